@@ -63,7 +63,7 @@ void VellumVerInfoFile::CheckVerInfo(const std::optional<Entry>& entry) const
     PropertyListFile::writeDictOfDicts(m_path, all);
 }
 
-void VellumVerInfoFile::SetVerInfo(const std::string& libraryId, const std::optional<Entry>& entry) const
+bool VellumVerInfoFile::SetVerInfo(const std::string& libraryId, const std::optional<Entry>& entry) const
 {
     CheckVerInfo(entry);
     auto all = PropertyListFile::readDictOfDicts(m_path);
@@ -74,7 +74,7 @@ void VellumVerInfoFile::SetVerInfo(const std::string& libraryId, const std::opti
     } else {
         all.erase(libraryId);
     }
-    PropertyListFile::writeDictOfDicts(m_path, all);
+    return PropertyListFile::writeDictOfDicts(m_path, all);
 }
 
 void VellumVerInfoFile::CleanVerInfo() const

@@ -24,8 +24,9 @@ public:
     std::optional<Entry> GetVerInfo(const std::string& libraryId) const;
     std::optional<AllEntries> GetAllVerInfo() const;
     // Drops stale entries and entries of the same root (CheckVerInfo), then merges the entry
-    // into the library's entry; nullopt removes the library's entry.
-    void SetVerInfo(const std::string& libraryId, const std::optional<Entry>& entry) const;
+    // into the library's entry; nullopt removes the library's entry. False when the file could
+    // not be written.
+    bool SetVerInfo(const std::string& libraryId, const std::optional<Entry>& entry) const;
     // Removes every entry whose root path is missing on disk or equals the entry's "RootPath".
     void CheckVerInfo(const std::optional<Entry>& entry) const;
     // Removes every entry (but the one keyed "0") whose root path is missing on disk.
