@@ -28,6 +28,9 @@ sqlite3* SqliteConnection::Open()
         throw QNException(QNExceptionName::kDataBase, 0, "The database did not report a good connection");
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A double-quoted name is always a name: an unknown column must fail, not read as text.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     m_db = db;
     return m_db;
 }

@@ -87,14 +87,18 @@ int VellumDB::GetRowsFromTable(const std::string& table)
 void VellumDB::RestoreDB(std::int32_t contentsId)
 {
     // Keyed by id, not by row counts, so a repair never removes another content's row.
-    Statement remove = Prepare(contentsId > 0
-                                   ? "DELETE FROM library_contents WHERE id = ?1 AND NOT EXISTS "
-                                     "(SELECT 1 FROM library_contents_info WHERE id = ?1)"
-                                   : "DELETE FROM library_contents WHERE id = (SELECT MAX(id) FROM library_contents) "
-                                     "AND NOT EXISTS (SELECT 1 FROM library_contents_info WHERE "
-                                     "id = (SELECT MAX(id) FROM library_contents))");
+    Statement find = Prepare(std::string("SELECT id FROM library_contents WHERE id = ") +
+                             (contentsId > 0 ? "?1" : "(SELECT MAX(id) FROM library_contents)") +
+                             " AND NOT EXISTS (SELECT 1 FROM library_contents_info WHERE "
+                             "library_contents_info.id = library_contents.id)");
     if (contentsId > 0)
-        remove.bind(1, contentsId);
+        find.bind(1, contentsId);
+    if (!find.step())
+        return; // nothing half-registered
+    const std::int64_t orphan = find.int64("id");
+
+    Statement remove = Prepare("DELETE FROM library_contents WHERE id = ?");
+    remove.bind(1, orphan);
     if (!remove.execute())
         Raise(0, m_connection.errorMessage(), std::nullopt);
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "QNBundle.h"
 #include "QNException.h"
 #include "QNUtilCodec.h"
 #include "VellumDBCipher.h"
@@ -92,9 +93,11 @@ VellumDBStartup::Paths VellumDBStartup::DefaultPaths()
     return {filePath(VellumUtil::LibraryDB), filePath(VellumUtil::IdentityDB), filePath(VellumUtil::ConfigDB)};
 }
 
-bool VellumDBStartup::InitDataBase(const std::string& trashLabelName)
+bool VellumDBStartup::InitDataBase()
 {
-    return InitDataBase(DefaultPaths(), trashLabelName);
+    const auto bundle = QNBundle::mainBundle();
+    const std::string trash = bundle ? bundle->localizedString("VLMsgTrashBox", std::nullopt) : "VLMsgTrashBox";
+    return InitDataBase(DefaultPaths(), trash);
 }
 
 bool VellumDBStartup::InitDataBase(const Paths& paths, const std::string& trashLabelName)

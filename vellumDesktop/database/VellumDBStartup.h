@@ -14,9 +14,11 @@ public:
     // The library's own database files; their folders are created when missing.
     static Paths DefaultPaths();
 
+    // The start-up initialisation on the library's own files, the trash label named by the
+    // localized "VLMsgTrashBox".
+    static bool InitDataBase();
     // The start-up initialisation; `trashLabelName` is the trash label's name in the user's
     // language. Returns true when the library database was new.
-    static bool InitDataBase(const std::string& trashLabelName);
     static bool InitDataBase(const Paths& paths, const std::string& trashLabelName);
 
     // Turns the download IDs of contents the web library does not know yet into the global
