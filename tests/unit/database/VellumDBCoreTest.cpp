@@ -108,6 +108,33 @@ TEST_F(VellumDBCore, SelectsOnMissingTablesOrUnknownColumnsFindNothing)
     EXPECT_TRUE(rows.empty());
 }
 
+// Column upgrades on a file that cannot be written leave the old columns and raise nothing.
+TEST_F(VellumDBCore, FailingColumnUpgradeDoesNotStopCreateTable)
+{
+    const std::string path = libraryPath();
+    execSql(path, "CREATE TABLE library_contents(id INTEGER PRIMARY KEY AUTOINCREMENT,contents_id TEXT,"
+                  "download_id TEXT,original_file_name TEXT,file_name TEXT,file_type TEXT,last_modify TEXT,"
+                  "delete_flag INTEGER,file_size INTEGER);");
+    // A read-only open through a URI file name (permissions do not stop a superuser).
+    sqlite3_shutdown();
+    sqlite3_config(SQLITE_CONFIG_URI, 1);
+    sqlite3_initialize();
+    {
+        VellumDB_Contents contents("file:" + path + "?mode=ro");
+        contents.OpenContents_DB();
+        EXPECT_NO_THROW(contents.CreateTable());
+        EXPECT_FALSE(contents.IsExistColumn("library_contents", "registerd"));
+    }
+    sqlite3_shutdown();
+    sqlite3_config(SQLITE_CONFIG_URI, 0);
+    sqlite3_initialize();
+
+    VellumDB_Contents contents(path);
+    contents.OpenContents_DB();
+    contents.CreateTable();
+    EXPECT_TRUE(contents.IsExistColumn("library_contents", "thumb_url"));
+}
+
 // A content half-registered by a failed information insert is taken out again, and the next
 // registration keeps the two tables joined by id.
 TEST_F(VellumDBCore, FailedInformationInsertIsRepairedByItsId)
