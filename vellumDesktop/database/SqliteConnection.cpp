@@ -46,6 +46,9 @@ void SqliteConnection::Close() noexcept
 
 int SqliteConnection::errorCode() const { return m_db ? sqlite3_errcode(m_db) : 0; }
 
-std::string SqliteConnection::errorMessage() const { return m_db ? sqlite3_errmsg(m_db) : std::string(); }
+std::string SqliteConnection::errorMessage() const
+{
+    return m_db ? sqlite3_errmsg(m_db) : std::string("The database is not open");
+}
 
 } // namespace VellumDBDetail

@@ -25,7 +25,7 @@ public:
     sqlite3* handle() const { return m_db; }
     const std::string& path() const { return m_path; }
 
-    // SQLite's last error code and message on this connection (0 and "" when not open).
+    // SQLite's last error code and message on this connection (0 and a note when not open).
     int errorCode() const;
     std::string errorMessage() const;
 

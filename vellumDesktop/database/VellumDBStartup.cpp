@@ -118,6 +118,11 @@ bool VellumDBStartup::InitDataBase(const Paths& paths, const std::string& trashL
     return isNew;
 }
 
+void VellumDBStartup::UpdateDownloadID(const std::string& libraryDBPath)
+{
+    UpdateDownloadID(libraryDBPath, filePath(VellumUtil::IdentityDB));
+}
+
 void VellumDBStartup::UpdateDownloadID(const std::string& libraryDBPath, const std::string& identityDBPath)
 {
     VellumDB_Contents contents(libraryDBPath);

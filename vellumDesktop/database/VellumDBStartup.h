@@ -25,6 +25,8 @@ public:
     // form (MD5 of download ID and user ID) and marks each such row changed now. Without a user
     // ID in the identity database the IDs are left as they are.
     static void UpdateDownloadID(const std::string& libraryDBPath, const std::string& identityDBPath);
+    // The same with the library's own identity database.
+    static void UpdateDownloadID(const std::string& libraryDBPath);
 
     static constexpr const char* kCurrentVersion = "6";
     static constexpr const char* kTrashLabelId = "_TRASH_BOX";
