@@ -2,19 +2,19 @@
 // store rows). The sqlite3 shell runs the equivalent statements on the same file as the anchor:
 // the shell's own ".timer" figure is reported as manual time.
 //
-//   build/bench/database_bench [--benchmark_filter=...]
+//   build/rel/bench/bench_database [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
 
-#include "ScopedEnv.h"
-#include "ScopedTempDir.h"
 #include "VellumDBCipher.h"
 #include "VellumDBStartup.h"
 #include "VellumDB_Contents.h"
@@ -37,6 +37,29 @@ void exec(sqlite3* db, const char* sql)
         throw std::runtime_error(text);
     }
 }
+
+// A fresh application folder for the run, removed at exit.
+class TempBundle {
+public:
+    TempBundle()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vellum-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+        setenv("VELLUM_BUNDLE", (m_path + "/VellumDesktop.app").c_str(), 1);
+    }
+    ~TempBundle()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
 
 // A library folder with the schema made by start-up and 10,000 registered contents, filled in one
 // transaction (the classes commit every statement, which would only measure the disk).
@@ -129,8 +152,7 @@ public:
         return total;
     }
 
-    ScopedTempDir dir;
-    ScopedEnv bundle{"VELLUM_BUNDLE", dir.path() + "/VellumDesktop.app"};
+    TempBundle dir;
     VellumDBStartup::Paths paths;
 };
 
