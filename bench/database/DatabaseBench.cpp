@@ -49,6 +49,18 @@ public:
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
         setenv("VELLUM_BUNDLE", (m_path + "/VellumDesktop.app").c_str(), 1);
+        // A distribution's custom file, as an installed application has one.
+        std::filesystem::create_directories(m_path + "/VellumDesktop.app/Resources");
+        std::ofstream(m_path + "/VellumDesktop.app/Resources/custom.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+               "<plist version=\"1.0\"><dict>"
+               "<key>OwnerID</key><string>1</string>"
+               "<key>CustomName</key><string>Vellum</string>"
+               "<key>ProductionHost</key><string>weblib.example</string>"
+               "<key>AtRestKey</key><string>00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff</string>"
+               "</dict></plist>\n";
     }
     ~TempBundle()
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "DatabaseFixture.h"
@@ -61,13 +63,20 @@ TEST(VellumDBCipher, UnusableKeyRefusesToStoreButReadsNothing)
     }
 }
 
-TEST(VellumDBCipher, DefaultKeyComesFromTheDistributionSettings)
+TEST(VellumDBCipher, KeyComesFromTheCustomFileWithABuiltInDefault)
 {
     ScopedTempDir dir;
     ScopedEnv bundle("VELLUM_BUNDLE", dir.path());
-    VellumDBCipher writer;
-    VellumDBCipher reader;
-    EXPECT_EQ(reader.Decrypt(writer.Encrypt(std::string("lid"))), "lid");
+    const auto byDefault = VellumDBCipher().Encrypt(std::string("lid"));
+    EXPECT_EQ(VellumDBCipher().Decrypt(byDefault), "lid");
+
+    std::filesystem::create_directories(dir.path() + "/Resources");
+    std::ofstream(dir.path() + "/Resources/custom.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>AtRestKey</key><string>"
+        << kOtherKey << "</string></dict></plist>\n";
+    const auto byDistribution = VellumDBCipher().Encrypt(std::string("lid"));
+    EXPECT_EQ(VellumDBCipher(kOtherKey).Decrypt(byDistribution), "lid");
+    EXPECT_EQ(VellumDBCipher().Decrypt(byDefault), std::nullopt) << "another key now";
 }
 
 } // namespace
