@@ -27,6 +27,10 @@ sqlite3* SqliteConnection::Open()
         sqlite3_close_v2(db);
         throw QNException(QNExceptionName::kDataBase, 0, "The database did not report a good connection");
     }
+    // The journal stays SQLite's default rollback journal, not WAL: after every commit the one
+    // database file is complete on its own, so it can be stored to and read back from cloud
+    // storage as a file, read on a read-only medium, and opened by any SQLite version. Whole copies
+    // of a database in use go through the online backup (VellumDBUtil::CopyDatabase).
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // A double-quoted name is always a name: an unknown column must fail, not read as text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

@@ -24,6 +24,7 @@ public:
     // Copies a whole database, which other connections may be using, through SQLite's online
     // backup: the copy is one consistent snapshot. The destination is created or overwritten.
     // Raises "VellumDataBaseException" ("Failed to copy the database.") when the source cannot be
-    // read or the destination cannot be written.
+    // read or the destination cannot be written. Also the way to put a finished working copy in
+    // place of a live database: other connections then see the new content, never a torn file.
     static void CopyDatabase(const std::string& sourcePath, const std::string& destinationPath);
 };
