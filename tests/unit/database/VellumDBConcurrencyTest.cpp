@@ -95,6 +95,28 @@ TEST_F(VellumDBConcurrency, ReaderNeverSeesATornRowAndACopyIsConsistent)
     EXPECT_EQ(queryText(m_dir.file("copy"), "SELECT author FROM library_contents_info WHERE id=1"), title);
 }
 
+// A finished working copy replaces the live database while a connection to it stays open.
+TEST_F(VellumDBConcurrency, CopyReplacesALiveDatabase)
+{
+    const std::string live = libraryPath();
+    const std::string working = m_dir.file("working");
+    VellumDBUtil::CopyDatabase(live, working);
+    {
+        VellumDB_Contents contents(working);
+        contents.OpenContents_DB();
+        VellumDB_contentstable c;
+        c.download_id = "from-sync";
+        contents.InsertData(c);
+    }
+    VellumDB_Contents reader(live);
+    reader.OpenContents_DB();
+    EXPECT_EQ(reader.SelectDataByColumn("download_id", "from-sync"), std::nullopt);
+
+    VellumDBUtil::CopyDatabase(working, live);
+    EXPECT_TRUE(reader.SelectDataByColumn("download_id", "from-sync"));
+    EXPECT_EQ(queryText(live, "PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(VellumDBConcurrency, CopyOfAMissingDatabaseFails)
 {
     EXPECT_DB_EXCEPTION(VellumDBUtil::CopyDatabase(m_dir.file("nothing"), m_dir.file("copy")), SQLITE_CANTOPEN,
