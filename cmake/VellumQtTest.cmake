@@ -1,7 +1,6 @@
 # vellum_add_qttest(<name> SOURCES <files...> LIBS <libs...>)
 # Builds one Qt Test program into build/tests and registers it with CTest. It runs headless on
-# the offscreen platform with the test environment of vellum_add_gtest (VELLUM_BUNDLE, ...);
-# LeakSanitizer ignores leaks whose frames lie only in system libraries (see lsan-qt.supp).
+# the offscreen platform with the test environment of vellum_add_gtest (VELLUM_BUNDLE, ...).
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
 function(vellum_add_qttest name)
@@ -17,5 +16,5 @@ function(vellum_add_qttest name)
   set_tests_properties(${name} PROPERTIES
     LABELS "gui"
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan-qt.supp")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
