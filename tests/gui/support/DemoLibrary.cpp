@@ -32,14 +32,15 @@ std::string contentsFolder()
 
 } // namespace
 
-void DemoLibrary::create(const std::string& bundlePath, const std::string& resourcesFrom)
+void DemoLibrary::create(const std::string& bundlePath, const std::string& resourcesFrom, bool withDatabases)
 {
     namespace fs = std::filesystem;
     fs::create_directories(bundlePath);
     const fs::path resources = fs::path(bundlePath) / "Resources";
     if (!fs::exists(resources))
         fs::create_directory_symlink(resourcesFrom, resources);
-    VellumDBStartup::InitDataBase();
+    if (withDatabases)
+        VellumDBStartup::InitDataBase();
 }
 
 std::string DemoLibrary::addLabel(const std::string& name, int deleteFlag)

@@ -24,9 +24,9 @@ public:
         bool sales = false;
     };
 
-    // Creates the application folder with a link to the build's Resources folder and the
-    // library's databases.
-    static void create(const std::string& bundlePath, const std::string& resourcesFrom);
+    // Creates the application folder with a link to the build's Resources folder and, when
+    // asked, the library's databases.
+    static void create(const std::string& bundlePath, const std::string& resourcesFrom, bool withDatabases = true);
     // Inserts a label row under the path name; returns its ID.
     static std::string addLabel(const std::string& name, int deleteFlag = 0);
     // Writes the content's files and rows; returns its row ID.

@@ -5,10 +5,11 @@
 
 #include "LabelNames.h"
 
-LibraryFixture::LibraryFixture()
+LibraryFixture::LibraryFixture(bool withDatabases)
     : m_bundle(m_dir.path() + "/VellumDesktop.app"), m_env("VELLUM_BUNDLE", m_bundle)
 {
-    DemoLibrary::create(m_bundle, std::string(std::getenv("VELLUM_BINARY_DIR")) + "/VellumDesktop.app/Resources");
+    DemoLibrary::create(m_bundle, std::string(std::getenv("VELLUM_BINARY_DIR")) + "/VellumDesktop.app/Resources",
+                        withDatabases);
 }
 
 QString LibraryFixture::all()

@@ -9,10 +9,11 @@
 #include "ScopedTempDir.h"
 #include "TreeController.h"
 
-// A fresh application folder whose library the window code uses, with the build's resources.
+// A fresh application folder whose library the window code uses, with the build's resources;
+// its databases are made unless `withDatabases` is false.
 class LibraryFixture final {
 public:
-    LibraryFixture();
+    explicit LibraryFixture(bool withDatabases = true);
     const std::string& bundle() const { return m_bundle; }
 
     // "All Contents", "Unlabeled", "Trash" in the test language.

@@ -1,0 +1,58 @@
+// vellumDesktop: the library of purchased publications, as a desktop application.
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <exception>
+
+#include "AlertPresenter.h"
+#include "AppDelegate.h"
+#include "AppStartup.h"
+#include "FrameworkException.h"
+#include "QNBundle.h"
+#include "QNUtilSystem.h"
+#include "ResourceImage.h"
+#include "StringResource.h"
+#include "VellumUtilPath.h"
+#include "WidgetAlertPresenter.h"
+
+namespace {
+
+// Shows an error of the start-up under the application's title and gives the exit status.
+int showStartupError(const FrameworkException& error)
+{
+    error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
+    try {
+        QApplication::setApplicationName(QString::fromStdString(StringResource::getAppName()));
+        QApplication::setWindowIcon(ResourceImage::icon(QStringLiteral("global.tiff")));
+
+        if (!AppStartup::IsSupportedOSVersion(QNUtil::getOSVer())) {
+            AppStartup::ShowInvalidOSVersionAlert();
+            return 1;
+        }
+        AppStartup::CheckBundlePath(VellumUtil::GetMyAppPath());
+        AppStartup::SeedRandom();
+        if (const auto file = AppStartup::CommandLineFile(argc, argv)) {
+            // Content registration is not built yet: say so instead of dropping the file silently.
+            std::fprintf(stderr, "vellumDesktop: content registration is not available yet; %s was not added\n",
+                         file->c_str());
+        }
+
+        AppDelegate delegate;
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+        delegate.applicationDidFinishLaunching();
+        return QApplication::exec();
+    } catch (const FrameworkException& error) {
+        return showStartupError(error);
+    } catch (const std::exception& error) {
+        return showStartupError(FrameworkException("", error.what()));
+    }
+}
