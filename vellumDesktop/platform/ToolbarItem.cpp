@@ -1,6 +1,9 @@
 #include "ToolbarItem.h"
 
 #include <QImageReader>
+#include <QToolBar>
+#include <utility>
+#include <vector>
 #include <QWidget>
 #include <QWidgetAction>
 
@@ -61,7 +64,21 @@ QWidget* ToolbarItem::view() const
 
 void ToolbarItem::setView(QWidget* view)
 {
+    // A toolbar makes its widget for an action when the action is added: an item that is
+    // already shown is put back in its place so that the toolbar takes the new view.
+    std::vector<std::pair<QToolBar*, QAction*>> places;
+    for (QObject* container : m_qaction->associatedObjects()) {
+        auto* bar = qobject_cast<QToolBar*>(container);
+        if (!bar)
+            continue;
+        const QList<QAction*> actions = bar->actions();
+        const qsizetype at = actions.indexOf(m_qaction);
+        places.emplace_back(bar, at + 1 < actions.size() ? actions[at + 1] : nullptr);
+        bar->removeAction(m_qaction);
+    }
     m_qaction->setDefaultWidget(view);
+    for (const auto& [bar, before] : places)
+        bar->insertAction(before, m_qaction);
 }
 
 void ToolbarItem::trigger()

@@ -1,5 +1,6 @@
 #include "FileItemModel.h"
 
+#include <QIcon>
 #include <QMimeData>
 #include <QPixmap>
 #include <algorithm>
@@ -32,7 +33,8 @@ QVariant FileItemModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return item.titleName;
     case Qt::DecorationRole:
-        return item.thumbnailImage.isNull() ? QVariant() : QVariant(QPixmap::fromImage(item.thumbnailImage));
+        // An icon: the view draws it at its zoom size, never larger than the thumbnail itself.
+        return item.thumbnailImage.isNull() ? QVariant() : QVariant(QIcon(QPixmap::fromImage(item.thumbnailImage)));
     case IdRole:
         return item.primarykey_id;
     case PathRole:

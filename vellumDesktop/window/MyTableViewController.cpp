@@ -43,9 +43,9 @@ MyTableViewController::MyTableViewController(QObject* parent)
     table->horizontalHeader()->setStretchLastSection(true);
     table->setColumnWidth(0, 28);
     table->setColumnWidth(1, 28);
-    table->setColumnWidth(2, 260);
-    table->setColumnWidth(3, 140);
-    table->setColumnWidth(4, 140);
+    table->setColumnWidth(2, 220);
+    table->setColumnWidth(3, 110);
+    table->setColumnWidth(4, 110);
     table->setColumnWidth(5, 150);
     // Unsorted until the user clicks a heading: rows stay newest download first.
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);

@@ -1,4 +1,5 @@
 #include <QToolBar>
+#include <QWidgetAction>
 #include <QtTest>
 
 #include "PlatformTests.h"
@@ -92,6 +93,18 @@ private slots:
         toolbar.setItems({"A", "B"});
         bar.actions().at(1)->trigger();
         QCOMPARE(sender, QStringLiteral("B"));
+    }
+
+    void aViewGivenToAShownItemReplacesItsButtonInPlace()
+    {
+        QToolBar bar;
+        Toolbar toolbar(QStringLiteral("main"), &bar);
+        toolbar.setItemFactory(makeItem);
+        toolbar.setItems({"A", "B", "C"});
+        auto* view = new QWidget;
+        toolbar.itemWithIdentifier("B")->setView(view);
+        QCOMPARE(bar.widgetForAction(toolbar.itemWithIdentifier("B")->action()), view);
+        QCOMPARE(actionNames(bar), QStringList({"A", "B", "C"}));
     }
 
     void anImageFileThatIsNoImageLeavesTheImage()
