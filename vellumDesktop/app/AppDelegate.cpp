@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <sys/stat.h>
 
+#include "FrameworkException.h"
 #include "LabelNames.h"
 #include "MyWindowController.h"
 #include "ProgressDialogController.h"
@@ -77,6 +78,11 @@ void AppDelegate::applicationWillTerminate()
 {
     if (!m_myWindowController)
         return;
-    const QStringList ids = m_myWindowController->GetCurrentLabelID();
-    VellumConfigFile().SetConfigInfo("last_label", LabelNameToKeep(ids.front()).toStdString());
+    try {
+        const QStringList ids = m_myWindowController->GetCurrentLabelID();
+        VellumConfigFile().SetConfigInfo("last_label", LabelNameToKeep(ids.front()).toStdString());
+    } catch (const FrameworkException& error) {
+        // Quitting goes on: the label is only a convenience for the next start.
+        error.alertPanel(std::nullopt, "VellumDesktop");
+    }
 }

@@ -24,12 +24,8 @@ int showStartupError(const FrameworkException& error)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(QApplication& app, int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
     try {
         QApplication::setApplicationName(QString::fromStdString(StringResource::getAppName()));
         QApplication::setWindowIcon(ResourceImage::icon(QStringLiteral("global.tiff")));
@@ -55,4 +51,16 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         return showStartupError(FrameworkException("", error.what()));
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
+    const int status = run(app, argc, argv);
+    // Alerts after the application has gone go to standard error.
+    AlertPresenter::setCurrent(nullptr);
+    return status;
 }

@@ -14,6 +14,7 @@
 #include <QWidgetAction>
 
 #include "BookStoreView.h"
+#include "FrameworkException.h"
 #include "ImageAndTextCell.h"
 #include "LabelManager.h"
 #include "LabelNames.h"
@@ -106,7 +107,7 @@ void MyWindowController::setUpWindow()
     // Buy item: the store image, hidden until a selected content has sales information.
     if (ToolbarItem* buy = m_toolbar->itemWithIdentifier(kBuyItem)) {
         auto* store = new BookStoreView(ResourceImage::image(infoPlistString("kaenai_path")));
-        connect(store, &BookStoreView::clicked, this, &MyWindowController::buyAction);
+        connect(store, &BookStoreView::clicked, this, guarded(&MyWindowController::buyAction));
         buy->setView(store);
         buy->setMinSize(QSize(98, 28));
         buy->setMaxSize(QSize(98, 28));
@@ -133,7 +134,8 @@ void MyWindowController::setUpWindow()
             &MyWindowController::OpenPDFContents);
     connect(m_tableviewController, &MyTableViewController::openContents, this, &MyWindowController::OpenPDFContents);
     m_ui->Tabview->tabBar()->hide();
-    connect(m_ui->Tabview, &QTabWidget::currentChanged, this, &MyWindowController::handleTabChanged);
+    connect(m_ui->Tabview, &QTabWidget::currentChanged, this,
+            [this](int index) { runCommand([this, index] { handleTabChanged(index); }); });
 
     // The label outline.
     m_treeController = new TreeController(this);
@@ -153,17 +155,17 @@ void MyWindowController::setUpWindow()
     } else {
         m_labelManager->SetSelectedIndexPathInUnlabeled();
     }
-    connect(m_ui->OutlineView, &QTreeView::clicked, this, &MyWindowController::OutlineViewClickAction);
-    connect(m_ui->OutlineView, &QTreeView::activated, this, &MyWindowController::OutlineViewClickAction);
+    connect(m_ui->OutlineView, &QTreeView::clicked, this, guarded(&MyWindowController::OutlineViewClickAction));
+    connect(m_ui->OutlineView, &QTreeView::activated, this, guarded(&MyWindowController::OutlineViewClickAction));
 
     UpdateAllView();
 
     m_ui->AddFolderButton->setToolTip(localized("VLBtnTipAddFolder"));
     m_ui->RemoveButton->setToolTip(localized("VLBtnTipDeleteFolder"));
     m_ui->EditButton->setToolTip(localized("VLBtnTipRenameFolder"));
-    connect(m_ui->AddFolderButton, &QToolButton::clicked, this, &MyWindowController::addFolderAction);
-    connect(m_ui->RemoveButton, &QToolButton::clicked, this, &MyWindowController::removeFolderAction);
-    connect(m_ui->EditButton, &QToolButton::clicked, this, &MyWindowController::editFolderNameAction);
+    connect(m_ui->AddFolderButton, &QToolButton::clicked, this, guarded(&MyWindowController::addFolderAction));
+    connect(m_ui->RemoveButton, &QToolButton::clicked, this, guarded(&MyWindowController::removeFolderAction));
+    connect(m_ui->EditButton, &QToolButton::clicked, this, guarded(&MyWindowController::editFolderNameAction));
     m_ui->SizeRange->setValue(m_imageBrowserViewController->zoomValue());
     connect(m_ui->SizeRange, &QSlider::valueChanged, this, &MyWindowController::slidersMoved);
     m_ui->OutlineView->scrollToTop();
@@ -197,7 +199,7 @@ void MyWindowController::setUpMenus()
     appItems.at(0)->setText(QString::fromStdString(StringResource::getMenuAboutApp()));
     appItems.at(2)->setText(QString::fromStdString(StringResource::getMenuQuitApp()));
     appItems.at(2)->setMenuRole(QAction::QuitRole);
-    connect(m_ui->actionAbout, &QAction::triggered, this, &MyWindowController::showVersion);
+    connect(m_ui->actionAbout, &QAction::triggered, this, guarded(&MyWindowController::showVersion));
     connect(m_ui->actionQuit, &QAction::triggered, m_window.get(), &QMainWindow::close);
 
     auto* listGroup = new QActionGroup(this);
@@ -206,20 +208,38 @@ void MyWindowController::setUpMenus()
     auto* contentGroup = new QActionGroup(this);
     contentGroup->addAction(m_ui->actionPDFView);
     contentGroup->addAction(m_ui->actionWebView);
-    connect(m_ui->actionThumbnail, &QAction::triggered, this, &MyWindowController::selectThumbTabAction);
-    connect(m_ui->actionList, &QAction::triggered, this, &MyWindowController::selectListTabAction);
-    connect(m_ui->actionPDFView, &QAction::triggered, this, &MyWindowController::selectPDFViewAction);
-    connect(m_ui->actionWebView, &QAction::triggered, this, &MyWindowController::selectWebViewAction);
+    connect(m_ui->actionThumbnail, &QAction::triggered, this, guarded(&MyWindowController::selectThumbTabAction));
+    connect(m_ui->actionList, &QAction::triggered, this, guarded(&MyWindowController::selectListTabAction));
+    connect(m_ui->actionPDFView, &QAction::triggered, this, guarded(&MyWindowController::selectPDFViewAction));
+    connect(m_ui->actionWebView, &QAction::triggered, this, guarded(&MyWindowController::selectWebViewAction));
     connect(m_ui->menuView, &QMenu::aboutToShow, this, &MyWindowController::validateMenus);
 
-    connect(m_ui->actionSynchronize, &QAction::triggered, this, &MyWindowController::synchronizeAction);
-    connect(m_ui->actionRestore, &QAction::triggered, this, &MyWindowController::restoreAction);
-    connect(m_ui->actionAddFolder, &QAction::triggered, this, &MyWindowController::addFolderAction);
-    connect(m_ui->actionEditFolder, &QAction::triggered, this, &MyWindowController::editFolderNameAction);
-    connect(m_ui->actionRemoveFolder, &QAction::triggered, this, &MyWindowController::removeFolderAction);
-    connect(m_ui->actionClearGarbage, &QAction::triggered, this, &MyWindowController::clearGarbage);
-    connect(m_ui->actionHelp, &QAction::triggered, this, &MyWindowController::showHelp);
+    connect(m_ui->actionSynchronize, &QAction::triggered, this, guarded(&MyWindowController::synchronizeAction));
+    connect(m_ui->actionRestore, &QAction::triggered, this, guarded(&MyWindowController::restoreAction));
+    connect(m_ui->actionAddFolder, &QAction::triggered, this, guarded(&MyWindowController::addFolderAction));
+    connect(m_ui->actionEditFolder, &QAction::triggered, this, guarded(&MyWindowController::editFolderNameAction));
+    connect(m_ui->actionRemoveFolder, &QAction::triggered, this, guarded(&MyWindowController::removeFolderAction));
+    connect(m_ui->actionClearGarbage, &QAction::triggered, this, guarded(&MyWindowController::clearGarbage));
+    connect(m_ui->actionHelp, &QAction::triggered, this, guarded(&MyWindowController::showHelp));
     validateMenus();
+}
+
+// ---- Commands
+
+void MyWindowController::runCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const FrameworkException& error) {
+        error.alertPanel(std::nullopt, "VellumDesktop");
+    } catch (const std::exception& error) {
+        FrameworkException("", error.what()).alertPanel(std::nullopt, "VellumDesktop");
+    }
+}
+
+std::function<void()> MyWindowController::guarded(void (MyWindowController::*command)())
+{
+    return [this, command] { runCommand([this, command] { (this->*command)(); }); };
 }
 
 // ---- Toolbar delegate
@@ -266,7 +286,7 @@ ToolbarItem* MyWindowController::itemForItemIdentifier(const QString& identifier
         return item;
     }
     if (identifier == kPrintItem)
-        item->setAction([this](ToolbarItem*) { printDocument(); });
+        item->setAction([this](ToolbarItem*) { runCommand([this] { printDocument(); }); });
     const auto found = m_toolbarItems.find(identifier);
     if (found == m_toolbarItems.end())
         return item; // the buy item and the standard items without a template start empty
@@ -276,7 +296,7 @@ ToolbarItem* MyWindowController::itemForItemIdentifier(const QString& identifier
     item->setImageFromFile(ResourceImage::path(made.image));
     item->setToolTip(made.toolTip);
     const auto action = made.action;
-    item->setAction([this, action](ToolbarItem*) { (this->*action)(); });
+    item->setAction([this, action](ToolbarItem*) { runCommand([this, action] { (this->*action)(); }); });
     item->action()->setEnabled(validateToolbarItem(item));
     return item;
 }

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,6 +126,9 @@ private:
         void (MyWindowController::*action)() = nullptr;
     };
 
+    // Runs a command the user gave; an error it raises is shown, never passed to the event loop.
+    static void runCommand(const std::function<void()>& command);
+    std::function<void()> guarded(void (MyWindowController::*command)());
     void setUpWindow();
     void setUpToolbar();
     void setUpMenus();
@@ -147,5 +151,4 @@ private:
     ImageAndTextCell* m_cell = nullptr;
     std::unique_ptr<LabelManager> m_labelManager;
     std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
-    bool m_switchingTab = false;
 };

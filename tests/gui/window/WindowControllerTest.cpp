@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QLineEdit>
+#include <filesystem>
 #include <QMainWindow>
 #include <QSlider>
 #include <QTabWidget>
@@ -7,7 +9,10 @@
 #include <QtTest>
 #include <map>
 
+#include "AlertPresenter.h"
+#include "ImageAndTextCell.h"
 #include "LabelManager.h"
+#include "VellumDBStartup.h"
 #include "LibraryFixture.h"
 #include "MyImageBrowserViewController.h"
 #include "MyTableViewController.h"
@@ -22,6 +27,15 @@
 using IndexPath = TreeController::IndexPath;
 
 namespace {
+
+// Keeps the alerts instead of showing them.
+struct RecordingAlerts final : AlertPresenter {
+    QStringList messages;
+    void showAlert(const std::optional<std::string>&, const std::string& message) override
+    {
+        messages << QString::fromStdString(message);
+    }
+};
 
 
 QString tip(const char* key)
@@ -246,6 +260,46 @@ private slots:
         const auto& rows = window.tableviewController()->tableView()->model();
         QCOMPARE(rows->rowCount(), 1);
         QCOMPARE(rows->index(0, 2).data().toString(), QStringLiteral("In trash"));
+    }
+
+    void aFailingCommandShowsItsErrorAndTheWindowStays()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        auto alerts = std::make_shared<RecordingAlerts>();
+        AlertPresenter::setCurrent(alerts);
+        // The library database is replaced by something that cannot be opened as one.
+        const std::string path = VellumDBStartup::DefaultPaths().library;
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        window.menuItemWithTag(212)->trigger();
+        AlertPresenter::setCurrent(nullptr);
+        QCOMPARE(alerts->messages.size(), 1);
+        QVERIFY(alerts->messages.front().contains("VellumDataBaseException"));
+    }
+
+    void refusedTitleEditKeepsTheTitle()
+    {
+        TreeController tree;
+        tree.setEditable(true);
+        auto node = std::make_shared<TreeNode>();
+        node->setNodeTitle("Before");
+        tree.insertObject(node, {0});
+        ImageAndTextCell cell;
+        QLineEdit editor;
+        QString seen;
+        cell.setValidator([&](const QString& title, QString&) {
+            seen = title;
+            return !title.contains('/');
+        });
+        editor.setText("A/B");
+        cell.setModelData(&editor, &tree, tree.indexForPath({0}));
+        QCOMPARE(seen, QStringLiteral("A/B"));
+        QCOMPARE(node->nodeTitle(), QStringLiteral("Before"));
+        QCOMPARE(editor.text(), QStringLiteral("Before"));
+        editor.setText("After");
+        cell.setModelData(&editor, &tree, tree.indexForPath({0}));
+        QCOMPARE(node->nodeTitle(), QStringLiteral("After"));
     }
 
     void theLabelOfTheLastSessionIsSelectedAgain()
