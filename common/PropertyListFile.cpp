@@ -1,0 +1,171 @@
+#include "PropertyListFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <plist/plist++.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "QNUtilFile.h"
+
+std::optional<std::string> PropertyListFile::readAll(const std::string& path, std::size_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool PropertyListFile::writeAtomically(const std::string& path, const std::string& bytes)
+{
+    const std::string folder = QNUtil::deletingLastPathComponent(path);
+    std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + QNUtil::lastPathComponent(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    // Keep the permissions of the file being replaced (0644 for a new one, through the umask).
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0644 & ~mask);
+    }
+    std::size_t written = 0;
+    bool ok = true;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+std::unique_ptr<PList::Dictionary> PropertyListFile::readDictionary(const std::string& path)
+{
+    auto bytes = readAll(path);
+    if (!bytes || bytes->empty())
+        return nullptr;
+    plist_t root = nullptr;
+    if (plist_is_binary(bytes->data(), static_cast<uint32_t>(bytes->size())))
+        plist_from_bin(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    else
+        plist_from_xml(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    if (!root)
+        return nullptr;
+    if (plist_get_node_type(root) != PLIST_DICT) {
+        plist_free(root);
+        return nullptr;
+    }
+    auto dict = std::make_unique<PList::Dictionary>(root);
+    return dict;
+}
+
+bool PropertyListFile::writeDictionary(const std::string& path, const PList::Dictionary& dictionary)
+{
+    return writeAtomically(path, dictionary.ToXml());
+}
+
+std::optional<std::string> PropertyListFile::textOf(const PList::Node* node)
+{
+    if (!node)
+        return std::nullopt;
+    switch (node->GetType()) {
+    case PLIST_STRING:
+        return static_cast<const PList::String*>(node)->GetValue();
+    case PLIST_UINT: {
+        const auto* integer = static_cast<const PList::Integer*>(node);
+        return std::to_string(static_cast<std::int64_t>(integer->GetValue()));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QNStringDict PropertyListFile::readStringDict(const std::string& path)
+{
+    QNStringDict out;
+    auto dict = readDictionary(path);
+    if (!dict)
+        return out;
+    for (auto it = dict->Begin(); it != dict->End(); ++it)
+        if (auto text = textOf(it->second))
+            out[it->first] = *text;
+    return out;
+}
+
+namespace {
+PList::Dictionary toPlist(const QNStringDict& dict)
+{
+    PList::Dictionary out;
+    for (const auto& [key, value] : dict)
+        out.Set(key, PList::String(value));
+    return out;
+}
+} // namespace
+
+bool PropertyListFile::writeStringDict(const std::string& path, const QNStringDict& dict)
+{
+    return writeDictionary(path, toPlist(dict));
+}
+
+PropertyListFile::DictOfDicts PropertyListFile::readDictOfDicts(const std::string& path)
+{
+    DictOfDicts out;
+    auto dict = readDictionary(path);
+    if (!dict)
+        return out;
+    for (auto it = dict->Begin(); it != dict->End(); ++it) {
+        if (!it->second || it->second->GetType() != PLIST_DICT)
+            continue;
+        const auto* inner = static_cast<const PList::Dictionary*>(it->second);
+        QNStringDict entry;
+        for (auto field = inner->Begin(); field != inner->End(); ++field)
+            if (auto text = textOf(field->second))
+                entry[field->first] = *text;
+        out[it->first] = std::move(entry);
+    }
+    return out;
+}
+
+bool PropertyListFile::writeDictOfDicts(const std::string& path, const DictOfDicts& dict)
+{
+    PList::Dictionary out;
+    for (const auto& [key, entry] : dict)
+        out.Set(key, toPlist(entry));
+    return writeDictionary(path, out);
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "QNTypes.h"
+
+#include <plist/Dictionary.h>
+
+// XML property-list files read and written whole. Reads never fail: a missing, damaged or
+// foreign file (not a dictionary) reads as empty, values of unexpected types are skipped.
+// Writes are atomic (temporary file in the same folder, fsync, rename), so a reader sees either
+// the old or the new file, never a torn one.
+class PropertyListFile final {
+public:
+    // The top-level dictionary, or nullptr when the file is missing or not a dictionary.
+    static std::unique_ptr<PList::Dictionary> readDictionary(const std::string& path);
+    static bool writeDictionary(const std::string& path, const PList::Dictionary& dictionary);
+
+    // A string or integer node as text; nullopt for other types.
+    static std::optional<std::string> textOf(const PList::Node* node);
+
+    static QNStringDict readStringDict(const std::string& path);
+    static bool writeStringDict(const std::string& path, const QNStringDict& dict);
+
+    using DictOfDicts = std::map<std::string, QNStringDict>;
+    // Entries that are not dictionaries are skipped.
+    static DictOfDicts readDictOfDicts(const std::string& path);
+    static bool writeDictOfDicts(const std::string& path, const DictOfDicts& dict);
+
+    // Replaces the file at `path` with `bytes` atomically. False (and the old file intact) on failure.
+    static bool writeAtomically(const std::string& path, const std::string& bytes);
+    // The file's bytes, nullopt when it cannot be read or exceeds `maxBytes`.
+    static std::optional<std::string> readAll(const std::string& path, std::size_t maxBytes = 64 * 1024 * 1024);
+};

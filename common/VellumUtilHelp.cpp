@@ -1,0 +1,32 @@
+#include "VellumUtilHelp.h"
+
+#include "CustomFile.h"
+#include "QNBundle.h"
+#include "QNUtilCodec.h"
+#include "QNUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace VellumUtil {
+
+std::string GetHelpURL(int helpId, const std::string& version)
+{
+    const std::string locale = QNBundle::mainBundle()->localizedString("Locale", std::nullopt);
+    std::string url = CustomFile::GetSupportLinkURL() + "?help_id=" + std::to_string(helpId) +
+                      "&local=" + QNUtil::urlEnc(locale);
+    if (!version.empty())
+        url += "&ver=" + QNUtil::urlEnc(version);
+    return url;
+}
+
+std::string GetHelpPageURL()
+{
+    const std::string base = CustomFile::GetHelpUrl().value_or(CustomFile::GetSupportLinkURL());
+    return base + "?ver=" + kAppVersion;
+}
+
+void openHelp()
+{
+    QNUtil::OpenURLWithBrowser(GetHelpPageURL(), "com.apple.Safari");
+}
+
+} // namespace VellumUtil

@@ -1,0 +1,8 @@
+#include <cstdio>
+
+#include "VerstampCommand.h"
+
+int main(int argc, char** argv)
+{
+    return VerstampCommand::run(argc, argv, stdout, stderr);
+}
