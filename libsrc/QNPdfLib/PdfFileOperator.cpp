@@ -151,6 +151,7 @@ void PdfFileOperator::getAllXrefAndTrailer()
         QNPDF_THROW(kGetAll, "trailer not found.");
     }
     m_trailer = section;
+    m_startxref = static_cast<std::uint32_t>(offset);
     // Follow Prev to older sections; a chain that comes back to a section already read ends.
     std::set<std::int64_t> visited{offset};
     for (;;) {

@@ -57,6 +57,8 @@ public:
 
     const std::vector<XrefEntry>& xrefTable() const { return m_xref; }
     const PdfObjPtr<PdfObjDictionary>& trailer() const { return m_trailer; }
+    // Offset of the newest cross-reference section (the file's startxref value).
+    std::uint32_t startxref() const { return m_startxref; }
 
 protected:
     void openDataProvider(int providerType, const std::string& path);
@@ -73,6 +75,7 @@ private:
     IDataProvider& provider();
 
     int m_providerType = 0;
+    std::uint32_t m_startxref = 0;
     std::unique_ptr<IDataProvider> m_provider;
     std::vector<XrefEntry> m_xref;
     std::vector<bool> m_filled; // entries already set by a newer section
