@@ -41,12 +41,13 @@ std::string pdfText(const PdfObjPtr<PdfObj>& object)
         return text;
     }
     case PdfObj::String:
-        return "<" + Base16Enc(PdfObjPtr<PdfObjString>(object)->value()) + ">";
+        return std::string(1, '<').append(Base16Enc(PdfObjPtr<PdfObjString>(object)->value())).append(1, '>');
     case PdfObj::Array: {
         const PdfObjPtr<PdfObjArray> array(object);
         std::string text = "[";
         for (std::uint32_t i = 0; i < array->count(); ++i) {
-            text += (i > 0 ? " " : "") + pdfText(array->getObj(i));
+            text += i > 0 ? " " : "";
+            text += pdfText(array->getObj(i));
         }
         return text + "]";
     }
