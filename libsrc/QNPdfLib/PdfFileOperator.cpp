@@ -217,7 +217,8 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefTable(std::uint32_t /*offse
         QNPDF_THROW(kGetOne, "invalid xref subsection header.");
     }
     growTable(static_cast<std::uint64_t>(first + count), kGetOne);
-    for (std::int64_t j = 0; j < count; ++j) {
+    // A count beyond the lines the file still holds ends with the file.
+    for (std::int64_t j = 0; j < count && data.position() < data.size(); ++j) {
         const std::string entry = data.readLine(kLineChunk).GetDataByString();
         XrefEntry xref;
         xref.offset = static_cast<std::int32_t>(fieldInteger(entry, 0, 10));
