@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "Exception.h"
+#include "MetadataFixture.h"
+#include "PDFMetaData.h"
+#include "PDFStamper.h"
+#include "PdfWriter.h"
+#include "QNException.h"
+#include "QNPdfCommand.h"
+#include "ScopedTempDir.h"
+
+namespace {
+class PDFStamperTest : public ::testing::Test {
+protected:
+    std::string write(const MetadataFixture& fixture, const std::string& name = "in.pdf")
+    {
+        writeFile(m_dir.file(name), fixture.bytes());
+        return m_dir.file(name);
+    }
+    ScopedTempDir m_dir;
+};
+
+TEST_F(PDFStamperTest, StampedCopyCarriesTheContentsIDAndKeepsTheOriginalBytes)
+{
+    MetadataFixture fixture;
+    fixture.xmp = nullptr; // the original has no metadata stream at all
+    const std::string in = write(fixture);
+    const std::string out = m_dir.file("out.pdf");
+    const std::string tag = PDFStamper::stamp(in, out, "C0001234");
+
+    const std::string original = readFile(in);
+    EXPECT_EQ(readFile(out).substr(0, original.size()), original);
+    const PDFMetaData meta(out);
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataContentsID), tag);
+    EXPECT_EQ(meta.GetContentsID(), "C0001234");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataTitle), "Plain title"); // the Info dictionary carries over
+    EXPECT_FALSE(std::filesystem::exists(out + ".stamping"));
+}
+
+TEST_F(PDFStamperTest, RestampingInPlaceReplacesTheTag)
+{
+    const std::string path = write(MetadataFixture());
+    PDFStamper::stamp(path, path, "first");
+    PDFStamper::stamp(path, path, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(PDFMetaData(path).GetContentsID(), "0123456789abcdef0123456789abcdef");
+}
+
+TEST_F(PDFStamperTest, FileWithoutIDGetsAFreshOne)
+{
+    MetadataFixture fixture;
+    fixture.id.clear();
+    const std::string in = write(fixture);
+    PDFStamper::stamp(in, m_dir.file("a.pdf"), "C1");
+    PDFStamper::stamp(in, m_dir.file("b.pdf"), "C1");
+    const PDFMetaData a(m_dir.file("a.pdf"));
+    EXPECT_EQ(a.GetPDFMetaData(MetaDataFileID).size(), 32u);
+    EXPECT_NE(a.GetPDFMetaData(MetaDataFileID), PDFMetaData(m_dir.file("b.pdf")).GetPDFMetaData(MetaDataFileID));
+    EXPECT_EQ(a.GetContentsID(), "C1");
+}
+
+TEST_F(PDFStamperTest, RefusalsLeaveNoOutput)
+{
+    MetadataFixture encrypted;
+    encrypted.id = "<00><00>]/Encrypt 9 0 R/X[";
+    const std::string out = m_dir.file("out.pdf");
+    EXPECT_THROW(PDFStamper::stamp(write(encrypted), out, "C1"), QNException);
+    EXPECT_THROW(PDFStamper::stamp(write(MetadataFixture()), out, std::string(28, 'x')), QNException);
+    EXPECT_THROW(PDFStamper::stamp(m_dir.file("missing.pdf"), out, "C1"), QNPdfLib::Exception);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(PDFStamperTest, QnpdfCommandLine)
+{
+    const std::string in = write(MetadataFixture());
+    const std::string stamped = m_dir.file("stamped.pdf");
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+        std::string outHas, errHas;
+    } cases[] = {
+        {{"fileid", in}, 0, "000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n", ""},
+        {{"stamp", in, stamped, "C0001234"}, 0, "tag: ", ""},
+        {{"info", stamped}, 0, "contents-id: C0001234\ntitle: Plain title\nauthor: An Author\nkeywords: a, b\n", ""},
+        {{"info", in}, 0, "file-id: 000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n"
+                          "xref-entries: 6\ncatalog: 1\nxmp-offset: ", "note: no contents-id"},
+        {{"fileid", m_dir.file("missing.pdf")}, 1, "", "error: open file : 2: "},
+        {{"stamp", in, stamped, ""}, 1, "", "error: contents ID must be"},
+        {{"frobnicate"}, 2, "", "usage: qnpdf"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(QNPdfCommand::run(c.args, out, err), c.rc) << c.args[0] << err.str();
+        EXPECT_NE(out.str().find(c.outHas), std::string::npos) << out.str();
+        EXPECT_NE(err.str().find(c.errHas), std::string::npos) << err.str();
+    }
+}
+} // namespace
