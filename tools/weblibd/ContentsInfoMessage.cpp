@@ -1,6 +1,6 @@
 #include "ContentsInfoMessage.h"
 
-#include <set>
+#include <vector>
 
 #include "ContentsRecord.h"
 #include "FormParams.h"
@@ -15,11 +15,11 @@
 namespace {
 void writeSales(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::string>& ids)
 {
-    std::set<std::int64_t> set;
+    std::vector<std::int64_t> numbers;
     for (const std::string& id : ids) {
-        set.insert(std::stoll(id));
+        numbers.push_back(std::stoll(id));
     }
-    SalesRecords::write(answer, db, set, true);
+    SalesRecords::write(answer, db, numbers, true);
 }
 
 bool answerFromStore(XmlAnswer& answer, MessageContext& ctx, const std::string& contentsId)

@@ -111,7 +111,7 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
             record.writeUpdate(answer, ctx.storeBaseUrl);
         }
     }
-    SalesRecords::write(answer, db, salesIds, false);
+    SalesRecords::write(answer, db, {salesIds.begin(), salesIds.end()}, false);
     if (more) {
         answer.raw("Offset", std::to_string(offset + pageSize));
     }

@@ -32,7 +32,7 @@ XmlAnswer SalesListMessage::answer(MessageContext& ctx)
         ids.insert(select.integer(0));
     }
     select.reset();
-    SalesRecords::write(answer, ctx.db.connection(), ids, true);
+    SalesRecords::write(answer, ctx.db.connection(), {ids.begin(), ids.end()}, true);
     answer.setStatus(WebLibStatus::kGetSalesOk, "success");
     return answer;
 }

@@ -18,7 +18,7 @@ std::vector<std::string> ofContents(SqliteConnection& db, const std::string& dow
 
 std::vector<std::string> ofPublication(SqliteConnection& db, const std::string& contentsId)
 {
-    SqliteStatement select(db, "SELECT sales_id FROM publication_sales WHERE contents_id = ? ORDER BY sales_id");
+    SqliteStatement select(db, "SELECT sales_id FROM publication_sales WHERE contents_id = ? ORDER BY rowid");
     select.bind(1, contentsId);
     std::vector<std::string> ids;
     while (select.step()) {
@@ -27,7 +27,7 @@ std::vector<std::string> ofPublication(SqliteConnection& db, const std::string& 
     return ids;
 }
 
-void write(XmlAnswer& answer, SqliteConnection& db, const std::set<std::int64_t>& salesIds, bool withDeleteFlag)
+void write(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::int64_t>& salesIds, bool withDeleteFlag)
 {
     SqliteStatement select(db, "SELECT title, type, sales_url, icon_url, delete_flag FROM sales WHERE sales_id = ?");
     for (std::int64_t id : salesIds) {

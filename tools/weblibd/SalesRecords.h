@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,8 @@ class XmlAnswer;
 namespace SalesRecords {
 // The sales IDs of one content (download ID), ascending.
 std::vector<std::string> ofContents(SqliteConnection& db, const std::string& downloadId);
-// The sales IDs of a publication (contents ID), ascending.
+// The sales IDs of a publication (contents ID), in the order the store listed them.
 std::vector<std::string> ofPublication(SqliteConnection& db, const std::string& contentsId);
-// One "Sales" element per ID that exists, in ID order; with `withDeleteFlag` each carries it.
-void write(XmlAnswer& answer, SqliteConnection& db, const std::set<std::int64_t>& salesIds, bool withDeleteFlag);
+// One "Sales" element per ID that exists, in the given order; with `withDeleteFlag` each carries it.
+void write(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::int64_t>& salesIds, bool withDeleteFlag);
 } // namespace SalesRecords

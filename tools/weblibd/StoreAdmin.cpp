@@ -201,7 +201,7 @@ std::string StoreAdmin::dataFileXml(const Purchase& purchase, const std::string&
 
     SqliteStatement sales(m_db.connection(), "SELECT s.title, s.sales_url, s.icon_url, s.type FROM sales s"
                                              " JOIN publication_sales ps ON ps.sales_id = s.sales_id"
-                                             " WHERE ps.contents_id = ? ORDER BY s.sales_id LIMIT 10");
+                                             " WHERE ps.contents_id = ? ORDER BY ps.rowid LIMIT 10");
     sales.bind(1, purchase.contentsId);
     for (int n = 1; sales.step(); ++n) {
         std::string number = std::to_string(n);
