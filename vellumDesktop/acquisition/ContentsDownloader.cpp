@@ -216,6 +216,9 @@ std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string
         const std::string shown = head.substr(0, head.find('\0'));
         throw QNException("", 0, localized("VLErrContentFormat") + "\nData = \"" + shown + "\"");
     }
+    // A store that has no thumbnail for the content names none; the views then show their own.
+    if (meta("ThumbURL").empty())
+        return std::nullopt;
     return FileDownload::Fetch(meta("ThumbURL"), thumbPath, m_progress, 60, 80);
 }
 
