@@ -49,6 +49,22 @@ TEST_F(PDFStamperTest, RestampingInPlaceReplacesTheTag)
     EXPECT_EQ(PDFMetaData(path).GetContentsID(), "0123456789abcdef0123456789abcdef");
 }
 
+TEST_F(PDFStamperTest, UpdateOnTopOfACrossReferenceStream)
+{
+    PdfWriter pdf("%PDF-1.5\n");
+    pdf.object(1, "<</Type/Catalog/Pages 2 0 R/Lang(en\\)x)/Names<</A[1 2.5 true /N]>>>>");
+    pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.xrefStream(3, {0, 1, 1, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+    pdf.save(m_dir.file("xref.pdf"));
+    PDFStamper::stamp(m_dir.file("xref.pdf"), m_dir.file("out.pdf"), "C9");
+    const PDFMetaData meta(m_dir.file("out.pdf"));
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataFileID), "0a0b");
+    EXPECT_EQ(meta.GetContentsID(), "C9");
+    // The new catalog keeps every entry of the old one, strings written so they read back.
+    const std::string out = readFile(m_dir.file("out.pdf"));
+    EXPECT_NE(out.find("/Lang <656e2978>/Names <</A [1 2.5 true /N]>>/Metadata 4 0 R>>"), std::string::npos) << out;
+}
+
 TEST_F(PDFStamperTest, FileWithoutIDGetsAFreshOne)
 {
     MetadataFixture fixture;
