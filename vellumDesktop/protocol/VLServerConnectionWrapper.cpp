@@ -244,6 +244,7 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateContents(const VellumDB_
     queued.delete_flag = row.delete_flag == 1 ? 1 : 0;
     VellumDB_UpdateContents queue(libraryPath());
     queue.OpenContents_DB();
+    queue.CreateTable(); // made on first use
     queue.SaveData(queued);
     return answer;
 }
@@ -254,6 +255,7 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::OfflineUpdateContents()
     {
         VellumDB_UpdateContents queue(libraryPath());
         queue.OpenContents_DB();
+        queue.CreateTable();
         queue.TakeAllData(entries);
     }
     if (entries.empty())
