@@ -1,0 +1,38 @@
+#include "WebLibFixture.h"
+
+#include <csignal>
+
+void WebLibFixture::SetUp()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    m_clock = std::make_shared<ManualClock>(kStart);
+    WebLibServer::Options options;
+    options.dataDir = m_dir.file("data");
+    options.logRequests = false;
+    m_server = std::make_unique<WebLibServer>(options, m_clock);
+    m_server->start();
+    m_admin = std::make_unique<StoreAdmin>(m_server->database(), *m_clock);
+    m_admin->createAccount("alice", kAliceCode);
+    m_admin->createAccount("bob", kBobCode);
+}
+
+void WebLibFixture::TearDown()
+{
+    m_server->stop();
+}
+
+XmlDoc WebLibFixture::post(const std::string& api, const std::string& body)
+{
+    CurlClient::Result result = m_client.post(url("/Vellum/" + api), body);
+    EXPECT_EQ(result.curlError, 0) << api;
+    EXPECT_EQ(result.status, 200) << api;
+    XmlDoc doc(result.body);
+    EXPECT_TRUE(doc.ok()) << result.body;
+    EXPECT_EQ(doc.rootName(), api);
+    return doc;
+}
+
+std::string WebLibFixture::alice(const std::string& library)
+{
+    return std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=" + library;
+}

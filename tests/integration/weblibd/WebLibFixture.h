@@ -1,0 +1,38 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "CurlClient.h"
+#include "ScopedTempDir.h"
+#include "ServerClock.h"
+#include "StoreAdmin.h"
+#include "WebLibServer.h"
+#include "XmlDoc.h"
+
+// A server on 127.0.0.1 with a port the system chooses, a fresh data folder and a clock the test
+// moves; two accounts, alice and bob. Requests go through libcurl.
+class WebLibFixture : public ::testing::Test {
+protected:
+    static constexpr std::int64_t kStart = 1767225600; // 2026-01-01 00:00:00 UTC
+    static constexpr const char* kAliceCode = "alice-code-1";
+    static constexpr const char* kBobCode = "bob-code-22";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // POSTs the form body to /Vellum/<api> and parses the answer.
+    XmlDoc post(const std::string& api, const std::string& body);
+    std::string url(const std::string& path) const { return m_server->baseUrl() + path; }
+    // "UserID=alice&AccessCode=...&LibraryID=<library>"
+    static std::string alice(const std::string& library = "libA");
+    StoreAdmin& admin() { return *m_admin; }
+    WebLibServer& server() { return *m_server; }
+
+    ScopedTempDir m_dir;
+    std::shared_ptr<ManualClock> m_clock;
+    std::unique_ptr<WebLibServer> m_server;
+    std::unique_ptr<StoreAdmin> m_admin;
+    CurlClient m_client;
+};

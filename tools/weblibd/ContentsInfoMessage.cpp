@@ -1,0 +1,103 @@
+#include "ContentsInfoMessage.h"
+
+#include <vector>
+
+#include "ContentsRecord.h"
+#include "FormParams.h"
+#include "MessageContext.h"
+#include "SalesRecords.h"
+#include "SqliteStatement.h"
+#include "StoreUrls.h"
+#include "Validation.h"
+#include "WebLibDatabase.h"
+#include "WebLibStatus.h"
+
+namespace {
+void writeSales(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::string>& ids)
+{
+    std::vector<std::int64_t> numbers;
+    for (const std::string& id : ids) {
+        numbers.push_back(std::stoll(id));
+    }
+    SalesRecords::write(answer, db, numbers, true);
+}
+
+bool answerFromStore(XmlAnswer& answer, MessageContext& ctx, const std::string& contentsId)
+{
+    SqliteConnection& db = ctx.db.connection();
+    SqliteStatement select(db, "SELECT file_type, title, author, keywords, distributor_name, distributor_url,"
+                               " file_size, original_file_name, page_count, crc32, thumb_name"
+                               " FROM publication WHERE contents_id = ?");
+    select.bind(1, contentsId);
+    if (!select.step()) {
+        return false;
+    }
+    answer.raw("FileType", select.text(0));
+    answer.text("Title", select.text(1));
+    answer.text("Author", select.text(2));
+    answer.text("Keywords", select.text(3));
+    answer.text("DistributorName", select.text(4));
+    answer.text("DistributorURL", select.text(5));
+    answer.raw("FileSize", std::to_string(select.integer(6)));
+    answer.text("OriginalFileName", select.text(7));
+    if (!select.isNull(8)) {
+        answer.raw("PageCount", std::to_string(select.integer(8)));
+    }
+    answer.raw("CRC32", select.text(9));
+    answer.text("ContentsURL", StoreUrls::contentsUrl(ctx.storeBaseUrl, contentsId, select.text(7)));
+    if (!select.text(10).empty()) {
+        answer.text("ThumbURL", StoreUrls::thumbUrl(ctx.storeBaseUrl, contentsId, select.text(10)));
+    }
+    select.reset();
+    writeSales(answer, db, SalesRecords::ofPublication(db, contentsId));
+    return true;
+}
+
+bool answerFromAccount(XmlAnswer& answer, MessageContext& ctx, const std::string& contentsId)
+{
+    SqliteConnection& db = ctx.db.connection();
+    std::string sql = std::string("SELECT ") + ContentsRecord::columns() +
+                      " FROM contents c LEFT JOIN publication p ON p.contents_id = c.contents_id"
+                      " WHERE c.user_id = ? AND c.contents_id = ? ORDER BY c.seq DESC LIMIT 1";
+    SqliteStatement select(db, sql.c_str());
+    select.bind(1, ctx.auth.userId).bind(2, contentsId);
+    if (!select.step()) {
+        return false;
+    }
+    ContentsRecord r = ContentsRecord::read(select);
+    select.reset();
+    answer.raw("FileType", r.fileType);
+    answer.text("Title", r.title);
+    answer.text("Author", r.author);
+    answer.text("Keywords", r.keywords);
+    answer.text("DistributorName", r.distributorName);
+    answer.text("DistributorURL", r.distributorUrl);
+    if (r.fileSize) {
+        answer.raw("FileSize", std::to_string(*r.fileSize));
+    }
+    if (!r.originalFileName.empty()) {
+        answer.text("OriginalFileName", r.originalFileName);
+    }
+    if (r.pageCount) {
+        answer.raw("PageCount", std::to_string(*r.pageCount));
+    }
+    writeSales(answer, db, SalesRecords::ofContents(db, r.downloadId));
+    return true;
+}
+} // namespace
+
+XmlAnswer ContentsInfoMessage::answer(MessageContext& ctx)
+{
+    XmlAnswer answer("GetContentsInfo");
+    std::string contentsId = ctx.params.value("ContentsID");
+    if (!Validation::isIdentifier(contentsId)) {
+        answer.setStatus(WebLibStatus::kInvalidParam, "malformed or missing ContentsID");
+        return answer;
+    }
+    if (answerFromStore(answer, ctx, contentsId) || answerFromAccount(answer, ctx, contentsId)) {
+        answer.setStatus(WebLibStatus::kGetContentsInfoOk, "success");
+    } else {
+        answer.setStatus(WebLibStatus::kNotFound, "unknown contents ID");
+    }
+    return answer;
+}

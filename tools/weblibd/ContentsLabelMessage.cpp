@@ -1,0 +1,52 @@
+#include "ContentsLabelMessage.h"
+
+#include "FormParams.h"
+#include "LabelTable.h"
+#include "MessageContext.h"
+#include "RecordList.h"
+#include "ServerClock.h"
+#include "SqliteStatement.h"
+#include "Validation.h"
+#include "WebLibDatabase.h"
+#include "WebLibStatus.h"
+
+XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
+{
+    XmlAnswer answer("UpdateContentsLabel");
+    std::optional<int> count = RecordList::count(ctx.params);
+    if (!count) {
+        answer.setStatus(WebLibStatus::kInvalidParam, "malformed DataCount");
+        return answer;
+    }
+    SqliteConnection& db = ctx.db.connection();
+    std::int64_t now = ctx.clock.now();
+    int refused = 0;
+    for (int n = 1; n <= *count; ++n) {
+        std::string labelId = ctx.params.indexed("LabelID", n);
+        std::string downloadId = ctx.params.indexed("DownloadID", n);
+        const char* status = WebLibStatus::kInvalidParam;
+        const char* problem = nullptr;
+        if (!Validation::isIdentifier(downloadId) || !Validation::isIdentifier(labelId, 64)) {
+            problem = "malformed assignment";
+        } else if (labelId != "0" && !LabelTable::exists(db, ctx.auth.userId, labelId)) {
+            status = WebLibStatus::kNotFound;
+            problem = "unknown label";
+        } else {
+            SqliteStatement update(db, "UPDATE contents SET label_id = ?, changed = ? WHERE download_id = ? AND user_id = ?");
+            update.bind(1, labelId == "0" ? std::string() : labelId).bind(2, now).bind(3, downloadId);
+            update.bind(4, ctx.auth.userId).run();
+            if (db.changes() == 0) {
+                status = WebLibStatus::kNotFound;
+                problem = "unknown download ID";
+            }
+        }
+        if (problem) {
+            ++refused;
+            answer.open("Error").raw("DownloadID", downloadId).raw("Status", status);
+            answer.raw("StatusDescription", problem).close("Error");
+        }
+    }
+    answer.setStatus(refused ? WebLibStatus::kUpdateContentsLabelSomeRefused : WebLibStatus::kUpdateContentsLabelOk,
+                     refused ? "some assignments were refused" : "success");
+    return answer;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include "XmlAnswer.h"
+
+struct MessageContext;
+
+// UpdateContentsLabel: files contents of the account under a label of the account ("0" = none).
+// Unknown download IDs and labels are refused with "Error" records.
+// Status "16000", or "16001" when some assignments were refused.
+class ContentsLabelMessage final {
+public:
+    static XmlAnswer answer(MessageContext& ctx);
+};

@@ -1,0 +1,18 @@
+#pragma once
+#include "XmlAnswer.h"
+
+struct MessageContext;
+
+// GetContents: the account's contents this library has not been sent yet ("ContentsNew"; deleted
+// ones are left out, since a new record cannot carry the deletion flag) and those it knows that
+// changed at or after "LastSyncDate" ("ContentsUpdate"; all of them without a date), "DataMax"
+// per page from "Offset". A request without an offset starts a run: the server notes its own
+// time and answers it as "LastSyncDate" on every page of the run, and contents sent as new in
+// the run stay new until the run's last page, so that the pages do not shift under the client.
+class ContentsListMessage final {
+public:
+    static constexpr int kDefaultPageSize = 50;
+    static constexpr int kMaxPageSize = 1000;
+
+    static XmlAnswer answer(MessageContext& ctx);
+};

@@ -1,0 +1,36 @@
+#include "LabelListMessage.h"
+
+#include "FormParams.h"
+#include "MessageContext.h"
+#include "ServerClock.h"
+#include "SqliteStatement.h"
+#include "WebLibDatabase.h"
+#include "WebLibStatus.h"
+
+XmlAnswer LabelListMessage::answer(MessageContext& ctx)
+{
+    XmlAnswer answer("GetLabel");
+    std::optional<std::int64_t> since;
+    if (std::string date = ctx.params.value("LastSyncDate"); !date.empty()) {
+        since = ServerClock::parse(date);
+        if (!since) {
+            answer.setStatus(WebLibStatus::kInvalidParam, "LastSyncDate is not a date");
+            return answer;
+        }
+    }
+    SqliteStatement select(ctx.db.connection(),
+                           "SELECT label_id, name, last_modify, delete_flag, changed FROM label"
+                           " WHERE user_id = ? AND (?2 IS NULL OR changed >= ?2) ORDER BY label_id");
+    select.bind(1, ctx.auth.userId).bind(2, since);
+    while (select.step()) {
+        std::string lastModify = select.text(2);
+        answer.open("Label");
+        answer.raw("LabelID", select.text(0));
+        answer.text("Name", select.text(1));
+        answer.raw("LastModify", lastModify.empty() ? ServerClock::format(select.integer(4)) : lastModify);
+        answer.raw("DeleteFlag", select.integer(3) ? "true" : "false");
+        answer.close("Label");
+    }
+    answer.setStatus(WebLibStatus::kGetLabelOk, "success");
+    return answer;
+}

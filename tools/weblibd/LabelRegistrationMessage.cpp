@@ -1,0 +1,72 @@
+#include "LabelRegistrationMessage.h"
+
+#include "FormParams.h"
+#include "LabelTable.h"
+#include "MessageContext.h"
+#include "RecordList.h"
+#include "ServerClock.h"
+#include "Validation.h"
+#include "WebLibDatabase.h"
+#include "WebLibStatus.h"
+
+XmlAnswer LabelRegistrationMessage::setLabel(MessageContext& ctx)
+{
+    return answer(ctx, false);
+}
+
+XmlAnswer LabelRegistrationMessage::updateLabel(MessageContext& ctx)
+{
+    return answer(ctx, true);
+}
+
+XmlAnswer LabelRegistrationMessage::answer(MessageContext& ctx, bool isUpdate)
+{
+    XmlAnswer answer(isUpdate ? "UpdateLabel" : "SetLabel");
+    std::optional<int> count = RecordList::count(ctx.params);
+    if (!count) {
+        answer.setStatus(WebLibStatus::kInvalidParam, "malformed DataCount");
+        return answer;
+    }
+    SqliteConnection& db = ctx.db.connection();
+    std::int64_t now = ctx.clock.now();
+    int refused = 0;
+    for (int n = 1; n <= *count; ++n) {
+        std::string labelId = ctx.params.indexed("LabelID", n);
+        if (labelId.empty()) {
+            labelId = ctx.params.indexed("ID", n);
+        }
+        std::optional<std::string> name = ctx.params.get("Name" + std::to_string(n));
+        if (name && name->empty()) {
+            name.reset();
+        }
+        std::string lastModify = ctx.params.indexed("LastModify", n);
+        bool badFlag = false;
+        std::optional<bool> deleted = RecordList::flag(ctx.params.indexed("Delete", n), badFlag);
+
+        const char* status = WebLibStatus::kInvalidParam;
+        const char* problem = nullptr;
+        if (!Validation::isIdentifier(labelId, 64)) {
+            problem = "malformed or missing label ID";
+        } else if (badFlag || !RecordList::isRawText(lastModify) || (name && !Validation::isFreeText(*name, 1024))) {
+            problem = "malformed label";
+        } else if (!name && (!isUpdate || !LabelTable::exists(db, ctx.auth.userId, labelId))) {
+            problem = isUpdate ? "unknown label" : "label name missing";
+            status = isUpdate ? WebLibStatus::kNotFound : WebLibStatus::kInvalidParam;
+        }
+        if (problem) {
+            ++refused;
+            answer.open("Error").raw("LabelID", labelId).raw("Status", status);
+            answer.raw("StatusDescription", problem).close("Error");
+            continue;
+        }
+        std::optional<std::string> modify;
+        if (!lastModify.empty()) {
+            modify = lastModify;
+        }
+        LabelTable::upsert(db, ctx.auth.userId, labelId, name, modify, deleted, now);
+    }
+    const char* ok = isUpdate ? WebLibStatus::kUpdateLabelOk : WebLibStatus::kSetLabelOk;
+    const char* some = isUpdate ? WebLibStatus::kUpdateLabelSomeRefused : WebLibStatus::kSetLabelSomeRefused;
+    answer.setStatus(refused ? some : ok, refused ? "some labels were refused" : "success");
+    return answer;
+}

@@ -1,0 +1,9 @@
+#pragma once
+#include "ContentsIdStamper.h"
+
+// Stand-in for builds without the metadata library: copies the PDF unchanged (no tag).
+class PassThroughStamper final : public ContentsIdStamper {
+public:
+    void stamp(const std::string& input, const std::string& output, const std::string& contentsId) override;
+    bool writesTag() const override { return false; }
+};

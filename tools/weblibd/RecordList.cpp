@@ -1,0 +1,50 @@
+#include "RecordList.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "FormParams.h"
+#include "Validation.h"
+
+namespace RecordList {
+
+std::optional<int> count(const FormParams& params)
+{
+    std::string text = params.value("DataCount");
+    if (text.empty()) {
+        return 0;
+    }
+    if (!Validation::isNumber(text) || text.size() > 9) {
+        return std::nullopt;
+    }
+    int n = std::stoi(text);
+    if (n > kMaxRecords) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+std::optional<bool> flag(const std::string& text, bool& bad)
+{
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower.empty()) {
+        return std::nullopt;
+    }
+    if (lower == "true") {
+        return true;
+    }
+    if (lower == "false") {
+        return false;
+    }
+    bad = true;
+    return std::nullopt;
+}
+
+bool isRawText(const std::string& text)
+{
+    return text.size() <= 64 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
+}
+
+} // namespace RecordList

@@ -1,0 +1,13 @@
+#pragma once
+#include <string_view>
+
+// Checks on values that reach the database from requests and admin commands.
+namespace Validation {
+// 1..maxLength characters of A-Z a-z 0-9 "." "_" "-": user IDs, library IDs, download IDs,
+// label IDs, contents IDs. These travel unescaped in request bodies, so nothing else may appear.
+bool isIdentifier(std::string_view text, std::size_t maxLength = 128);
+// A free text of at most maxLength bytes (titles, names, addresses).
+bool isFreeText(std::string_view text, std::size_t maxLength = 4096);
+// Decimal digits only, 1..18 of them.
+bool isNumber(std::string_view text);
+} // namespace Validation

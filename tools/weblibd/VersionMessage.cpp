@@ -1,0 +1,32 @@
+#include "VersionMessage.h"
+
+#include "FormParams.h"
+#include "MessageContext.h"
+#include "SqliteStatement.h"
+#include "WebLibDatabase.h"
+#include "WebLibStatus.h"
+
+XmlAnswer VersionMessage::answer(MessageContext& ctx)
+{
+    XmlAnswer answer("GetVersion");
+    std::string program = ctx.params.value("Program");
+    if (program.empty() || program.size() > 256) {
+        answer.setStatus(WebLibStatus::kInvalidParam, "Program missing");
+        return answer;
+    }
+    SqliteStatement select(ctx.db.connection(),
+                           "SELECT version, download_url, refer_url, force_update FROM update_manifest"
+                           " WHERE program = ? AND os IN (?, '*') ORDER BY os = '*' LIMIT 1");
+    select.bind(1, program).bind(2, ctx.params.value("OS"));
+    if (!select.step()) {
+        answer.setStatus(WebLibStatus::kNotFound, "no update information for this program");
+        return answer;
+    }
+    // The update check reads these values as they are, without decoding.
+    answer.raw("Version", select.text(0));
+    answer.raw("DownloadURL", select.text(1));
+    answer.raw("ReferURL", select.text(2));
+    answer.raw("ForceUpdate", select.integer(3) ? "true" : "false");
+    answer.setStatus(WebLibStatus::kGetVersionOk, "success");
+    return answer;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Status codes of the answers. Success codes and the partial-refusal codes are those the client
+// compares with; the 200xx codes are the server's common refusals.
+namespace WebLibStatus {
+inline constexpr const char* kSetContentsOk = "10000";
+inline constexpr const char* kSetContentsAllRefused = "10001";
+inline constexpr const char* kGetContentsLastPage = "11000";
+inline constexpr const char* kGetContentsMorePages = "11001";
+inline constexpr const char* kGetContentsInfoOk = "11100";
+inline constexpr const char* kGetLabelOk = "12000";
+inline constexpr const char* kGetSalesOk = "13000";
+inline constexpr const char* kSetLabelOk = "14000";
+inline constexpr const char* kSetLabelSomeRefused = "14001";
+inline constexpr const char* kUpdateContentsOk = "15000";
+inline constexpr const char* kUpdateContentsSomeRefused = "15001";
+inline constexpr const char* kUpdateContentsLabelOk = "16000";
+inline constexpr const char* kUpdateContentsLabelSomeRefused = "16001";
+inline constexpr const char* kUpdateLabelOk = "17000";
+inline constexpr const char* kUpdateLabelSomeRefused = "17001";
+inline constexpr const char* kGetVersionOk = "40000";
+inline constexpr const char* kAwsGranted = "50000";
+inline constexpr const char* kAwsInvalidParam = "50010";
+inline constexpr const char* kAwsServiceStopped = "50011";
+inline constexpr const char* kAwsMaintenance = "50012";
+inline constexpr const char* kAwsInternalError = "50099";
+
+inline constexpr const char* kInvalidParam = "20010";
+inline constexpr const char* kAuthRefused = "20020";
+inline constexpr const char* kNotFound = "20030";
+inline constexpr const char* kOtherAccount = "20040";
+inline constexpr const char* kInternalError = "20099";
+} // namespace WebLibStatus
