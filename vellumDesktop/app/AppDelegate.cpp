@@ -1,40 +1,15 @@
 #include "AppDelegate.h"
 
 #include <QApplication>
-#include <sys/stat.h>
 
 #include "FrameworkException.h"
 #include "LabelNames.h"
+#include "LibraryStartup.h"
 #include "MyWindowController.h"
 #include "ProgressDialogController.h"
-#include "QNUtilFile.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
 #include "VellumDB_Label.h"
-#include "VellumUtilPath.h"
-
-namespace {
-
-mode_t folderMode()
-{
-    // The library is the user's own: folder permissions pass through the umask instead of
-    // being opened to every user of the machine.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return kFolderPermissions & ~mask;
-}
-
-std::string debugMarkerPath()
-{
-    std::string path = VellumUtil::GetMyAppPath();
-    if (const auto at = path.rfind(".app"); at != std::string::npos)
-        path.replace(at, 4, ".debug");
-    else
-        path += ".debug";
-    return path;
-}
-
-} // namespace
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_progressDlgCtrl(std::make_shared<ProgressDialogController>())
 {
@@ -45,13 +20,7 @@ AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::InitFolderAndDataBase()
 {
-    const QNFileAttributes folders{folderMode()};
-    VellumUtil::GetDirPath(VellumUtil::RootDir, true, folders);
-    VellumUtil::GetDirPath(VellumUtil::ContentsDir, true, folders);
-    VellumDBStartup::InitDataBase();
-    if (QNUtil::fileExists(debugMarkerPath()))
-        VellumConfigFile().SetConfigInfo("debug_mode", "1");
-    QNUtil::setAllFileAttributes(*VellumUtil::GetDirPath(VellumUtil::RootDir), folders, true);
+    LibraryStartup::InitFolderAndDataBase();
     if (VellumConfigFile().IsDebugMode())
         QApplication::beep();
 }
