@@ -1,13 +1,13 @@
 // vellumDesktop: the library of purchased publications, as a desktop application.
 #include <QApplication>
 #include <QIcon>
-#include <cstdio>
 #include <exception>
 
 #include "AlertPresenter.h"
 #include "AppDelegate.h"
 #include "AppStartup.h"
 #include "FrameworkException.h"
+#include "OpenContentsFile.h"
 #include "QNBundle.h"
 #include "QNUtilSystem.h"
 #include "ResourceImage.h"
@@ -36,11 +36,9 @@ int run(QApplication& app, int argc, char** argv)
         }
         AppStartup::CheckBundlePath(VellumUtil::GetMyAppPath());
         AppStartup::SeedRandom();
-        if (const auto file = AppStartup::CommandLineFile(argc, argv)) {
-            // Content registration is not built yet: say so instead of dropping the file silently.
-            std::fprintf(stderr, "vellumDesktop: content registration is not available yet; %s was not added\n",
-                         file->c_str());
-        }
+        // "-cmd open -i <data file>": the content is registered before the window opens.
+        if (const auto file = AppStartup::CommandLineFile(argc, argv))
+            OpenKRF(*file, nullptr);
 
         AppDelegate delegate;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
