@@ -18,6 +18,13 @@ void FileItemModel::setItems(std::vector<FileItem> items)
     endResetModel();
 }
 
+void FileItemModel::setCellSize(QSize size)
+{
+    m_cellSize = size;
+    if (!m_items.empty())
+        emit dataChanged(index(0), index(static_cast<int>(m_items.size()) - 1), {Qt::SizeHintRole});
+}
+
 int FileItemModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_items.size());
@@ -34,7 +41,9 @@ QVariant FileItemModel::data(const QModelIndex& index, int role) const
         return item.titleName;
     case Qt::DecorationRole:
         // An icon: the view draws it at its zoom size, never larger than the thumbnail itself.
-        return item.thumbnailImage.isNull() ? QVariant() : QVariant(QIcon(QPixmap::fromImage(item.thumbnailImage)));
+        return item.thumbnailImage().isNull() ? QVariant() : QVariant(QIcon(QPixmap::fromImage(item.thumbnailImage())));
+    case Qt::SizeHintRole:
+        return m_cellSize.isValid() ? QVariant(m_cellSize) : QVariant();
     case IdRole:
         return item.primarykey_id;
     case PathRole:

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractListModel>
+#include <QSize>
 #include <vector>
 
 #include "FileItem.h"
@@ -13,6 +14,8 @@ public:
     explicit FileItemModel(QObject* parent = nullptr);
 
     void setItems(std::vector<FileItem> items);
+    // The size every item reports to the view.
+    void setCellSize(QSize size);
     const std::vector<FileItem>& items() const { return m_items; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -24,4 +27,5 @@ public:
 
 private:
     std::vector<FileItem> m_items;
+    QSize m_cellSize;
 };

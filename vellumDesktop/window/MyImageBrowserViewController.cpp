@@ -28,9 +28,9 @@ FileItem makeItem(ContentsReader& reader, const VellumDB_contentsinfotable& info
     item.primarykey_id = info.id;
     item.titleName = QString::fromStdString(info.title.value_or(""));
     item.pdfPath = QString::fromStdString(path);
-    item.thumbnailImage = MyImageBrowserViewController::makeThumbnailImage(
-        QString::fromStdString(ContentsReader::contentsFilePath(info.thumb_filename)),
-        QString::fromStdString(row.file_type.value_or("")), reader.hasSalesInfo(info.id));
+    item.thumbnailPath = QString::fromStdString(ContentsReader::contentsFilePath(info.thumb_filename));
+    item.contentsType = QString::fromStdString(row.file_type.value_or(""));
+    item.haveSalesInfo = reader.hasSalesInfo(info.id);
     return item;
 }
 
@@ -67,8 +67,11 @@ void MyImageBrowserViewController::setZoomValue(int side)
 {
     m_zoom = std::clamp(side, 32, 256);
     m_ui->ThumbView->setIconSize(QSize(m_zoom, m_zoom));
-    // Room for the thumbnail and two lines of title.
-    m_ui->ThumbView->setGridSize(QSize(m_zoom + 40, m_zoom + 2 * m_ui->ThumbView->fontMetrics().height() + 16));
+    // Room for the thumbnail and two lines of title. Every cell has this size, so laying out the
+    // grid composes no thumbnail.
+    const QSize cell(m_zoom + 40, m_zoom + 2 * m_ui->ThumbView->fontMetrics().height() + 16);
+    m_ui->ThumbView->setGridSize(cell);
+    m_model->setCellSize(cell - QSize(8, 8));
 }
 
 bool MyImageBrowserViewController::isDisplayInContentsView(const QString& labelID, const std::optional<std::string>& tag)

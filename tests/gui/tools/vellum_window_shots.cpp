@@ -3,6 +3,7 @@
 // with All contents, the list of a label, and an error alert.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 #include "LabelManager.h"
 #include "LabelNames.h"
+#include "MyImageBrowserViewController.h"
 #include "MyWindowController.h"
 #include "QNBundle.h"
 #include "QNException.h"
@@ -45,18 +47,27 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     int failures = 0;
 
+    QElapsedTimer clock;
+    clock.start();
     MyWindowController window;
     window.window()->resize(1000, 640);
     window.showWindow();
+    window.window()->repaint();
+    std::fprintf(stderr, "window open and painted in %lld ms\n", static_cast<long long>(clock.elapsed()));
     settle(500);
     failures += save(window.window(), out.filePath("window-label-grid.png")) ? 0 : 1;
 
     window.labelManager()->SetSelectedIndexPath({0});
+    clock.restart();
     window.UpdateAllView();
+    std::fprintf(stderr, "UpdateAllView for All contents (%zu items) in %lld ms\n",
+                 window.imageBrowserViewController()->FileItems().size(), static_cast<long long>(clock.elapsed()));
     settle(300);
     failures += save(window.window(), out.filePath("window-all-grid.png")) ? 0 : 1;
 
+    clock.restart();
     window.selectListTabAction();
+    std::fprintf(stderr, "list of All contents filled in %lld ms\n", static_cast<long long>(clock.elapsed()));
     settle(300);
     failures += save(window.window(), out.filePath("window-all-list.png")) ? 0 : 1;
 

@@ -159,8 +159,8 @@ private slots:
 
         const auto items = MyImageBrowserViewController::getContentsAndThumb({LibraryFixture::unlabeled()});
         QCOMPARE(items.size(), 2u);
-        QCOMPARE(items[0].thumbnailImage.size(), QSize(144, 192));
-        QVERIFY(items[1].thumbnailImage.isNull()); // no thumbnail file: an item without image
+        QCOMPARE(items[0].thumbnailImage().size(), QSize(144, 192));
+        QVERIFY(items[1].thumbnailImage().isNull()); // no thumbnail file: an item without image
         QVERIFY(QFileInfo::exists(items[1].pdfPath));
     }
 
