@@ -36,9 +36,12 @@ int run(QApplication& app, int argc, char** argv)
         }
         AppStartup::CheckBundlePath(VellumUtil::GetMyAppPath());
         AppStartup::SeedRandom();
-        // "-cmd open -i <data file>": the content is registered before the window opens.
-        if (const auto file = AppStartup::CommandLineFile(argc, argv))
+        // "-cmd open -i <data file>": the content is registered before the window opens, into a
+        // library that exists even on the very first start.
+        if (const auto file = AppStartup::CommandLineFile(argc, argv)) {
+            AppDelegate::InitFolderAndDataBase();
             OpenKRF(*file, nullptr);
+        }
 
         AppDelegate delegate;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
