@@ -2,11 +2,13 @@
 
 #include <QActionGroup>
 #include <QDesktopServices>
+#include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -155,6 +157,18 @@ void MyWindowController::setUpWindow()
     } else {
         m_labelManager->SetSelectedIndexPathInUnlabeled();
     }
+    // The outline keeps a selection: a label deselected by itself (a control-click) is selected
+    // again once the event that cleared it is over.
+    connect(m_treeController->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection&, const QItemSelection& deselected) {
+                if (m_treeController->selectionModel()->hasSelection() || deselected.isEmpty())
+                    return;
+                const QPersistentModelIndex previous(deselected.indexes().front());
+                QTimer::singleShot(0, this, [this, previous] {
+                    if (previous.isValid() && !m_treeController->selectionModel()->hasSelection())
+                        m_treeController->setSelectionIndexPath(m_treeController->pathForIndex(previous));
+                });
+            });
     connect(m_ui->OutlineView, &QTreeView::clicked, this, guarded(&MyWindowController::OutlineViewClickAction));
     connect(m_ui->OutlineView, &QTreeView::activated, this, guarded(&MyWindowController::OutlineViewClickAction));
 

@@ -214,6 +214,17 @@ private slots:
         QCOMPARE(window.GetCurrentLabelID(), expected);
     }
 
+    void theOutlineKeepsASelection()
+    {
+        LibraryFixture library;
+        DemoLibrary::addLabel("Novels");
+        MyWindowController window;
+        window.labelManager()->SetSelectedIndexPath({0, 1});
+        auto* selection = window.treeController()->selectionModel();
+        selection->select(window.treeController()->indexForPath({0, 1}), QItemSelectionModel::Deselect);
+        QTRY_COMPARE(window.treeController()->selectionIndexPath(), IndexPath({0, 1}));
+    }
+
     void updateOutlineViewSelectsOrRebuilds()
     {
         LibraryFixture library;
