@@ -112,6 +112,11 @@ int WebLibServer::start()
 {
     int port = bind();
     m_thread = std::thread([this] { listen(); });
+    // stop() only ends a server that has begun to listen: wait for it, so that an early stop()
+    // cannot be lost.
+    while (!m_http->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return port;
 }
 
