@@ -40,6 +40,9 @@ admin commands:
   set-storage --bucket B --access-id ID [--host HOST] [--secret-stdin]
   fault ENDPOINT:FAULT[:COUNT]      FAULT = status=CODE | delay=MS | drop | html
   clear-faults [ENDPOINT]
+
+Faults (ENDPOINT = an API name, or "store" for the store's files) are kept in the data folder,
+also those given with --fault, until clear-faults; COUNT limits a fault to that many requests.
 )";
 
 // "--name value" options (repeatable), "--flag" switches and positional words.
