@@ -74,28 +74,45 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
         update.bind(1, run).bind(2, started).bind(3, ctx.auth.libraryId).run();
     }
 
-    std::string sql = std::string("SELECT ") + ContentsRecord::columns() +
-                      ", (k.download_id IS NULL OR k.run = ?1) AS is_new"
-                      " FROM contents c"
-                      " LEFT JOIN library_known k ON k.library_id = ?2 AND k.download_id = c.download_id"
-                      " LEFT JOIN publication p ON p.contents_id = c.contents_id"
-                      " WHERE c.user_id = ?3 AND ((k.download_id IS NULL AND c.delete_flag = 0) OR k.run = ?1"
-                      "   OR (k.run <> ?1 AND (?4 IS NULL OR c.changed >= ?4)))"
-                      " ORDER BY is_new DESC, c.seq LIMIT ?5 OFFSET ?6";
-    SqliteStatement select(db, sql.c_str());
-    select.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId).bind(4, since);
-    select.bind(5, static_cast<std::int64_t>(pageSize + 1)).bind(6, static_cast<std::int64_t>(offset));
+    // New contents come first, then the changed ones, each in the order they were recorded. Two
+    // queries that follow the (user, seq) index: no sorting of the whole list for every page.
+    const std::string from = std::string("SELECT ") + ContentsRecord::columns() +
+                             " FROM contents c"
+                             " LEFT JOIN library_known k ON k.library_id = ?2 AND k.download_id = c.download_id"
+                             " LEFT JOIN publication p ON p.contents_id = c.contents_id";
+    const char* const newWhere =
+        " WHERE c.user_id = ?3 AND ((k.download_id IS NULL AND c.delete_flag = 0) OR k.run = ?1)";
+    const char* const changedWhere = " WHERE c.user_id = ?3 AND k.run <> ?1 AND (?4 IS NULL OR c.changed >= ?4)";
 
     std::vector<std::pair<ContentsRecord, bool>> page;
-    bool more = false;
-    while (select.step()) {
-        if (static_cast<long long>(page.size()) == pageSize) {
-            more = true;
-            break;
+    auto fetch = [&](const char* where, bool isNew, std::int64_t skip, std::int64_t limit) {
+        std::string sql = from + where + " ORDER BY c.seq LIMIT ?5 OFFSET ?6";
+        SqliteStatement select(db, sql.c_str());
+        select.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId).bind(4, since);
+        select.bind(5, limit).bind(6, skip);
+        while (select.step()) {
+            page.emplace_back(ContentsRecord::read(select), isNew);
         }
-        page.emplace_back(ContentsRecord::read(select), select.integer(ContentsRecord::kColumnCount) != 0);
+    };
+    const std::int64_t wanted = pageSize + 1; // one more than a page tells whether more follow
+    fetch(newWhere, true, offset, wanted);
+    if (static_cast<std::int64_t>(page.size()) < wanted) {
+        std::int64_t newTotal = offset + static_cast<std::int64_t>(page.size());
+        if (page.empty() && offset > 0) {
+            SqliteStatement count(db, (std::string("SELECT COUNT(*) FROM contents c LEFT JOIN library_known k"
+                                                   " ON k.library_id = ?2 AND k.download_id = c.download_id") +
+                                       newWhere)
+                                          .c_str());
+            count.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId);
+            newTotal = count.step() ? count.integer(0) : 0;
+        }
+        fetch(changedWhere, false, std::max<std::int64_t>(0, offset - newTotal),
+              wanted - static_cast<std::int64_t>(page.size()));
     }
-    select.reset();
+    bool more = static_cast<std::int64_t>(page.size()) > pageSize;
+    if (more) {
+        page.pop_back();
+    }
 
     SqliteStatement markSent(db, "INSERT OR IGNORE INTO library_known(library_id, download_id, run) VALUES(?, ?, ?)");
     std::set<std::int64_t> salesIds;

@@ -79,6 +79,14 @@ TEST_F(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
     EXPECT_EQ(seen.size(), 120u);
 }
 
+TEST_F(ContentsMessagesTest, RegistersAThousandContentsInOneMessage)
+{
+    registerContents(1, 1000); // a body of about 45 KB
+    XmlDoc last = page("libB", "", 950);
+    EXPECT_EQ(last.one("/GetContents/Status"), "11000");
+    EXPECT_EQ(last.all("/GetContents/ContentsNew/DownloadID").back(), "d1000");
+}
+
 TEST_F(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
 {
     registerContents(1, 3);
