@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContentsIdStamper.h"
@@ -150,14 +151,30 @@ int serve(const Arguments& args)
     if (options.certPath.empty() != options.keyPath.empty()) {
         throw std::invalid_argument("--cert and --key go together");
     }
+    // SIGINT and SIGTERM end the server cleanly: a thread of its own waits for them, the request
+    // threads (created later) inherit the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     WebLibServer server(options);
     for (const std::string& fault : args.all("fault")) {
         FaultInjector::setFromOption(server.database(), fault);
     }
     server.bind();
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
     std::printf("weblibd listening on %s\n", server.baseUrl().c_str());
     std::fflush(stdout);
     server.listen();
+    pthread_kill(stopper.native_handle(), SIGTERM); // in case listening ended by itself
+    stopper.join();
+    std::fprintf(stderr, "weblibd: stopped\n");
     return 0;
 }
 

@@ -51,9 +51,11 @@ TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
     CurlClient::Result untrusted = CurlClient("/dev/null").post(server.baseUrl() + "/Vellum/GetVersion", "Program=x");
     EXPECT_NE(untrusted.curlError, CURLE_OK);
 
-    // The log names requests, never the access code.
+    // SIGTERM ends it cleanly; the log names requests, never the access code.
+    EXPECT_EQ(server.stop(), 0);
     std::string log = readAll(dir.file("server.log"));
     EXPECT_NE(log.find("POST /Vellum/GetContents"), std::string::npos) << log;
+    EXPECT_NE(log.find("weblibd: stopped"), std::string::npos) << log;
     EXPECT_EQ(log.find(code), std::string::npos);
 }
 

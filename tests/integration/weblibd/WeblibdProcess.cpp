@@ -100,11 +100,19 @@ WeblibdProcess::WeblibdProcess(const std::vector<std::string>& serveArgs, const 
     m_port = std::atoi(m_baseUrl.substr(m_baseUrl.rfind(':') + 1).c_str());
 }
 
+int WeblibdProcess::stop()
+{
+    if (m_pid <= 0) {
+        return -1;
+    }
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 WeblibdProcess::~WeblibdProcess()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-    }
+    stop();
 }

@@ -19,6 +19,9 @@ public:
     WeblibdProcess(const WeblibdProcess&) = delete;
     WeblibdProcess& operator=(const WeblibdProcess&) = delete;
 
+    // Sends SIGTERM and waits; returns the exit status (-1 when it did not exit normally).
+    int stop();
+
     const std::string& baseUrl() const { return m_baseUrl; }
     int port() const { return m_port; }
 
