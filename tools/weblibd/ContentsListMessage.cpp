@@ -80,12 +80,16 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
                              " FROM contents c"
                              " LEFT JOIN library_known k ON k.library_id = ?2 AND k.download_id = c.download_id"
                              " LEFT JOIN publication p ON p.contents_id = c.contents_id";
-    const char* const newWhere =
-        " WHERE c.user_id = ?3 AND ((k.download_id IS NULL AND c.delete_flag = 0) OR k.run = ?1)";
-    const char* const changedWhere = " WHERE c.user_id = ?3 AND k.run <> ?1 AND (?4 IS NULL OR c.changed >= ?4)";
+    // Sent in an earlier run that started after the client's date (or any run, without a date):
+    // the client never kept that run's result, so those contents are new to it still.
+    const std::string resend = "(k.run <> 0 AND c.delete_flag = 0 AND (?4 IS NULL OR k.stamp > ?4))";
+    const std::string newWhere =
+        " WHERE c.user_id = ?3 AND ((k.download_id IS NULL AND c.delete_flag = 0) OR k.run = ?1 OR " + resend + ")";
+    const std::string changedWhere = " WHERE c.user_id = ?3 AND k.run <> ?1 AND NOT " + resend +
+                                     " AND (?4 IS NULL OR c.changed >= ?4)";
 
     std::vector<std::pair<ContentsRecord, bool>> page;
-    auto fetch = [&](const char* where, bool isNew, std::int64_t skip, std::int64_t limit) {
+    auto fetch = [&](const std::string& where, bool isNew, std::int64_t skip, std::int64_t limit) {
         std::string sql = from + where + " ORDER BY c.seq LIMIT ?5 OFFSET ?6";
         SqliteStatement select(db, sql.c_str());
         select.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId).bind(4, since);
@@ -103,7 +107,7 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
                                                    " ON k.library_id = ?2 AND k.download_id = c.download_id") +
                                        newWhere)
                                           .c_str());
-            count.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId);
+            count.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId).bind(4, since);
             newTotal = count.step() ? count.integer(0) : 0;
         }
         fetch(changedWhere, false, std::max<std::int64_t>(0, offset - newTotal),
@@ -114,7 +118,8 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
         page.pop_back();
     }
 
-    SqliteStatement markSent(db, "INSERT OR IGNORE INTO library_known(library_id, download_id, run) VALUES(?, ?, ?)");
+    SqliteStatement markSent(db, "INSERT INTO library_known(library_id, download_id, run, stamp) VALUES(?1, ?2, ?3, ?4)"
+                                 " ON CONFLICT(library_id, download_id) DO UPDATE SET run = ?3, stamp = ?4");
     std::set<std::int64_t> salesIds;
     for (auto& [record, isNew] : page) {
         record.salesIds = SalesRecords::ofContents(db, record.downloadId);
@@ -123,7 +128,7 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
         }
         if (isNew) {
             record.writeNew(answer, ctx.storeBaseUrl);
-            markSent.bind(1, ctx.auth.libraryId).bind(2, record.downloadId).bind(3, run).run();
+            markSent.bind(1, ctx.auth.libraryId).bind(2, record.downloadId).bind(3, run).bind(4, started).run();
         } else {
             record.writeUpdate(answer, ctx.storeBaseUrl);
         }

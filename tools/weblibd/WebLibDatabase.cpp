@@ -30,7 +30,7 @@ CREATE INDEX IF NOT EXISTS contents_by_cid ON contents(user_id, contents_id);
 CREATE TABLE IF NOT EXISTS contents_sales(
   download_id TEXT NOT NULL, sales_id INTEGER NOT NULL, PRIMARY KEY(download_id, sales_id));
 CREATE TABLE IF NOT EXISTS library_known(
-  library_id TEXT NOT NULL, download_id TEXT NOT NULL, run INTEGER NOT NULL,
+  library_id TEXT NOT NULL, download_id TEXT NOT NULL, run INTEGER NOT NULL, stamp INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(library_id, download_id));
 CREATE TABLE IF NOT EXISTS label(
   user_id TEXT NOT NULL, label_id TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',

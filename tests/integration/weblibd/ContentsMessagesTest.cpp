@@ -124,6 +124,39 @@ TEST_F(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
     EXPECT_EQ(fresh.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d1", "d3", "d4"}));
 }
 
+TEST_F(ContentsMessagesTest, ContentsOfAnAbandonedRunAreSentAgain)
+{
+    // A first synchronisation breaks off after its first page; the client keeps no date.
+    registerContents(1, 120);
+    m_clock->advance(5);
+    EXPECT_EQ(page("libB", "", 0).one("/GetContents/Status"), "11001");
+    m_clock->advance(5);
+    std::size_t listed = 0;
+    std::string date;
+    for (int offset = 0;;) {
+        XmlDoc doc = page("libB", "", offset);
+        listed += doc.count("/GetContents/ContentsNew");
+        date = doc.one("/GetContents/LastSyncDate");
+        if (doc.one("/GetContents/Status") != "11001") {
+            break;
+        }
+        offset = std::atoi(doc.one("/GetContents/Offset").c_str());
+    }
+    EXPECT_EQ(listed, 120u);
+
+    // A later run breaks off too: what it sent comes again with the same date.
+    m_clock->advance(5);
+    registerContents(121, 121);
+    m_clock->advance(5);
+    EXPECT_EQ(page("libB", date, 0).all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d121"}));
+    m_clock->advance(5);
+    XmlDoc retry = page("libB", date, 0);
+    EXPECT_EQ(retry.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d121"}));
+    // Once a run completed, its date ends the resending.
+    m_clock->advance(5);
+    EXPECT_EQ(page("libB", retry.one("/GetContents/LastSyncDate"), 0).count("/GetContents/ContentsNew"), 0u);
+}
+
 TEST_F(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
 {
     const std::string title = "A&B = C/D +x \xE3\x81\x82 <tag>";

@@ -26,8 +26,7 @@ std::vector<char*> argvOf(std::vector<std::string>& args)
 
 std::string WeblibdProcess::program()
 {
-    const char* bundle = std::getenv("VELLUM_BUNDLE");
-    return std::string(bundle ? bundle : "VellumDesktop.app") + "/bin/weblibd";
+    return WEBLIBD_PROGRAM;
 }
 
 int WeblibdProcess::admin(const std::string& dataDir, const std::vector<std::string>& args, const std::string& input)

@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-// The weblibd program of the build tree ($VELLUM_BUNDLE/bin/weblibd), started as a process of
+// The weblibd program of the build tree, started as a process of
 // its own. The destructor ends it (SIGTERM to its process ID) and waits for it.
 class WeblibdProcess final {
 public:
