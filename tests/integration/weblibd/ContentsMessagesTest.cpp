@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
+TEST_P(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
 {
     registerContents(1, 120);
     m_clock->advance(5);
@@ -79,7 +79,7 @@ TEST_F(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
     EXPECT_EQ(seen.size(), 120u);
 }
 
-TEST_F(ContentsMessagesTest, RegistersAThousandContentsInOneMessage)
+TEST_P(ContentsMessagesTest, RegistersAThousandContentsInOneMessage)
 {
     registerContents(1, 1000); // a body of about 45 KB
     XmlDoc last = page("libB", "", 950);
@@ -87,7 +87,7 @@ TEST_F(ContentsMessagesTest, RegistersAThousandContentsInOneMessage)
     EXPECT_EQ(last.all("/GetContents/ContentsNew/DownloadID").back(), "d1000");
 }
 
-TEST_F(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
+TEST_P(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
 {
     registerContents(1, 3);
     m_clock->advance(10);
@@ -124,7 +124,7 @@ TEST_F(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
     EXPECT_EQ(fresh.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d1", "d3", "d4"}));
 }
 
-TEST_F(ContentsMessagesTest, ContentsOfAnAbandonedRunAreSentAgain)
+TEST_P(ContentsMessagesTest, ContentsOfAnAbandonedRunAreSentAgain)
 {
     // A first synchronisation breaks off after its first page; the client keeps no date.
     registerContents(1, 120);
@@ -157,7 +157,7 @@ TEST_F(ContentsMessagesTest, ContentsOfAnAbandonedRunAreSentAgain)
     EXPECT_EQ(page("libB", retry.one("/GetContents/LastSyncDate"), 0).count("/GetContents/ContentsNew"), 0u);
 }
 
-TEST_F(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
+TEST_P(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
 {
     const std::string title = "A&B = C/D +x \xE3\x81\x82 <tag>";
     XmlDoc set = post("SetContents", "DataCount=1&" + alice() + "&DownloadID1=d1&ContentsID1=c1&FileType1=2" +
@@ -176,7 +176,7 @@ TEST_F(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
     EXPECT_EQ(list.one("/GetContents/ContentsNew/FileType"), "2");
 }
 
-TEST_F(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
+TEST_P(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
 {
     registerContents(1, 1);
     struct Case {
@@ -206,7 +206,7 @@ TEST_F(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
     EXPECT_EQ(bobs.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"b2"}));
 }
 
-TEST_F(ContentsMessagesTest, UpdateContentsRefusesUnknownDownloadIds)
+TEST_P(ContentsMessagesTest, UpdateContentsRefusesUnknownDownloadIds)
 {
     registerContents(1, 1);
     XmlDoc doc = post("UpdateContents", std::string("DataCount=3&LibraryID=libA&AccessCode=") + kAliceCode +
@@ -222,7 +222,7 @@ TEST_F(ContentsMessagesTest, UpdateContentsRefusesUnknownDownloadIds)
     EXPECT_EQ(list.one("/GetContents/ContentsUpdate[DownloadID='d1']/DeleteFlag"), "false");
 }
 
-TEST_F(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
+TEST_P(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
 {
     std::string pdf = m_dir.file("book.pdf");
     std::ofstream(pdf) << "%PDF-1.4\n% test content\n%%EOF\n";
@@ -267,4 +267,5 @@ TEST_F(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
     EXPECT_EQ(XmlDoc::decode(store.all("/GetContentsInfo/Sales/Title").front()), "Shop One");
     EXPECT_EQ(store.one("/GetContentsInfo/FileSize"), "30");
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(ContentsMessagesTest);
 } // namespace

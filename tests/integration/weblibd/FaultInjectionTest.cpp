@@ -16,7 +16,7 @@ protected:
     void fault(const std::string& option) { FaultInjector::setFromOption(server().database(), option); }
 };
 
-TEST_F(FaultInjectionTest, EachKindOfFault)
+TEST_P(FaultInjectionTest, EachKindOfFault)
 {
     fault("GetAwsInfo:status=50012");
     XmlDoc maintenance(send("GetAwsInfo").body);
@@ -45,7 +45,7 @@ TEST_F(FaultInjectionTest, EachKindOfFault)
     EXPECT_EQ(XmlDoc(send("GetLabel").body).one("/GetLabel/Status"), "12000");
 }
 
-TEST_F(FaultInjectionTest, CountedFaultsEndAfterTheirRequests)
+TEST_P(FaultInjectionTest, CountedFaultsEndAfterTheirRequests)
 {
     fault("GetContents:status=50099:2");
     std::vector<std::string> statuses;
@@ -59,11 +59,12 @@ TEST_F(FaultInjectionTest, CountedFaultsEndAfterTheirRequests)
     EXPECT_EQ(m_client.get(url("/store/contents/x/y.pdf")).status, 404);
 }
 
-TEST_F(FaultInjectionTest, MalformedFaultOptionsAreRejected)
+TEST_P(FaultInjectionTest, MalformedFaultOptionsAreRejected)
 {
     for (const char* option : {"GetLabel", "GetLabel:status=", "GetLabel:delay=soon", "GetLabel:explode",
                                "GetLabel:drop:many", "a b:drop"}) {
         EXPECT_THROW(fault(option), std::invalid_argument) << option;
     }
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(FaultInjectionTest);
 } // namespace

@@ -10,7 +10,7 @@ protected:
     std::string account() { return std::string("&UserID=alice&LibraryID=libA&AccessCode=") + kAliceCode; }
 };
 
-TEST_F(LabelSalesMessagesTest, SetLabelAcceptsBothKeyFormsAndRefusesBadLabels)
+TEST_P(LabelSalesMessagesTest, SetLabelAcceptsBothKeyFormsAndRefusesBadLabels)
 {
     // Single labels come as "ID<n>", lists as "LabelID<n>".
     XmlDoc single = post("SetLabel", "DataCount=1" + account() + "&ID1=00112233aabbccdd&Name1=Work%2FDrafts" +
@@ -29,7 +29,7 @@ TEST_F(LabelSalesMessagesTest, SetLabelAcceptsBothKeyFormsAndRefusesBadLabels)
     EXPECT_EQ(labels.one("/GetLabel/Label[LabelID='00112233aabbccdd']/LastModify"), "2026-01-01 00:00:00");
 }
 
-TEST_F(LabelSalesMessagesTest, UpdateLabelChangesAndGetLabelListsChangesSinceDate)
+TEST_P(LabelSalesMessagesTest, UpdateLabelChangesAndGetLabelListsChangesSinceDate)
 {
     post("SetLabel", "DataCount=2" + account() + "&ID1=aaaa000000000001&Name1=A&ID2=aaaa000000000002&Name2=B");
     m_clock->advance(60);
@@ -49,7 +49,7 @@ TEST_F(LabelSalesMessagesTest, UpdateLabelChangesAndGetLabelListsChangesSinceDat
     EXPECT_EQ(badDate.one("/GetLabel/Status"), "20010");
 }
 
-TEST_F(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
+TEST_P(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
 {
     post("SetContents", "DataCount=2" + account() + "&DownloadID1=d1&ContentsID1=c1&DownloadID2=d2&ContentsID2=c2");
     post("SetLabel", "DataCount=1" + account() + "&ID1=abcdabcdabcdabcd&Name1=Shelf");
@@ -66,7 +66,7 @@ TEST_F(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
     EXPECT_EQ(list.count("/GetContents/ContentsNew[DownloadID='d2']/LabelID"), 0u);
 }
 
-TEST_F(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
+TEST_P(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
 {
     std::string pdf = m_dir.file("p.pdf");
     std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
@@ -97,4 +97,5 @@ TEST_F(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
     XmlDoc later = post("GetSales", query + "&LastSyncDate=2026-01-01 00:00:01");
     EXPECT_EQ(later.count("/GetSales/Sales"), 0u);
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(LabelSalesMessagesTest);
 } // namespace

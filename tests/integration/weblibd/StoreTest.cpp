@@ -66,7 +66,7 @@ protected:
     std::string m_contentsId;
 };
 
-TEST_F(StoreTest, PurchaseWritesADataFileTheLibraryDeciphers)
+TEST_P(StoreTest, PurchaseWritesADataFileTheLibraryDeciphers)
 {
     StoreAdmin::Purchase purchase = purchaseFor("alice", "store-dl-1");
     std::string globalId = admin().purchase(purchase);
@@ -100,7 +100,7 @@ TEST_F(StoreTest, PurchaseWritesADataFileTheLibraryDeciphers)
     EXPECT_THROW(admin().purchase(purchaseFor("alice", "store-dl-1")), std::invalid_argument);
 }
 
-TEST_F(StoreTest, PurchasedContentRegistersForItsOwnerOnly)
+TEST_P(StoreTest, PurchasedContentRegistersForItsOwnerOnly)
 {
     std::string globalId = admin().purchase(purchaseFor("alice", "store-dl-2"));
     std::string record = "&DownloadID1=" + globalId + "&ContentsID1=" + m_contentsId + "&FileType1=2";
@@ -120,7 +120,7 @@ TEST_F(StoreTest, PurchasedContentRegistersForItsOwnerOnly)
     EXPECT_EQ(XmlDoc::decode(list.one("/GetContents/Sales/Title")), "Book & Co");
 }
 
-TEST_F(StoreTest, ServesOnlyPublishedFiles)
+TEST_P(StoreTest, ServesOnlyPublishedFiles)
 {
     const std::string paths[] = {
         "/store/contents/" + m_contentsId + "/other.pdf",
@@ -134,7 +134,7 @@ TEST_F(StoreTest, ServesOnlyPublishedFiles)
     }
 }
 
-TEST_F(StoreTest, PlainPdfIsIdentifiedByItsDigest)
+TEST_P(StoreTest, PlainPdfIsIdentifiedByItsDigest)
 {
     StoreAdmin::Publication p;
     p.file = m_dir.file("novel.pdf");
@@ -188,4 +188,5 @@ TEST(DataFileCipherTest, FilesThatCannotBeReadGiveNothing)
     cipher.encipherToFile("<d/>", dir.file("ok"));
     EXPECT_EQ(cipher.decipherFile(dir.file("ok")), "<d/>");
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(StoreTest);
 } // namespace
