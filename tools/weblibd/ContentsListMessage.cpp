@@ -59,17 +59,22 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
     // The run: started by the first page, continued by the following ones.
     std::int64_t run = 0;
     std::int64_t started = 0;
+    std::int64_t labelsAsked = 0;
     {
-        SqliteStatement select(db, "SELECT sync_run, sync_started FROM library WHERE library_id = ?");
+        SqliteStatement select(db, "SELECT sync_run, sync_started, labels_asked FROM library WHERE library_id = ?");
         select.bind(1, ctx.auth.libraryId);
         if (select.step()) {
             run = select.integer(0);
             started = select.integer(1);
+            labelsAsked = select.integer(2);
         }
     }
     if (offset == 0 || run == 0) {
+        // The run's date is when this synchronisation began: its label request, when that came
+        // after the previous run, so that a label changed meanwhile is listed next time.
+        std::int64_t now = ctx.clock.now();
+        started = labelsAsked > started ? std::min(now, labelsAsked) : now;
         run += 1;
-        started = ctx.clock.now();
         SqliteStatement update(db, "UPDATE library SET sync_run = ?, sync_started = ? WHERE library_id = ?");
         update.bind(1, run).bind(2, started).bind(3, ctx.auth.libraryId).run();
     }

@@ -49,6 +49,22 @@ TEST_P(LabelSalesMessagesTest, UpdateLabelChangesAndGetLabelListsChangesSinceDat
     EXPECT_EQ(badDate.one("/GetLabel/Status"), "20010");
 }
 
+TEST_P(LabelSalesMessagesTest, ALabelChangedDuringASynchronisationComesNextTime)
+{
+    const std::string libB = std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libB";
+    m_clock->advance(10);
+    post("GetLabel", libB);           // library B's synchronisation begins with its labels...
+    m_clock->advance(2);
+    post("SetLabel", "DataCount=1" + account() + "&ID1=beef000000000000&Name1=Late");  // ...library A adds one...
+    m_clock->advance(2);
+    XmlDoc contents = post("GetContents", libB);  // ...and B's contents list dates the run
+    EXPECT_EQ(contents.one("/GetContents/LastSyncDate"), "2026-01-01 00:00:10");
+
+    m_clock->advance(60);
+    XmlDoc next = post("GetLabel", libB + "&LastSyncDate=" + contents.one("/GetContents/LastSyncDate"));
+    EXPECT_EQ(next.all("/GetLabel/Label/LabelID"), (std::vector<std::string>{"beef000000000000"}));
+}
+
 TEST_P(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
 {
     post("SetContents", "DataCount=2" + account() + "&DownloadID1=d1&ContentsID1=c1&DownloadID2=d2&ContentsID2=c2");
