@@ -97,6 +97,14 @@ struct Arguments {
     bool has(const std::string& name) const { return options.count(name) != 0; }
 };
 
+long long number(const std::string& name, const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw std::invalid_argument(name + " is a whole number: " + text);
+    }
+    return std::stoll(text);
+}
+
 std::string readSecretLine()
 {
     std::string line;
@@ -134,7 +142,8 @@ StoreAdmin::Sale parseSale(const std::string& text)
     if (parts.size() != 4) {
         throw std::invalid_argument("a sale is \"TITLE|URL|ICON-URL|TYPE\": " + text);
     }
-    StoreAdmin::Sale sale{parts[0], parts[1], parts[2], std::stoi(parts[3].empty() ? "0" : parts[3])};
+    StoreAdmin::Sale sale{parts[0], parts[1], parts[2],
+                          static_cast<int>(number("the sale type", parts[3].empty() ? "0" : parts[3].substr(0, 9)))};
     return sale;
 }
 
@@ -143,7 +152,12 @@ int serve(const Arguments& args)
     WebLibServer::Options options;
     options.dataDir = args.need("data");
     options.host = args.get("host", "127.0.0.1");
-    options.port = std::stoi(args.get("port", "0"));
+    std::string port = args.get("port", "0");
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(port) > 65535) {
+        throw std::invalid_argument("--port is a number from 0 (the system chooses) to 65535");
+    }
+    options.port = std::stoi(port);
     options.certPath = args.get("cert");
     options.keyPath = args.get("key");
     options.publicUrl = args.get("public-url");
@@ -214,7 +228,7 @@ int admin(const Arguments& args)
         p.distributorName = args.get("distributor-name");
         p.distributorUrl = args.get("distributor-url");
         if (args.has("pages")) {
-            p.pageCount = std::stoll(args.get("pages"));
+            p.pageCount = number("--pages", args.get("pages"));
         }
         for (const std::string& sale : args.all("sale")) {
             p.sales.push_back(parseSale(sale));

@@ -65,6 +65,7 @@ TEST(WeblibdProcessTest, RefusesBadStartOptions)
     for (std::vector<std::string> args : {std::vector<std::string>{"--data", dir.file("d"), "--cert", "/nonexistent.pem",
                                                                    "--key", "/nonexistent.key"},
                                           std::vector<std::string>{"--data", dir.file("d"), "--fault", "GetLabel:boom"},
+                                          std::vector<std::string>{"--data", dir.file("d"), "--port", "99999"},
                                           std::vector<std::string>{"--port", "0"}}) {
         EXPECT_THROW(WeblibdProcess(args, dir.file("log")), std::runtime_error) << args[0];
     }
