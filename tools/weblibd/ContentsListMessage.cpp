@@ -9,6 +9,7 @@
 #include "MessageContext.h"
 #include "SalesRecords.h"
 #include "ServerClock.h"
+#include "SqliteConnection.h"
 #include "SqliteStatement.h"
 #include "Validation.h"
 #include "WebLibDatabase.h"
@@ -28,6 +29,32 @@ bool readCount(const FormParams& params, const char* key, long long& out)
     }
     out = std::stoll(text);
     return true;
+}
+
+constexpr int kRecordColumns = 23; // the columns of ContentsRecord::columns()
+
+// Fixes the run's list when it starts: first the contents new to the library, then those it knows
+// that changed at or after the date, each in the order they were recorded. The pages of the run
+// are read from this list, so they do not shift while contents change or are sent.
+void snapshot(MessageContext& ctx, const std::optional<std::int64_t>& since)
+{
+    SqliteConnection& db = ctx.db.connection();
+    SqliteStatement clear(db, "DELETE FROM run_list WHERE library_id = ?");
+    clear.bind(1, ctx.auth.libraryId).run();
+    // Sent in an earlier run that began after the client's date (or in any run, without a date):
+    // the client did not keep that run's result, so those contents are new to it still.
+    const char* const sql =
+        "INSERT INTO run_list(library_id, position, seq, is_new)"
+        " SELECT ?1, row_number() OVER (ORDER BY is_new DESC, seq) - 1, seq, is_new FROM ("
+        "  SELECT c.seq AS seq, CASE WHEN k.download_id IS NULL"
+        "      OR (k.run <> 0 AND (?3 IS NULL OR k.stamp > ?3)) THEN 1 ELSE 0 END AS is_new,"
+        "    c.delete_flag AS deleted, c.changed AS changed, k.download_id AS known"
+        "  FROM contents c"
+        "  LEFT JOIN library_known k ON k.library_id = ?1 AND k.download_id = c.download_id"
+        "  WHERE c.user_id = ?2)"
+        " WHERE (is_new = 1 AND deleted = 0) OR (is_new = 0 AND (?3 IS NULL OR changed >= ?3))";
+    SqliteStatement insert(db, sql);
+    insert.bind(1, ctx.auth.libraryId).bind(2, ctx.auth.userId).bind(3, since).run();
 }
 } // namespace
 
@@ -77,48 +104,23 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
         run += 1;
         SqliteStatement update(db, "UPDATE library SET sync_run = ?, sync_started = ? WHERE library_id = ?");
         update.bind(1, run).bind(2, started).bind(3, ctx.auth.libraryId).run();
+        snapshot(ctx, since);
     }
 
-    // New contents come first, then the changed ones, each in the order they were recorded. Two
-    // queries that follow the (user, seq) index: no sorting of the whole list for every page.
-    const std::string from = std::string("SELECT ") + ContentsRecord::columns() +
-                             " FROM contents c"
-                             " LEFT JOIN library_known k ON k.library_id = ?2 AND k.download_id = c.download_id"
-                             " LEFT JOIN publication p ON p.contents_id = c.contents_id";
-    // Sent in an earlier run that started after the client's date (or any run, without a date):
-    // the client never kept that run's result, so those contents are new to it still.
-    const std::string resend = "(k.run <> 0 AND c.delete_flag = 0 AND (?4 IS NULL OR k.stamp > ?4))";
-    const std::string newWhere =
-        " WHERE c.user_id = ?3 AND ((k.download_id IS NULL AND c.delete_flag = 0) OR k.run = ?1 OR " + resend + ")";
-    const std::string changedWhere = " WHERE c.user_id = ?3 AND k.run <> ?1 AND NOT " + resend +
-                                     " AND (?4 IS NULL OR c.changed >= ?4)";
-
+    // The page, one row more than asked for to tell whether more follow.
+    std::string sql = std::string("SELECT ") + ContentsRecord::columns() +
+                      ", r.is_new FROM run_list r JOIN contents c ON c.seq = r.seq"
+                      " LEFT JOIN publication p ON p.contents_id = c.contents_id"
+                      " WHERE r.library_id = ? AND r.position >= ? ORDER BY r.position LIMIT ?";
+    SqliteStatement select(db, sql.c_str());
+    select.bind(1, ctx.auth.libraryId).bind(2, static_cast<std::int64_t>(offset));
+    select.bind(3, static_cast<std::int64_t>(pageSize + 1));
     std::vector<std::pair<ContentsRecord, bool>> page;
-    auto fetch = [&](const std::string& where, bool isNew, std::int64_t skip, std::int64_t limit) {
-        std::string sql = from + where + " ORDER BY c.seq LIMIT ?5 OFFSET ?6";
-        SqliteStatement select(db, sql.c_str());
-        select.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId).bind(4, since);
-        select.bind(5, limit).bind(6, skip);
-        while (select.step()) {
-            page.emplace_back(ContentsRecord::read(select), isNew);
-        }
-    };
-    const std::int64_t wanted = pageSize + 1; // one more than a page tells whether more follow
-    fetch(newWhere, true, offset, wanted);
-    if (static_cast<std::int64_t>(page.size()) < wanted) {
-        std::int64_t newTotal = offset + static_cast<std::int64_t>(page.size());
-        if (page.empty() && offset > 0) {
-            SqliteStatement count(db, (std::string("SELECT COUNT(*) FROM contents c LEFT JOIN library_known k"
-                                                   " ON k.library_id = ?2 AND k.download_id = c.download_id") +
-                                       newWhere)
-                                          .c_str());
-            count.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId).bind(4, since);
-            newTotal = count.step() ? count.integer(0) : 0;
-        }
-        fetch(changedWhere, false, std::max<std::int64_t>(0, offset - newTotal),
-              wanted - static_cast<std::int64_t>(page.size()));
+    while (select.step()) {
+        page.emplace_back(ContentsRecord::read(select), select.integer(kRecordColumns) != 0);
     }
-    bool more = static_cast<std::int64_t>(page.size()) > pageSize;
+    select.reset();
+    bool more = static_cast<long long>(page.size()) > pageSize;
     if (more) {
         page.pop_back();
     }

@@ -33,6 +33,9 @@ CREATE TABLE IF NOT EXISTS contents_sales(
 CREATE TABLE IF NOT EXISTS library_known(
   library_id TEXT NOT NULL, download_id TEXT NOT NULL, run INTEGER NOT NULL, stamp INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(library_id, download_id));
+CREATE TABLE IF NOT EXISTS run_list(
+  library_id TEXT NOT NULL, position INTEGER NOT NULL, seq INTEGER NOT NULL, is_new INTEGER NOT NULL,
+  PRIMARY KEY(library_id, position)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS label(
   user_id TEXT NOT NULL, label_id TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
   last_modify TEXT NOT NULL DEFAULT '', delete_flag INTEGER NOT NULL DEFAULT 0, changed INTEGER NOT NULL,
