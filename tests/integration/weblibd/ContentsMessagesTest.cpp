@@ -79,6 +79,38 @@ TEST_P(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
     EXPECT_EQ(seen.size(), 120u);
 }
 
+TEST_P(ContentsMessagesTest, PagesDoNotShiftWhileContentsChange)
+{
+    registerContents(1, 120);
+    m_clock->advance(5);
+    XmlDoc first = page("libB", "", 0);
+    ASSERT_EQ(first.count("/GetContents/ContentsNew"), 50u);
+
+    // Between the pages: a content is added, one already sent and one not yet sent are deleted.
+    registerContents(121, 121);
+    XmlDoc removed = post("UpdateContents", std::string("DataCount=2&LibraryID=libA&AccessCode=") + kAliceCode +
+                                                "&DownloadID1=d10&Delete1=true&DownloadID2=d60&Delete2=true");
+    ASSERT_EQ(removed.one("/UpdateContents/Status"), "15000");
+
+    std::vector<std::string> rest;
+    for (int offset : {50, 100}) {
+        for (const std::string& id : page("libB", "", offset).all("/GetContents/ContentsNew/DownloadID")) {
+            rest.push_back(id);
+        }
+    }
+    std::vector<std::string> expected;
+    for (int n = 51; n <= 120; ++n) {
+        expected.push_back("d" + std::to_string(n));
+    }
+    EXPECT_EQ(rest, expected);
+
+    // The next run brings what changed meanwhile.
+    m_clock->advance(5);
+    XmlDoc next = page("libB", first.one("/GetContents/LastSyncDate"), 0);
+    EXPECT_EQ(next.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d121"}));
+    EXPECT_EQ(next.all("/GetContents/ContentsUpdate/DownloadID"), (std::vector<std::string>{"d10", "d60"}));
+}
+
 TEST_P(ContentsMessagesTest, RegistersAThousandContentsInOneMessage)
 {
     registerContents(1, 1000); // a body of about 45 KB
