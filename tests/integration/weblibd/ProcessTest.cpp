@@ -2,6 +2,7 @@
 // chooses, HTTPS with a throw-away CA; admin commands from another process while it runs.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,18 @@ TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
     ASSERT_EQ(WeblibdProcess::admin(data, {"fault", "GetLabel:status=12345:1"}), 0);
     EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"), "12345");
     EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"), "12000");
+
+    // An account with a made-up code, which only the owner of the file can read.
+    const std::string codeFile = dir.file("dave.code");
+    ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "dave", "--access-code-out", codeFile}), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(codeFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string daveCode = readAll(codeFile);
+    ASSERT_EQ(daveCode.size(), 33u);
+    daveCode.pop_back();
+    XmlDoc dave(client.post(server.baseUrl() + "/Vellum/GetLabel", "UserID=dave&AccessCode=" + daveCode).body);
+    EXPECT_EQ(dave.one("/GetLabel/Status"), "12000");
 
     // Without the test CA the certificate is not trusted: verification is real.
     CurlClient::Result untrusted = CurlClient("/dev/null").post(server.baseUrl() + "/Vellum/GetVersion", "Program=x");
