@@ -2,7 +2,7 @@
 #include <fstream>
 #include <set>
 
-#include "ContentsIdStamper.h"
+#include "PassThroughStamper.h"
 
 #include "WebLibFixture.h"
 
@@ -268,7 +268,7 @@ TEST_P(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
     publication.pageCount = 12;
     publication.sales = {{"Shop One", "https://one.example/", "https://one.example/icon.png", 1},
                          {"Shop Two", "https://two.example/", "", 2}};
-    auto stamper = makeContentsIdStamper();
+    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
     admin().addPublication(publication, *stamper);
     registerContents(7, 7); // c7: known only from alice's registration
 

@@ -1,7 +1,7 @@
 // GetLabel, SetLabel, UpdateLabel, UpdateContentsLabel and GetSales over real HTTP.
 #include <fstream>
 
-#include "ContentsIdStamper.h"
+#include "PassThroughStamper.h"
 #include "WebLibFixture.h"
 
 namespace {
@@ -89,7 +89,7 @@ TEST_P(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
     StoreAdmin::Publication publication;
     publication.file = pdf;
     publication.sales = {{"Shop & Co", "https://shop.example/?a=1&b=2", "https://shop.example/i.png", 3}};
-    auto stamper = makeContentsIdStamper();
+    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
     std::string contentsId = admin().addPublication(publication, *stamper);
 
     std::string query = std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libA";

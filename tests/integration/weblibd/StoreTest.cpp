@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "ContentsIdStamper.h"
+#include "PassThroughStamper.h"
 #include "DataFileCipher.h"
 #include "WebLibFixture.h"
 
@@ -46,7 +47,7 @@ protected:
         p.author = "A. Writer";
         p.distributorName = "Book & Co";
         p.sales = {{"Book & Co", "https://books.example/", "https://books.example/icon.png", 1}};
-        auto stamper = makeContentsIdStamper();
+        auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
         m_contentsId = admin().addPublication(p, *stamper);
     }
 
@@ -91,7 +92,7 @@ TEST_P(StoreTest, PurchaseWritesADataFileTheLibraryDeciphers)
     // The addresses serve the publication and its thumbnail.
     CurlClient::Result file = m_client.get(contentsUrl);
     EXPECT_EQ(file.status, 200);
-    EXPECT_EQ(file.body, m_pdfBytes); // this build's stamper copies the file unchanged
+    EXPECT_EQ(file.body, m_pdfBytes);
     CurlClient::Result thumb = m_client.get(data.one("/*/ThumbURL"));
     EXPECT_EQ(thumb.status, 200);
     EXPECT_EQ(thumb.body, readAll(m_dir.file("cover.png")));
@@ -139,10 +140,47 @@ TEST_P(StoreTest, PlainPdfIsIdentifiedByItsDigest)
     StoreAdmin::Publication p;
     p.file = m_dir.file("novel.pdf");
     p.type = "PDF";
-    auto stamper = makeContentsIdStamper();
+    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
     EXPECT_EQ(admin().addPublication(p, *stamper), md5Hex(m_pdfBytes));
     p.contentsId = "not-the-digest";
     EXPECT_THROW(admin().addPublication(p, *stamper), std::invalid_argument);
+}
+
+// Records what the store asks of its stamper, and writes a marker in place of a real tag.
+class RecordingStamper final : public ContentsIdStamper {
+public:
+    void stamp(const std::string& input, const std::string& output, const std::string& contentsId) override
+    {
+        stamped.push_back(contentsId);
+        std::ofstream(output, std::ios::binary) << readAll(input) << "%tag " << contentsId << "\n";
+    }
+    bool writesTag() const override { return true; }
+    std::vector<std::string> stamped;
+};
+
+TEST_P(StoreTest, OnlyTaggedTypesAreStampedAndServedStamped)
+{
+    RecordingStamper stamper;
+    struct Case {
+        const char* type;
+        const char* contentsId;
+        bool stamped;
+    };
+    const Case cases[] = {{"QNPDF", "given-id-1", true}, {"qnpdfx", "", true}, {"PDF", "", false}};
+    for (const Case& c : cases) {
+        StoreAdmin::Publication p;
+        p.file = m_dir.file("novel.pdf");
+        p.type = c.type;
+        p.contentsId = c.contentsId;
+        std::size_t before = stamper.stamped.size();
+        std::string id = admin().addPublication(p, stamper);
+        EXPECT_EQ(stamper.stamped.size(), before + (c.stamped ? 1 : 0)) << c.type;
+        if (c.stamped) {
+            EXPECT_EQ(stamper.stamped.back(), id) << c.type;
+            EXPECT_EQ(m_client.get(url("/store/contents/" + id + "/novel.pdf")).body, m_pdfBytes + "%tag " + id + "\n");
+        }
+    }
+    EXPECT_EQ(stamper.stamped.front(), "given-id-1");
 }
 
 TEST(DataFileCipherTest, OnlyTheRightLibraryReadsAnIntactFile)
