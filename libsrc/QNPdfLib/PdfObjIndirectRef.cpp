@@ -1,0 +1,12 @@
+#include "PdfObjIndirectRef.h"
+
+#include "PdfCodec.h"
+
+namespace QNPdfLib {
+
+std::string PdfObjIndirectRef::toString() const
+{
+    return StringFormat("%d %d R", static_cast<int>(m_refNumber), static_cast<int>(m_refGeneration));
+}
+
+} // namespace QNPdfLib

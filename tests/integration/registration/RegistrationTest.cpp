@@ -1,0 +1,172 @@
+#include <filesystem>
+
+#include "DataFileCipher.h"
+#include "FaultInjector.h"
+#include "OpenContentsFile.h"
+#include "QNException.h"
+#include "QNUtilFile.h"
+#include "RegistrationFixture.h"
+#include "RunProgram.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsSales.h"
+#include "VellumDB_ContentsTag.h"
+#include "VellumDB_Label.h"
+#include "VellumUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+std::string library()
+{
+    return *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+}
+
+std::vector<VellumDB_contentstable> contentsRows()
+{
+    VellumDB_Contents contents(library());
+    contents.OpenContents_DB();
+    std::vector<VellumDB_contentstable> rows;
+    contents.GetAllData(rows);
+    return rows;
+}
+
+std::size_t filesIn(const std::string& folder)
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.is_regular_file() && entry.path().filename() != "contents" ? 1 : 0;
+    return count;
+}
+
+// Runs a registration and returns the text of the error it raised ("" when none).
+std::string registrationError(const std::string& dataFile)
+{
+    try {
+        std::string label;
+        OpenFile(dataFile, nullptr, label);
+        return {};
+    } catch (const QNException& error) {
+        return error.reason();
+    }
+}
+
+} // namespace
+
+TEST_F(RegistrationFixture, QnpdfContentEndToEndThroughTheCommandLine)
+{
+    const std::string contentsId = stock("QNPDF", "Store Title", {},
+                                         {{"Shop One", "https://shop.one", "https://shop.one/icons/one.png", 1},
+                                          {"Shop Two", "https://shop.two", "https://shop.two/../../x", 2}});
+    const std::string dataFile = purchase(contentsId, "Novels/Cats");
+
+    const auto result = RunProgram({BuiltProgram("vellumctl"), "--bundle", m_bundle->path(), "add", dataFile});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "added: Novels/Cats\n");
+
+    const auto rows = contentsRows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto& row = rows[0];
+    EXPECT_EQ(row.contents_id, std::optional<std::string>(contentsId)) << "read from the file's tag";
+    EXPECT_EQ(row.registerd, 1);
+    EXPECT_EQ(row.file_type, std::optional<std::string>("2"));
+    EXPECT_GT(row.file_size, 0) << "the store's information was applied";
+    EXPECT_TRUE(QNUtil::fileExists(contentsFolder() + "/" + row.file_name.value_or("?")));
+
+    VellumDB_ContentsInfo infos(library());
+    infos.OpenContents_DB();
+    const auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title, std::optional<std::string>("Store Title"));
+
+    VellumDB_Label labels(library());
+    labels.OpenContents_DB();
+    const auto cats = labels.SelectDataByColumn("name", "Novels/Cats");
+    ASSERT_TRUE(cats);
+    EXPECT_TRUE(labels.SelectDataByColumn("name", "Novels"));
+    std::vector<VellumDB_labeltable> all;
+    labels.GetAllData(all);
+    EXPECT_EQ(all.size(), 3u) << "trash, Novels and Novels/Cats, no duplicate";
+    VellumDB_ContentsTag tags(library());
+    tags.OpenContents_DB();
+    EXPECT_EQ(tags.SelectDataByColumn("id", std::to_string(row.id))->label_id, cats->label_id);
+
+    VellumDB_ContentsSales links(library());
+    links.OpenContents_DB();
+    EXPECT_EQ(links.SelectDataByColumn("id", std::to_string(row.id)).size(), 2u);
+}
+
+TEST_F(RegistrationFixture, PdfContentIsIdentifiedByItsFileHash)
+{
+    const std::string contentsId = stock("PDF", "Plain");
+    std::string label;
+    OpenFile(purchase(contentsId), nullptr, label);
+    EXPECT_EQ(label, localized("VLMsgUnlabeled"));
+    const auto rows = contentsRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].contents_id, std::optional<std::string>(
+                                       VellumUtil::GetFileHash(contentsFolder() + "/" + rows[0].file_name.value_or(""))));
+
+    // A second purchase of the same publication is a second content with the next id.
+    OpenFile(purchase(contentsId), nullptr, label);
+    const auto both = contentsRows();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].id, both[0].id + 1);
+}
+
+TEST_F(RegistrationFixture, RefusedDataFilesDownloadNothing)
+{
+    const std::string contentsId = stock("PDF", "Once");
+    const std::string first = purchase(contentsId, {}, {}, "dl-1");
+    std::string label;
+    OpenFile(first, nullptr, label);
+    const std::size_t files = filesIn(contentsFolder());
+
+    struct Case {
+        const char* name;
+        std::string dataFile;
+        std::string key;
+    };
+    const std::string missingId = m_bundle->path() + "/no-id.vld";
+    DataFileCipher(libraryId()).encipherToFile("<VellumData><ContentsType>PDF</ContentsType></VellumData>", missingId);
+    const Case cases[] = {
+        {"same download ID again", first, "VLMsgExistDownloadID"},
+        {"no download ID", missingId, "VLMsgHavenotDownloadID"},
+        {"not for this library", purchase(contentsId, {}, "0123456789abcdef0123456789abcdef"), "VLErrDataFileOtherLibrary"},
+        {"unsupported type", purchase(stock("EPUB", "Book")), "VLMsgNonSupportedContents"},
+        {"missing data file", m_bundle->path() + "/nowhere.vld", "VLMsgHavenotDownloadID"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(registrationError(c.dataFile), localized(c.key)) << c.name;
+        EXPECT_EQ(filesIn(contentsFolder()), files) << c.name << ": nothing downloaded";
+    }
+    EXPECT_EQ(contentsRows().size(), 1u);
+}
+
+TEST_F(RegistrationFixture, AnHtmlPageServedAsTheContentIsKeptAndReported)
+{
+    const std::string dataFile =
+        purchase(stock("PDF", "Broken", "<html><body>Sorry, this page is not here.</body></html>"));
+    const std::string error = registrationError(dataFile);
+    EXPECT_EQ(error.rfind(localized("VLErrContentFormat") + "\nData = \"<html><body>Sorry", 0), 0u) << error;
+    EXPECT_EQ(filesIn(contentsFolder()), 2u) << "the downloaded file and thumbnail stay";
+    EXPECT_TRUE(contentsRows().empty());
+}
+
+TEST_F(RegistrationFixture, ServerRefusalRemovesTheDownloadedFiles)
+{
+    const std::string dataFile = purchase(stock("PDF", "Refused"));
+    FaultInjector::set(m_server->database(), "SetContents", FaultInjector::parse("status=10099"));
+    EXPECT_EQ(registrationError(dataFile), localized("VLMsgExistDownloadID"));
+    EXPECT_EQ(filesIn(contentsFolder()), 0u);
+    EXPECT_TRUE(contentsRows().empty());
+}
+
+TEST_F(RegistrationFixture, UnreachableServerIsADownloadError)
+{
+    const std::string dataFile = purchase(stock("PDF", "Offline"));
+    m_server->stop();
+    const std::string error = registrationError(dataFile);
+    EXPECT_EQ(error.rfind("Contents Download Error : \n    Code = 7, Description = \"", 0), 0u) << error;
+    EXPECT_TRUE(contentsRows().empty());
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "DatabaseFixture.h"
+#include "VellumDBCipher.h"
+
+namespace {
+
+const std::string kKey(64, 'a');
+const std::string kOtherKey(64, 'b');
+
+TEST(VellumDBCipher, RoundTripsValuesAndNeverRepeatsAStoredForm)
+{
+    VellumDBCipher cipher(kKey);
+    using namespace std::string_literals;
+    for (const std::string& value : {""s, "2012-05-01 13:45:00"s, "user@example.com"s, "\xE6\x97\xA5\xE6\x9C\xAC"s, "a\0b"s}) {
+        const auto first = cipher.Encrypt(value);
+        const auto second = cipher.Encrypt(value);
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(*first, *second) << "a fresh nonce per value";
+        EXPECT_TRUE(std::regex_match(*first, std::regex("[0-9a-f]+")));
+        EXPECT_EQ(first->size(), 2 * (12 + value.size() + 16));
+        EXPECT_EQ(cipher.Decrypt(first), value);
+    }
+    EXPECT_EQ(cipher.Encrypt(std::nullopt), std::nullopt);
+    EXPECT_EQ(cipher.Decrypt(std::nullopt), std::nullopt);
+}
+
+TEST(VellumDBCipher, StoredTextThatDoesNotDecipherReadsAsAbsent)
+{
+    VellumDBCipher cipher(kKey);
+    const std::string good = *cipher.Encrypt(std::string("secret"));
+    std::string flipped = good;
+    flipped[30] = flipped[30] == '0' ? '1' : '0';
+
+    const struct {
+        const char* name;
+        std::string stored;
+    } cases[] = {
+        {"plain text written by something else", "2012-05-01 13:45:00"},
+        {"odd number of digits", good.substr(1)},
+        {"shorter than nonce and tag", good.substr(0, 40)},
+        {"altered ciphertext", flipped},
+        {"truncated tag", good.substr(0, good.size() - 2)},
+        {"empty", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cipher.Decrypt(c.stored), std::nullopt) << c.name;
+
+    VellumDBCipher other(kOtherKey);
+    EXPECT_EQ(other.Decrypt(good), std::nullopt) << "another distribution's key";
+}
+
+TEST(VellumDBCipher, UnusableKeyRefusesToStoreButReadsNothing)
+{
+    for (const std::string& key : {std::string(), std::string(62, 'a'), std::string(63, 'a') + "g"}) {
+        VellumDBCipher cipher(key);
+        EXPECT_DB_EXCEPTION(cipher.Encrypt(std::string("x")), 0, std::nullopt);
+        EXPECT_EQ(cipher.Decrypt(std::string(80, 'a')), std::nullopt);
+    }
+}
+
+TEST(VellumDBCipher, KeyComesFromTheCustomFileWithABuiltInDefault)
+{
+    ScopedTempDir dir;
+    ScopedEnv bundle("VELLUM_BUNDLE", dir.path());
+    const auto byDefault = VellumDBCipher().Encrypt(std::string("lid"));
+    EXPECT_EQ(VellumDBCipher().Decrypt(byDefault), "lid");
+
+    std::filesystem::create_directories(dir.path() + "/Resources");
+    std::ofstream(dir.path() + "/Resources/custom.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>AtRestKey</key><string>"
+        << kOtherKey << "</string></dict></plist>\n";
+    const auto byDistribution = VellumDBCipher().Encrypt(std::string("lid"));
+    EXPECT_EQ(VellumDBCipher(kOtherKey).Decrypt(byDistribution), "lid");
+    EXPECT_EQ(VellumDBCipher().Decrypt(byDefault), std::nullopt) << "another key now";
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "ContentsIDTag.h"
+#include "QNException.h"
+
+namespace {
+const std::string kFileID = "000102030405060708090a0b0c0d0e0f";
+
+TEST(ContentsIDTag, RoundTripsEveryIDThatFits)
+{
+    const std::string cases[] = {
+        "C",
+        "C0001234",
+        std::string(27, 'z'),                  // the longest plain ID
+        "0123456789abcdef0123456789abcdef",    // a file hash packs into 16 bytes
+        std::string(54, 'f'),                  // the longest packed ID
+        "ABCDEF0123",                          // upper-case hex stays as written
+        "0a1",                                 // odd length: not packed
+        "\xe6\x9c\xac-\xe3\x81\xae-id",        // UTF-8 text
+    };
+    std::set<std::string> tags;
+    for (const std::string& id : cases) {
+        const std::string tag = ContentsIDTag::encode(id, kFileID);
+        EXPECT_EQ(tag.size(), ContentsIDTag::kTagLength) << id;
+        EXPECT_EQ(tag.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+                  std::string::npos)
+            << tag;
+        EXPECT_EQ(ContentsIDTag::decode(tag, kFileID), id);
+        EXPECT_EQ(ContentsIDTag::encode(id, kFileID), tag) << "the same file and ID give the same tag";
+        tags.insert(tag);
+    }
+    EXPECT_EQ(tags.size(), std::size(cases));
+}
+
+TEST(ContentsIDTag, IDsThatDoNotFitAreRefused)
+{
+    for (const std::string& id : {std::string(), std::string(28, 'z'), std::string(56, 'a'), std::string(55, 'a')}) {
+        EXPECT_FALSE(ContentsIDTag::fits(id)) << id.size();
+        try {
+            ContentsIDTag::encode(id, kFileID);
+            FAIL() << id.size();
+        } catch (const QNException& e) {
+            EXPECT_EQ(e.name(), QNExceptionName::kInvalidParam);
+        }
+    }
+    EXPECT_THROW(ContentsIDTag::encode("C1", ""), QNException);
+}
+
+// A tag that does not decode raises; it never yields some other contents ID.
+TEST(ContentsIDTag, TagsThatDoNotDecodeRaise)
+{
+    const std::string tag = ContentsIDTag::encode("C0001234", kFileID);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"another file's identifier", "ffffffffffffffffffffffffffffffff"},
+        {"no file identifier", ""},
+    };
+    for (const auto& [name, fileID] : cases) {
+        try {
+            ContentsIDTag::decode(tag, fileID);
+            FAIL() << name;
+        } catch (const QNException& e) {
+            EXPECT_EQ(e.name(), QNExceptionName::kDesktop) << name;
+        }
+    }
+    std::vector<std::string> broken = {"", tag.substr(0, 47), tag + "A", std::string(48, 'A'),
+                                       tag.substr(0, 47) + "=", tag.substr(0, 20) + " " + tag.substr(21)};
+    for (std::size_t i = 0; i < tag.size(); ++i) { // every single-character change is caught
+        std::string changed = tag;
+        changed[i] = changed[i] == 'A' ? 'B' : 'A';
+        broken.push_back(changed);
+    }
+    for (const std::string& bad : broken) {
+        EXPECT_THROW(ContentsIDTag::decode(bad, kFileID), QNException) << bad;
+    }
+}
+} // namespace

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ContentsIDTag.h"
+#include "Exception.h"
+#include "MetadataFixture.h"
+#include "PDFMetaData.h"
+#include "PdfWriter.h"
+#include "QNException.h"
+#include "ScopedTempDir.h"
+
+namespace {
+const std::string kFileID = "000102030405060708090a0b0c0d0e0f";
+const std::string kTag = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv"; // 48 characters
+
+class PDFMetaDataTest : public ::testing::Test {
+protected:
+    std::string write(const MetadataFixture& fixture)
+    {
+        const std::string path = m_dir.file("content" + std::to_string(m_count++) + ".pdf");
+        writeFile(path, fixture.bytes());
+        return path;
+    }
+    ScopedTempDir m_dir;
+    int m_count = 0;
+};
+
+TEST_F(PDFMetaDataTest, ReadsIdentifierTagAndDocumentInformation)
+{
+    MetadataFixture fixture;
+    const std::string xmp = "<x:xmpmeta><qnns:cid>" + kTag + "</qnns:cid> and more</x:xmpmeta>";
+    fixture.xmp = xmp.c_str();
+    const PDFMetaData meta(write(fixture));
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataFileID), kFileID);
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataContentsID), kTag); // exactly 48, whatever follows
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataTitle), "Plain title");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataAuthor), "An Author");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataKeywords), "a\nb");
+    EXPECT_EQ(meta.GetPDFMetaData(2), "");
+    EXPECT_EQ(meta.FindSelectedDCTag(MetaDataAuthor), "An Author");
+    EXPECT_EQ(meta.FindSelectedDCTag(MetaDataFileID), "");
+    EXPECT_EQ(meta.FindSelectedQNTag("<qnns:cid>", 5), "ABCDE");
+    EXPECT_EQ(meta.FindSelectedQNTag("<qnns:none>", 5), "");
+}
+
+TEST_F(PDFMetaDataTest, TagIsSearchedFromTheMetadataStreamOn)
+{
+    MetadataFixture fixture;
+    fixture.before = "% <qnns:cid>" + std::string(48, 'x') + "\n"; // before the stream: not the tag
+    fixture.xmp = "<x:xmpmeta/>";
+    const PDFMetaData meta(write(fixture));
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataContentsID), "");
+    EXPECT_THROW(meta.GetContentsID(), QNException);
+}
+
+TEST_F(PDFMetaDataTest, UnicodeInformationAndMissingValues)
+{
+    MetadataFixture fixture;
+    // UTF-16BE with byte-order mark: "Été"; no author, no keywords.
+    fixture.info = "<</Title<FEFF00C9007400E9>>>";
+    const PDFMetaData meta(write(fixture));
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataTitle), "\xc3\x89t\xc3\xa9");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataAuthor), "");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataKeywords), "");
+}
+
+TEST_F(PDFMetaDataTest, FilesThatAreNoUsableContentRaise)
+{
+    MetadataFixture noID;
+    noID.id.clear();
+    EXPECT_THROW(PDFMetaData(write(noID)), QNPdfLib::Exception);
+
+    MetadataFixture noXmp;
+    noXmp.xmp = nullptr;
+    try {
+        PDFMetaData meta(write(noXmp));
+        FAIL();
+    } catch (const QNPdfLib::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("/Metadata is not found."), std::string::npos);
+    }
+
+    MetadataFixture emptyID;
+    emptyID.id = "<><>";
+    try {
+        PDFMetaData meta(write(emptyID));
+        FAIL();
+    } catch (const QNException& e) {
+        EXPECT_EQ(e.name(), QNExceptionName::kDesktop);
+    }
+
+    EXPECT_THROW(PDFMetaData(m_dir.file("missing.pdf")), QNPdfLib::Exception);
+}
+
+TEST_F(PDFMetaDataTest, ContentsIDDecodesOnlyForItsOwnFile)
+{
+    MetadataFixture fixture;
+    const std::string xmp = "<qnns:cid>" + ContentsIDTag::encode("C0001234", kFileID) + "</qnns:cid>";
+    fixture.xmp = xmp.c_str();
+    EXPECT_EQ(PDFMetaData(write(fixture)).GetContentsID(), "C0001234");
+
+    fixture.id = "<ffffffffffffffffffffffffffffffff><ff>"; // the same tag in another file
+    EXPECT_THROW(PDFMetaData(write(fixture)).GetContentsID(), QNException);
+}
+} // namespace

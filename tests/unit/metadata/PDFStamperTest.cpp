@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "Exception.h"
+#include "MetadataFixture.h"
+#include "PDFMetaData.h"
+#include "PDFStamper.h"
+#include "PdfWriter.h"
+#include "QNException.h"
+#include "QNPdfCommand.h"
+#include "ScopedTempDir.h"
+
+namespace {
+class PDFStamperTest : public ::testing::Test {
+protected:
+    std::string write(const MetadataFixture& fixture, const std::string& name = "in.pdf")
+    {
+        writeFile(m_dir.file(name), fixture.bytes());
+        return m_dir.file(name);
+    }
+    ScopedTempDir m_dir;
+};
+
+TEST_F(PDFStamperTest, StampedCopyCarriesTheContentsIDAndKeepsTheOriginalBytes)
+{
+    MetadataFixture fixture;
+    fixture.xmp = nullptr; // the original has no metadata stream at all
+    const std::string in = write(fixture);
+    const std::string out = m_dir.file("out.pdf");
+    const std::string tag = PDFStamper::stamp(in, out, "C0001234");
+
+    const std::string original = readFile(in);
+    EXPECT_EQ(readFile(out).substr(0, original.size()), original);
+    const PDFMetaData meta(out);
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataContentsID), tag);
+    EXPECT_EQ(meta.GetContentsID(), "C0001234");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataTitle), "Plain title"); // the Info dictionary carries over
+    EXPECT_FALSE(std::filesystem::exists(out + ".stamping"));
+}
+
+TEST_F(PDFStamperTest, RestampingInPlaceReplacesTheTag)
+{
+    const std::string path = write(MetadataFixture());
+    PDFStamper::stamp(path, path, "first");
+    PDFStamper::stamp(path, path, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(PDFMetaData(path).GetContentsID(), "0123456789abcdef0123456789abcdef");
+}
+
+TEST_F(PDFStamperTest, UpdateOnTopOfACrossReferenceStream)
+{
+    PdfWriter pdf("%PDF-1.5\n");
+    pdf.object(1, "<</Type/Catalog/Pages 2 0 R/Lang(en\\)x)/Names<</A[1 2.5 true /N]>>>>");
+    pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.xrefStream(3, {0, 1, 1, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+    pdf.save(m_dir.file("xref.pdf"));
+    PDFStamper::stamp(m_dir.file("xref.pdf"), m_dir.file("out.pdf"), "C9");
+    const PDFMetaData meta(m_dir.file("out.pdf"));
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataFileID), "0a0b");
+    EXPECT_EQ(meta.GetContentsID(), "C9");
+    // The new catalog keeps every entry of the old one, strings written so they read back.
+    const std::string out = readFile(m_dir.file("out.pdf"));
+    EXPECT_NE(out.find("/Lang <656e2978>/Names <</A [1 2.5 true /N]>>/Metadata 4 0 R>>"), std::string::npos) << out;
+}
+
+TEST_F(PDFStamperTest, CatalogKeptInAnObjectStreamIsCopiedOut)
+{
+    PdfWriter pdf("%PDF-1.5\n");
+    pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    const std::string objects = "1 0 7 30 <</Type/Catalog/Pages 2 0 R>> <</X 1>>";
+    pdf.object(5, "<</Type/ObjStm/N 2/First 9/Length " + std::to_string(objects.size()) + ">>stream\n" + objects +
+                      "\nendstream");
+    pdf.xrefStream(3, {0, 2, 1, 1, 0, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+    pdf.save(m_dir.file("objstm.pdf"));
+    PDFStamper::stamp(m_dir.file("objstm.pdf"), m_dir.file("out.pdf"), "C7");
+    EXPECT_EQ(PDFMetaData(m_dir.file("out.pdf")).GetContentsID(), "C7");
+    EXPECT_NE(readFile(m_dir.file("out.pdf")).find("7 0 obj\n<</Type /Catalog/Pages 2 0 R/Metadata 6 0 R>>"),
+              std::string::npos);
+
+    PdfWriter lost("%PDF-1.5\n"); // the catalog is in no object stream at all
+    lost.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    lost.xrefStream(3, {0, 2, 1, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+    lost.save(m_dir.file("lost.pdf"));
+    EXPECT_THROW(PDFStamper::stamp(m_dir.file("lost.pdf"), m_dir.file("lost-out.pdf"), "C7"), QNPdfLib::Exception);
+}
+
+TEST_F(PDFStamperTest, FileWithoutIDGetsAFreshOne)
+{
+    MetadataFixture fixture;
+    fixture.id.clear();
+    const std::string in = write(fixture);
+    PDFStamper::stamp(in, m_dir.file("a.pdf"), "C1");
+    PDFStamper::stamp(in, m_dir.file("b.pdf"), "C1");
+    const PDFMetaData a(m_dir.file("a.pdf"));
+    EXPECT_EQ(a.GetPDFMetaData(MetaDataFileID).size(), 32u);
+    EXPECT_NE(a.GetPDFMetaData(MetaDataFileID), PDFMetaData(m_dir.file("b.pdf")).GetPDFMetaData(MetaDataFileID));
+    EXPECT_EQ(a.GetContentsID(), "C1");
+}
+
+TEST_F(PDFStamperTest, RefusalsLeaveNoOutput)
+{
+    MetadataFixture encrypted;
+    encrypted.id = "<00><00>]/Encrypt 9 0 R/X[";
+    const std::string out = m_dir.file("out.pdf");
+    EXPECT_THROW(PDFStamper::stamp(write(encrypted), out, "C1"), QNException);
+    EXPECT_THROW(PDFStamper::stamp(write(MetadataFixture()), out, std::string(28, 'x')), QNException);
+    EXPECT_THROW(PDFStamper::stamp(m_dir.file("missing.pdf"), out, "C1"), QNPdfLib::Exception);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(PDFStamperTest, QnpdfCommandLine)
+{
+    const std::string in = write(MetadataFixture());
+    const std::string stamped = m_dir.file("stamped.pdf");
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+        std::string outHas, errHas;
+    } cases[] = {
+        {{"fileid", in}, 0, "000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n", ""},
+        {{"stamp", in, stamped, "C0001234"}, 0, "tag: ", ""},
+        {{"info", stamped}, 0, "contents-id: C0001234\ntitle: Plain title\nauthor: An Author\nkeywords: a, b\n", ""},
+        {{"info", in}, 0, "file-id: 000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n"
+                          "xref-entries: 6\ncatalog: 1\nxmp-offset: ", "note: no contents-id"},
+        {{"fileid", m_dir.file("missing.pdf")}, 1, "", "error: open file : 2: "},
+        {{"stamp", in, stamped, ""}, 1, "", "error: contents ID must be"},
+        {{"frobnicate"}, 2, "", "usage: qnpdf"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(QNPdfCommand::run(c.args, out, err), c.rc) << c.args[0] << err.str();
+        EXPECT_NE(out.str().find(c.outHas), std::string::npos) << out.str();
+        EXPECT_NE(err.str().find(c.errHas), std::string::npos) << err.str();
+    }
+}
+} // namespace

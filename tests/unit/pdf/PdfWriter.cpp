@@ -1,0 +1,86 @@
+#include "PdfWriter.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "BinaryData.h"
+#include "PdfCodec.h"
+
+std::size_t PdfWriter::object(int number, const std::string& body)
+{
+    const std::size_t offset = m_bytes.size();
+    m_offsets[number] = offset;
+    m_bytes += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    return offset;
+}
+
+std::size_t PdfWriter::raw(const std::string& text)
+{
+    const std::size_t offset = m_bytes.size();
+    m_bytes += text;
+    return offset;
+}
+
+std::size_t PdfWriter::classicSection(int first, int count, const std::string& trailer)
+{
+    const std::size_t offset = m_bytes.size();
+    m_bytes += "xref\n" + std::to_string(first) + " " + std::to_string(count) + "\n";
+    for (int n = first; n < first + count; ++n) {
+        char line[32];
+        const auto found = m_offsets.find(n);
+        if (found != m_offsets.end()) {
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", found->second);
+        } else {
+            std::snprintf(line, sizeof line, "%010d 65535 f \n", 0);
+        }
+        m_bytes += line;
+    }
+    m_bytes += "trailer\n" + trailer + "\nstartxref\n" + std::to_string(offset) + "\n%%EOF\n";
+    return offset;
+}
+
+std::size_t PdfWriter::xrefStream(int number, const std::vector<int>& types, const std::string& extraDict)
+{
+    const std::size_t offset = m_bytes.size();
+    std::string rows;
+    std::string previous(4, '\0');
+    for (std::size_t n = 0; n < types.size(); ++n) {
+        std::string row(4, '\0');
+        const auto found = m_offsets.find(static_cast<int>(n));
+        const std::size_t at = n == static_cast<std::size_t>(number) ? offset
+                               : found != m_offsets.end()             ? found->second
+                                                                      : 0;
+        row[0] = static_cast<char>(types[n]);
+        row[1] = static_cast<char>(at >> 8);
+        row[2] = static_cast<char>(at & 0xff);
+        rows += '\x02';
+        for (int i = 0; i < 4; ++i) {
+            rows += static_cast<char>(static_cast<unsigned char>(row[i]) - static_cast<unsigned char>(previous[i]));
+        }
+        previous = row;
+    }
+    const std::string data = QNPdfLib::Deflate(QNPdfLib::BinaryData(rows)).GetDataByString();
+    m_offsets[number] = offset;
+    m_bytes += std::to_string(number) + " 0 obj\n<</Type/XRef/Size " + std::to_string(types.size()) +
+               "/W[1 2 1]/Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 4>>/Length " +
+               std::to_string(data.size()) + extraDict + ">>stream\r\n" + data + "\r\nendstream\nendobj\n";
+    m_bytes += "startxref\n" + std::to_string(offset) + "\n%%EOF\n";
+    return offset;
+}
+
+void PdfWriter::save(const std::string& path) const { writeFile(path, m_bytes); }
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

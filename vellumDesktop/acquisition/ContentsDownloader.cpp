@@ -1,0 +1,409 @@
+#include "ContentsDownloader.h"
+
+#include <fstream>
+#include <random>
+
+#include "Exception.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "QNUtilCodec.h"
+#include "QNUtilFile.h"
+#include "QNUtilSystem.h"
+#include "VLServerConnectionWrapper.h"
+#include "VellumDB.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsDBInfo.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsSales.h"
+#include "VellumDB_ContentsTag.h"
+#include "VellumDB_Label.h"
+#include "VellumDB_Sales.h"
+#include "VellumUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+// The library tree holds the account's access code: it is private to its user.
+const QNFileAttributes kPrivateFolder = QNUtil::createFileAttr(0700);
+const QNFileAttributes kPrivateFile = QNUtil::createFileAttr(0600);
+
+std::string localized(const std::string& key)
+{
+    return QNBundle::mainBundle()->localizedString(key, std::nullopt);
+}
+
+[[noreturn]] void raiseDesktop(const std::string& key)
+{
+    throw QNException(QNExceptionName::kDesktop, 0, localized(key));
+}
+
+std::string now()
+{
+    return VellumDB::CurrentUTCTime();
+}
+
+std::string newLabelId()
+{
+    return QNUtil::base16enc(QNUtil::randomData(8), false);
+}
+
+// A name taken from outside is used only when it is a plain file name.
+bool isPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+ContentsDownloader::ContentsDownloader(std::map<std::string, std::string> options, QNProgress::IControl* progress)
+    : m_options(std::move(options)), m_progress(progress)
+{
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    m_libraryId = identity.libraryId.value_or("");
+    m_userId = identity.userId.value_or("");
+    auto input = m_options.find("Input");
+    m_dataFile = std::make_unique<QNpdfdFile>(input == m_options.end() ? std::string() : input->second, m_libraryId);
+}
+
+std::string ContentsDownloader::libraryPath() const
+{
+    return *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+}
+
+std::string ContentsDownloader::meta(const std::string& key) const
+{
+    return m_dataFile->GetMetaData(key).value_or("");
+}
+
+int ContentsDownloader::contentsType() const
+{
+    const std::string type = meta("ContentsType");
+    if (!type.empty() && type.find_first_not_of("0123456789") == std::string::npos)
+        return type.size() <= 2 ? std::stoi(type) : 0;
+    return VellumUtil::contentsTypeStrToEnum(type);
+}
+
+std::string ContentsDownloader::GetSpecifledLabel() const
+{
+    const std::string tag = meta("Tag");
+    return tag.empty() ? localized("VLMsgUnlabeled") : tag;
+}
+
+std::optional<std::string> ContentsDownloader::GetDownloadID() const
+{
+    const std::string global = meta("GlobalDownloadID");
+    if (!global.empty())
+        return global;
+    auto local = m_dataFile->GetMetaData("DownloadID");
+    if (!local)
+        return std::nullopt;
+    return VellumUtil::ConvertDownloadID(*local, m_userId);
+}
+
+std::string ContentsDownloader::GetContentsID(const std::string& contentsPath, int fileType) const
+{
+    if ((fileType == 2 || fileType == 10) && m_metaData)
+        return m_metaData->GetContentsID();
+    return VellumUtil::GetFileHash(contentsPath);
+}
+
+bool ContentsDownloader::isExistDownloadID(const std::string& downloadId) const
+{
+    VellumDB_Contents contents(libraryPath());
+    contents.OpenContents_DB();
+    contents.CreateTable();
+    return contents.SelectDataByColumn("download_id", downloadId).has_value();
+}
+
+std::int32_t ContentsDownloader::GeneratSalesID() const
+{
+    // Drawn from 10000 up to the largest ID a row can hold.
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::int32_t> draw(10000, INT32_MAX);
+    VellumDB_Sales sales(libraryPath());
+    sales.OpenContents_DB();
+    sales.CreateTable();
+    for (;;) {
+        const std::int32_t id = draw(generator);
+        if (!sales.SelectDataByColumn("sales_id", std::to_string(id)))
+            return id;
+    }
+}
+
+std::vector<Sales> ContentsDownloader::GetSalesInfo() const
+{
+    std::vector<Sales> out;
+    for (int n = 1; n <= 10; ++n) {
+        const std::string number = std::to_string(n);
+        Sales entry;
+        entry.title = meta("SalesTitle" + number);
+        entry.url = meta("SalesURL" + number);
+        entry.iconurl = meta("SalesIconURL" + number);
+        const std::string type = meta("SalesType" + number);
+        try {
+            entry.type = type.empty() ? 0 : std::stoi(type);
+        } catch (...) {
+            entry.type = 0;
+        }
+        if (!entry.iconurl.empty()) {
+            const std::string name = QNUtil::lastPathComponent(entry.iconurl);
+            entry.iconname = isPlainFileName(name) ? name : QNUtil::base16enc(QNUtil::randomData(8), false);
+        }
+        if (!entry.title.empty() || !entry.url.empty() || !entry.iconurl.empty())
+            out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const std::string& downloadId)
+{
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    VLEntityContentsInfo record;
+    record.DownloadID = downloadId;
+    record.FileType = std::to_string(contentsType());
+    record.ContentsID = contentsId;
+    record.DownloadDate = now();
+    record.LastModify = record.DownloadDate;
+    record.Downloaded = "true";
+    record.Title = meta("Title");
+    record.Author = meta("Author");
+    record.Keywords = meta("Keywords");
+    record.DistributorName = meta("DistributorName");
+    record.DistributorUrl = meta("DistributorURL");
+    const std::string tag = meta("Tag");
+    if (!tag.empty()) {
+        VellumDB_Label labels(libraryPath());
+        labels.OpenContents_DB();
+        auto existing = labels.SelectDataByColumn("name", tag);
+        VellumDB_labeltable label = existing.value_or(VellumDB_labeltable{});
+        if (!existing) {
+            // A label of that name is made once; an existing one is reused, never duplicated.
+            label.label_id = newLabelId();
+            label.name = tag;
+            label.last_modify = now();
+            labels.InsertData(label);
+        }
+        record.LabelID = label.label_id;
+        record.LabelName = tag;
+        record.LabelLastModify = now();
+    }
+    VLPRMSetContents params{identity.userId.value_or(""), identity.libraryId.value_or(""),
+                            identity.accessCode.value_or(""), {record}};
+    auto answer = VLServerConnectionWrapper::SetContents(params, true);
+    return answer && answer->hasStatus("10000");
+}
+
+std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string& contentsPath, std::string& thumbPath)
+{
+    VellumUtil::GetDirPath(VellumUtil::RootDir, true, kPrivateFolder);
+    const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir, true, kPrivateFolder) + "/";
+    contentsPath = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
+    thumbPath = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
+
+    if (auto error = FileDownload::Fetch(meta("ContentsURL"), contentsPath, m_progress, 20, 60))
+        return error;
+    std::string head(100, '\0');
+    {
+        std::ifstream in(contentsPath, std::ios::binary);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (head.rfind("%PDF", 0) != 0) {
+        const std::string shown = head.substr(0, head.find('\0'));
+        throw QNException("", 0, localized("VLErrContentFormat") + "\nData = \"" + shown + "\"");
+    }
+    // A store that has no thumbnail for the content names none; the views then show their own.
+    if (meta("ThumbURL").empty())
+        return std::nullopt;
+    return FileDownload::Fetch(meta("ThumbURL"), thumbPath, m_progress, 60, 80);
+}
+
+std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const std::string& thumbPath,
+                                         const std::string& contentsId, const std::string& downloadId)
+{
+    const std::string path = libraryPath();
+    {
+        VellumDB_ContentsDBInfo info(path);
+        info.OpenContents_DB();
+        info.CreateTable();
+        if (!info.SelectDataFromName("version"))
+            info.InsertData({"version", "6"});
+    }
+
+    VellumDB_contentstable content;
+    content.contents_id = contentsId;
+    content.download_id = downloadId;
+    content.original_file_name = QNUtil::lastPathComponent(meta("ContentsURL"));
+    content.file_name = QNUtil::lastPathComponent(contentsPath);
+    content.file_type = std::to_string(contentsType());
+    content.last_modify = now();
+    content.registerd = 1;
+    content.global_id = 1;
+    std::int32_t id = 0;
+    {
+        VellumDB_Contents contents(path);
+        contents.OpenContents_DB();
+        id = contents.InsertData(content);
+    }
+
+    auto fromFileOrDocument = [&](const char* key, int type) -> std::optional<std::string> {
+        const std::string value = meta(key);
+        if (!value.empty())
+            return value;
+        if (m_metaData) {
+            const std::string document = m_metaData->GetPDFMetaData(type);
+            if (!document.empty())
+                return document;
+        }
+        return std::nullopt;
+    };
+    auto orBlank = [&](const char* key) {
+        const std::string value = meta(key);
+        return value.empty() ? std::string(" ") : value;
+    };
+    VellumDB_contentsinfotable info;
+    info.id = id;
+    info.title = fromFileOrDocument("Title", MetaDataTitle);
+    info.author = fromFileOrDocument("Author", MetaDataAuthor);
+    info.keywords = fromFileOrDocument("Keywords", MetaDataKeywords);
+    info.distributor_name = orBlank("DistributorName");
+    info.distributor_url = orBlank("DistributorURL");
+    std::optional<std::string>* metaFields[5][2] = {{&info.meta_name1, &info.meta_value1},
+                                                    {&info.meta_name2, &info.meta_value2},
+                                                    {&info.meta_name3, &info.meta_value3},
+                                                    {&info.meta_name4, &info.meta_value4},
+                                                    {&info.meta_name5, &info.meta_value5}};
+    for (int n = 1; n <= 5; ++n) {
+        *metaFields[n - 1][0] = m_dataFile->GetMetaData("MetaName" + std::to_string(n));
+        *metaFields[n - 1][1] = m_dataFile->GetMetaData("MetaValue" + std::to_string(n));
+    }
+    info.page_count = 9999;
+    info.thumb_filename = QNUtil::lastPathComponent(thumbPath);
+    info.download_date = now();
+    info.last_access_date = "";
+    {
+        VellumDB_ContentsInfo table(path);
+        table.OpenContents_DB();
+        try {
+            table.InsertData(info);
+        } catch (const QNException&) {
+            VellumDB repair(path);
+            repair.OpenContents_DB();
+            repair.RestoreDB(id);
+            throw;
+        }
+    }
+
+    {
+        VellumDB_Label labels(path);
+        labels.OpenContents_DB();
+        if (!labels.SelectDataByColumn("label_id", "_TRASH_BOX")) {
+            VellumDB_labeltable trash;
+            trash.label_id = "_TRASH_BOX";
+            trash.name = localized("VLMsgTrashBox");
+            trash.last_modify = now();
+            trash.registerd = 1;
+            labels.InsertData(trash);
+        }
+        const std::string tag = meta("Tag");
+        if (!tag.empty()) {
+            std::string prefix;
+            std::string wholeTagId;
+            std::size_t start = 0;
+            while (start <= tag.size()) {
+                const std::size_t slash = tag.find('/', start);
+                prefix = tag.substr(0, slash == std::string::npos ? tag.size() : slash);
+                auto label = labels.SelectDataByColumn("name", prefix);
+                if (label) {
+                    label->last_modify = now();
+                    label->delete_flag = 0;
+                    labels.UpdateData(*label);
+                } else {
+                    label = VellumDB_labeltable{};
+                    label->label_id = newLabelId();
+                    label->name = prefix;
+                    label->last_modify = now();
+                    labels.InsertData(*label);
+                }
+                wholeTagId = label->label_id.value_or("");
+                if (slash == std::string::npos)
+                    break;
+                start = slash + 1;
+            }
+            VellumDB_ContentsTag tags(path);
+            tags.OpenContents_DB();
+            tags.InsertData({id, wholeTagId});
+        }
+    }
+
+    const auto entries = GetSalesInfo();
+    if (!entries.empty()) {
+        VellumDB_Sales sales(path);
+        sales.OpenContents_DB();
+        VellumDB_ContentsSales links(path);
+        links.OpenContents_DB();
+        for (const auto& entry : entries) {
+            VellumDB_salestable row;
+            row.sales_id = GeneratSalesID();
+            row.sales_title = entry.title;
+            row.sales_url = entry.url;
+            row.icon_name = entry.iconname;
+            row.icon_url = entry.iconurl;
+            row.type = entry.type;
+            sales.InsertData(row);
+            links.InsertData({id, row.sales_id});
+        }
+    }
+    return id;
+}
+
+std::string ContentsDownloader::Process()
+{
+    const auto downloadId = GetDownloadID();
+    if (!downloadId || downloadId->empty()) {
+        // Say why the data file gave nothing, where we know it.
+        if (m_dataFile->state() == QNpdfdFile::State::NotForThisLibrary)
+            raiseDesktop("VLErrDataFileOtherLibrary");
+        raiseDesktop("VLMsgHavenotDownloadID");
+    }
+    if (isExistDownloadID(*downloadId))
+        raiseDesktop("VLMsgExistDownloadID");
+    const int type = contentsType();
+    if (!VellumUtil::isSupportedContentsType(type))
+        raiseDesktop("VLMsgNonSupportedContents");
+
+    VellumUtil::ProgressUpdate(m_progress, 10, "VLMsgOptionCheck", true);
+    if (!m_options.count("Input"))
+        throw QNException(QNExceptionName::kInvalidParam, "option \"Input\" not found.");
+
+    VellumUtil::ProgressUpdate(m_progress, 20, "VLMsgDownloading", true);
+    std::string contentsPath;
+    std::string thumbPath;
+    if (auto error = startDownload(contentsPath, thumbPath))
+        throw QNException("", 0, QNUtil::format("Contents Download Error : \n    Code = %d, Description = \"%s",
+                                                error->code, error->description.c_str()));
+
+    if (type == 2 || type == 10) {
+        try {
+            m_metaData = std::make_unique<PDFMetaData>(contentsPath);
+        } catch (const QNPdfLib::Exception& error) {
+            throw QNException(QNExceptionName::kDesktop, 0, localized("VLErrContentFormat") + "\n" + error.what());
+        }
+    }
+    const std::string contentsId = GetContentsID(contentsPath, type);
+    if (!RegistUserContents(contentsId, *downloadId)) {
+        QNUtil::removeFileIfExist(contentsPath);
+        QNUtil::removeFileIfExist(thumbPath);
+        throw QNException("", 0, localized("VLMsgExistDownloadID"));
+    }
+
+    VellumUtil::ProgressUpdate(m_progress, 80, "VLMsgRegistering", true);
+    AddToDB(contentsPath, thumbPath, contentsId, *downloadId);
+    VellumUtil::ProgressUpdate(m_progress, 100, "VLMsgComplete", true);
+    VLServerConnectionWrapper::GetContentsInfo(contentsId);
+    return GetSpecifledLabel();
+}

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FileDownload.h"
+#include "PDFMetaData.h"
+#include "QNProgress.h"
+#include "QNpdfdFile.h"
+#include "Sales.h"
+
+// Registers one store data file: fetches the content and its thumbnail into the contents folder,
+// identifies the content, announces it to the web library and writes its library rows. One
+// instance serves one data file; every failure leaves Process as an exception (files fetched
+// before a later failure stay, except after the server's refusal). Worker threads only.
+class ContentsDownloader final {
+public:
+    // Options: "Input" = the data file's path. The progress control may be null.
+    ContentsDownloader(std::map<std::string, std::string> options, QNProgress::IControl* progress);
+
+    // The whole registration; returns the label the content was filed under.
+    std::string Process();
+
+    // "Tag" when present and non-empty, else the localized "VLMsgUnlabeled".
+    std::string GetSpecifledLabel() const;
+    // The global download ID; nullopt when the data file has neither form.
+    std::optional<std::string> GetDownloadID() const;
+    std::string GetContentsID(const std::string& contentsPath, int fileType) const;
+    bool isExistDownloadID(const std::string& downloadId) const;
+    // A sales ID of at least 10000 that library_sales does not hold yet.
+    std::int32_t GeneratSalesID() const;
+    // Announces the content; true when the server accepted it ("10000").
+    bool RegistUserContents(const std::string& contentsId, const std::string& downloadId);
+    // Store entries 1 to 10 of the data file that have a title, address or icon address.
+    std::vector<Sales> GetSalesInfo() const;
+    // Writes the contents, information, label, tag and sales rows; returns the content's id.
+    std::int32_t AddToDB(const std::string& contentsPath, const std::string& thumbPath, const std::string& contentsId,
+                         const std::string& downloadId);
+    // Fetches the content and the thumbnail into new files; nullopt on success.
+    std::optional<FileDownload::Error> startDownload(std::string& contentsPath, std::string& thumbPath);
+
+    const QNpdfdFile& dataFile() const { return *m_dataFile; }
+
+private:
+    std::string meta(const std::string& key) const;
+    int contentsType() const;
+    std::string libraryPath() const;
+
+    std::map<std::string, std::string> m_options;
+    std::unique_ptr<QNpdfdFile> m_dataFile;
+    QNProgress::IControl* m_progress = nullptr;
+    std::unique_ptr<PDFMetaData> m_metaData;
+    std::string m_libraryId;
+    std::string m_userId;
+};

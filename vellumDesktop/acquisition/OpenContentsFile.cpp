@@ -1,0 +1,15 @@
+#include "OpenContentsFile.h"
+
+#include "ContentsDownloader.h"
+
+void OpenKRF(const std::string& dataFilePath, QNProgress::IControl* progress)
+{
+    ContentsDownloader downloader({{"Input", dataFilePath}}, progress);
+    downloader.Process();
+}
+
+void OpenFile(const std::string& dataFilePath, QNProgress::IControl* progress, std::string& labelName)
+{
+    ContentsDownloader downloader({{"Input", dataFilePath}}, progress);
+    labelName = downloader.Process();
+}

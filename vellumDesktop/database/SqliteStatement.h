@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace VellumDBDetail {
+
+// One prepared statement, finalized on destruction. Values are always bound as parameters
+// (1-based, in statement order); columns of a result row are read by name.
+class SqliteStatement final {
+public:
+    // Prepares the statement; ok() tells whether that succeeded (the reason is the
+    // connection's last error).
+    SqliteStatement(sqlite3* db, std::string_view sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+
+    // Binding fails only on a programming error (index out of range); the step then fails too.
+    SqliteStatement& bind(int index, const std::optional<std::string>& text); // absent binds NULL
+    SqliteStatement& bind(int index, std::string_view text);
+    SqliteStatement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    SqliteStatement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    SqliteStatement& bind(int index, std::int64_t value);
+    SqliteStatement& bind(int index, std::int32_t value) { return bind(index, static_cast<std::int64_t>(value)); }
+
+    // Steps once: true while a row is available. A failure ends the rows; failed() then tells.
+    bool step();
+    // Runs a statement that yields no rows; false on failure.
+    bool execute();
+    bool failed() const { return m_failed; }
+
+    // Column values of the current row. NULL or a missing column reads as absent, or 0.
+    std::optional<std::string> text(std::string_view column) const;
+    std::int32_t int32(std::string_view column) const;
+    std::int64_t int64(std::string_view column) const;
+    bool hasColumn(std::string_view column) const { return indexOf(column) >= 0; }
+
+private:
+    int indexOf(std::string_view column) const;
+
+    sqlite3_stmt* m_stmt = nullptr;
+    std::vector<std::string> m_columns;
+    mutable std::size_t m_nextColumn = 0;
+    bool m_failed = false;
+};
+
+} // namespace VellumDBDetail

@@ -1,0 +1,90 @@
+#include "LibraryStartup.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "CustomFile.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "QNUtilFile.h"
+#include "VellumConfigFile.h"
+#include "VellumDBStartup.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_ContentsDBInfo.h"
+#include "VellumUtilDate.h"
+#include "VellumUtilPath.h"
+#include "VellumVerInfoFile.h"
+
+void LibraryStartup::MakePrivate(const std::string& folder)
+{
+    ::chmod(folder.c_str(), 0700);
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_symlink())
+            continue;
+        ::chmod(it->path().c_str(), it->is_directory() ? 0700 : 0600);
+    }
+}
+
+void LibraryStartup::InitFolderAndDataBase()
+{
+    const QNFileAttributes folders = QNUtil::createFileAttr(0700);
+    const std::string root = *VellumUtil::GetDirPath(VellumUtil::RootDir, true, folders);
+    VellumUtil::GetDirPath(VellumUtil::ContentsDir, true, folders);
+    VellumDBStartup::InitDataBase();
+
+    // A marker file beside the application folder switches debug mode on.
+    std::string marker = VellumUtil::GetMyAppPath();
+    if (const auto at = marker.rfind(".app"); at != std::string::npos)
+        marker.replace(at, 4, ".debug");
+    if (marker != VellumUtil::GetMyAppPath() && QNUtil::fileExists(marker))
+        VellumConfigFile().SetConfigInfo("debug_mode", "1");
+
+    MakePrivate(root);
+}
+
+void LibraryStartup::CheckContentsDB()
+{
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    const std::string userId = identity.userId.value_or("");
+    if (userId.empty())
+        return; // no account yet: nothing to own the library
+    VellumDB_ContentsDBInfo info(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
+    info.OpenContents_DB();
+    info.CreateTable();
+    auto recorded = info.SelectDataFromName("aid");
+    if (!recorded || recorded->value.value_or("").empty()) {
+        if (recorded) {
+            info.UpdateData({"aid", userId});
+            return;
+        }
+        info.InsertData({"aid", userId});
+        return;
+    }
+    if (recorded->value.value_or("") != userId)
+        throw QNException(QNExceptionName::kDesktop, 0,
+                          QNBundle::mainBundle()->localizedString("VLErrCheckContentsDB", std::nullopt));
+}
+
+void LibraryStartup::SetVersionInfo()
+{
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    const std::string libraryId = identity.libraryId.value_or("");
+    VellumVerInfoFile::Entry entry;
+    entry["Version"] = QNBundle::mainBundle()->infoValue("CFBundleVersion").value_or(VellumUtil::kAppVersion);
+    entry["RootPath"] = *VellumUtil::GetDirPath(VellumUtil::RootDir);
+    entry["LibraryID"] = libraryId;
+    entry["UserID"] = identity.userId.value_or("");
+    entry["LastUpdate"] = VellumUtil::GetCurrentLocalTime();
+    VellumVerInfoFile(CustomFile::GetCustomName()).SetVerInfo(libraryId, entry);
+}
+
+void LibraryStartup::Run()
+{
+    InitFolderAndDataBase();
+    CheckContentsDB();
+    SetVersionInfo();
+}

@@ -1,0 +1,13 @@
+#include "VLDTOUpdateContentsLabel.h"
+
+#include "VLRecordReader.h"
+
+std::shared_ptr<VLDTOUpdateContentsLabel> VLDTOUpdateContentsLabel::initWithResultString(const std::string& text)
+{
+    auto dto = std::make_shared<VLDTOUpdateContentsLabel>();
+    auto reader = dto->parseEnvelope(text);
+    if (!reader)
+        return dto;
+    dto->appendRecords(*reader, "Error", dto->m_ErrorInfo, VLRecordReader::contentError);
+    return dto;
+}

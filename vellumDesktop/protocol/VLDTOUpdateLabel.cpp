@@ -1,0 +1,13 @@
+#include "VLDTOUpdateLabel.h"
+
+#include "VLRecordReader.h"
+
+std::shared_ptr<VLDTOUpdateLabel> VLDTOUpdateLabel::initWithResultString(const std::string& text)
+{
+    auto dto = std::make_shared<VLDTOUpdateLabel>();
+    auto reader = dto->parseEnvelope(text);
+    if (!reader)
+        return dto;
+    dto->appendRecords(*reader, "Error", dto->m_ErrorInfo, VLRecordReader::labelError);
+    return dto;
+}

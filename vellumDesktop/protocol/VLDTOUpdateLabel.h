@@ -1,0 +1,19 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VLDTO.h"
+#include "SetLabelErrorInfo.h"
+
+// A label message's answer: the labels the server refused.
+class VLDTOUpdateLabel final : public VLDTO {
+public:
+    static std::shared_ptr<VLDTOUpdateLabel> initWithResultString(const std::string& text);
+
+    const std::vector<SetLabelErrorInfo>& getErrorInfo() const { return m_ErrorInfo; }
+
+private:
+    std::vector<SetLabelErrorInfo> m_ErrorInfo;
+};

@@ -1,0 +1,15 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "VLMessageOperation.h"
+#include "VLPRMLabels.h"
+// UpdateLabel: renamed or deleted labels.
+class VLOperationUpdateLabel final : public VLMessageOperation {
+public:
+    VLOperationUpdateLabel(const VLPRMUpdateLabel& params, VLOperationDelegate* delegate = nullptr, bool accessStaging = false);
+
+protected:
+    std::shared_ptr<VLDTO> getResponseDto(const std::string& text) override;
+};

@@ -1,0 +1,279 @@
+#include "VLServerConnectionWrapper.h"
+
+#include "QNException.h"
+#include "VLFormEncoding.h"
+#include "VLOperationGetContents.h"
+#include "VLOperationGetContentsInfo.h"
+#include "VLOperationGetLabel.h"
+#include "VLOperationGetSales.h"
+#include "VLOperationSetContents.h"
+#include "VLOperationSetLabel.h"
+#include "VLOperationUpdateContents.h"
+#include "VLOperationUpdateContentsLabel.h"
+#include "VLOperationUpdateLabel.h"
+#include "VLSalesMerge.h"
+#include "VellumConfigFile.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsSales.h"
+#include "VellumDB_Sales.h"
+#include "VellumDB_UpdateContents.h"
+#include "VellumUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+std::string libraryPath()
+{
+    return *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+}
+
+template <typename Operation, typename... Args>
+std::shared_ptr<VLDTO> send(Args&&... args)
+{
+    auto operation = std::make_shared<Operation>(std::forward<Args>(args)..., nullptr,
+                                                 VLServerConnectionWrapper::isAccessStaging());
+    return operation->connectionSynchronous();
+}
+
+} // namespace
+
+VLAccountInfo VLServerConnectionWrapper::getUserAccountInfo()
+{
+    VellumDBUtil identity;
+    try {
+        identity.GetIdentityDBData();
+    } catch (const QNException&) {
+        // No identity database: the request goes out without an account and is refused.
+    }
+    return VLAccountInfo(identity.libraryId.value_or(""), identity.userId.value_or(""), identity.accessCode.value_or(""));
+}
+
+bool VLServerConnectionWrapper::isAccessStaging()
+{
+    return VellumConfigFile().IsDebugMode();
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetServerContentsList(const std::optional<std::string>& lastSyncDate,
+                                                                        int offset)
+{
+    const auto account = getUserAccountInfo();
+    return send<VLOperationGetContents>(account.getUserID(), account.getAccessCode(), account.getLibraryID(),
+                                        lastSyncDate, offset, 50);
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetServerLabelList(const std::optional<std::string>& lastSyncDate)
+{
+    const auto account = getUserAccountInfo();
+    return send<VLOperationGetLabel>(account.getUserID(), account.getAccessCode(), account.getLibraryID(), lastSyncDate);
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetServerSalesList(const std::optional<std::string>& lastSyncDate)
+{
+    const auto account = getUserAccountInfo();
+    return send<VLOperationGetSales>(account.getUserID(), account.getAccessCode(), account.getLibraryID(), lastSyncDate);
+}
+
+VLEntityLabel VLServerConnectionWrapper::toEntity(const VellumDB_labeltable& row, bool withDeleteFlag)
+{
+    VLEntityLabel label;
+    label.LabelID = row.label_id.value_or("");
+    label.Name = row.name.value_or("");
+    label.LastModify = row.last_modify.value_or("");
+    if (withDeleteFlag)
+        label.DeleteFlag = row.delete_flag == 1 ? "true" : "";
+    return label;
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::SetLabel(const VellumDB_labeltable& row)
+{
+    if (row.label_id == std::optional<std::string>(kTrashLabelID))
+        return nullptr;
+    const auto account = getUserAccountInfo();
+    VLPRMSetLabel params{account.getLibraryID(), account.getAccessCode(), account.getUserID(), {toEntity(row, false)}};
+    return send<VLOperationSetLabel>(params);
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::SetLabelWithList(const std::vector<VellumDB_labeltable>& rows)
+{
+    const auto account = getUserAccountInfo();
+    VLPRMUpdateLabel params{account.getLibraryID(), account.getAccessCode(), account.getUserID(), {}};
+    for (const auto& row : rows)
+        if (row.label_id != std::optional<std::string>(kTrashLabelID))
+            params.LabelLists.push_back(toEntity(row, true));
+    if (params.LabelLists.empty())
+        return nullptr;
+    return send<VLOperationSetLabel>(params);
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateLabelWithList(const std::vector<VellumDB_labeltable>& rows)
+{
+    const auto account = getUserAccountInfo();
+    VLPRMUpdateLabel params{account.getLibraryID(), account.getAccessCode(), account.getUserID(), {}};
+    for (const auto& row : rows)
+        params.LabelLists.push_back(toEntity(row, true));
+    return send<VLOperationUpdateLabel>(params);
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateContentsLabel(const std::vector<VLEntityContentsLabel>& assignments)
+{
+    if (assignments.empty())
+        return nullptr;
+    const auto account = getUserAccountInfo();
+    VLPRMUpdateContentsLabel params{account.getLibraryID(), account.getAccessCode(), assignments};
+    return send<VLOperationUpdateContentsLabel>(params);
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::SetContents(VLPRMSetContents params, bool withGetContentsInfo)
+{
+    auto answer = send<VLOperationSetContents>(params);
+    auto set = std::dynamic_pointer_cast<VLDTOSetContents>(answer);
+    if (!set)
+        return answer; // the exchange failed: nothing changes
+    VellumDB_Contents contents(libraryPath());
+    contents.OpenContents_DB();
+    if (set->hasStatus("10000")) {
+        for (const auto& record : params.DownloadContents) {
+            auto row = contents.SelectDataByColumn("download_id", record.DownloadID.value_or(""));
+            if (!row)
+                continue;
+            row->registerd = 1;
+            contents.UpdateData(*row);
+            if (withGetContentsInfo)
+                GetContentsInfo(row->contents_id.value_or(""));
+        }
+    }
+    for (const auto& refused : set->getErrorInfo()) {
+        auto row = contents.SelectDataByColumn("download_id", refused.DownloadID);
+        if (!row)
+            continue;
+        row->registerd = 0;
+        contents.UpdateData(*row);
+    }
+    return answer;
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetContentsInfo(const std::string& contentsId)
+{
+    const auto account = getUserAccountInfo();
+    VLPRMGetContentsInfo params{account.getLibraryID(), account.getAccessCode(), contentsId};
+    auto answer = send<VLOperationGetContentsInfo>(params);
+    auto info = std::dynamic_pointer_cast<VLDTOGetContentsInfo>(answer);
+    if (!info || !info->hasStatus("11100"))
+        return answer;
+
+    const std::string path = libraryPath();
+    std::vector<std::int32_t> salesIds;
+    {
+        VellumDB_Sales sales(path);
+        sales.OpenContents_DB();
+        for (const auto& record : info->getSalesList())
+            salesIds.push_back(VLMergeSalesRecord(sales, record));
+    }
+
+    const VLEntityContentsInfo& fields = info->getResContentsInfo();
+    VellumDB_Contents contents(path);
+    contents.OpenContents_DB();
+    VellumDB_ContentsInfo infoTable(path);
+    infoTable.OpenContents_DB();
+    VellumDB_ContentsSales contentsSales(path);
+    contentsSales.OpenContents_DB();
+
+    std::vector<VellumDB_contentstable> rows;
+    contents.SelectContentsByColmn(rows, "contents_id", contentsId);
+    for (auto& row : rows) {
+        row.file_size = static_cast<std::int32_t>(fields.FileSize.value_or(0));
+        row.original_file_name = fields.OriginalFileName.value_or("");
+        const auto type = static_cast<int>(VLFormEncoding::leadingInteger(fields.FileType.value_or("")));
+        if (!VellumUtil::isSupportedContentsType(type)) {
+            row.delete_flag = 1;
+            contents.UpdateData(row);
+            throw QNException("ダウンロードエラー", 0, "このコンテンツはお使いの端末ではサポートされていない形式です。");
+        }
+        auto existing = infoTable.SelectDataByColumn("id", std::to_string(row.id));
+        VellumDB_contentsinfotable record = existing.value_or(VellumDB_contentsinfotable{});
+        record.id = row.id;
+        if (fields.Title)
+            record.title = fields.Title;
+        if (fields.Author)
+            record.author = fields.Author;
+        if (fields.DistributorName)
+            record.distributor_name = fields.DistributorName;
+        if (fields.DistributorUrl)
+            record.distributor_url = fields.DistributorUrl;
+        if (fields.Keywords)
+            record.keywords = fields.Keywords;
+        if (fields.PageCount)
+            record.page_count = static_cast<std::int32_t>(*fields.PageCount);
+        if (fields.LastAccessDate)
+            record.last_access_date = fields.LastAccessDate;
+        contents.UpdateData(row);
+        if (existing)
+            infoTable.UpdateData(record);
+        else
+            infoTable.InsertData(record);
+        if (!salesIds.empty()) {
+            contentsSales.DeleteData(row.id);
+            for (std::int32_t salesId : salesIds)
+                contentsSales.InsertData({row.id, salesId});
+        }
+    }
+    return answer;
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateContents(const VellumDB_contentstable& row,
+                                                                 const VellumDB_contentsinfotable& info)
+{
+    const auto account = getUserAccountInfo();
+    VLEntityContentsInfo record;
+    record.DownloadID = row.download_id;
+    record.LastAccessDate = info.last_access_date;
+    record.Delete = row.delete_flag == 1 ? "true" : "false";
+    record.LastModify = row.last_modify;
+    VLPRMSetContents params{"", account.getLibraryID(), account.getAccessCode(), {record}};
+    auto answer = send<VLOperationUpdateContents>(params);
+    if (!answer->isConnectionError())
+        return answer;
+
+    // The server could not be reached: keep the change for the next flush (one per content).
+    VellumDB_updateContentsTable queued;
+    queued.download_id = row.download_id;
+    queued.last_access_date = info.last_access_date;
+    queued.last_modify = row.last_modify;
+    queued.delete_flag = row.delete_flag == 1 ? 1 : 0;
+    VellumDB_UpdateContents queue(libraryPath());
+    queue.OpenContents_DB();
+    queue.CreateTable(); // made on first use
+    queue.SaveData(queued);
+    return answer;
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::OfflineUpdateContents()
+{
+    std::vector<VellumDB_updateContentsTable> entries;
+    {
+        VellumDB_UpdateContents queue(libraryPath());
+        queue.OpenContents_DB();
+        queue.CreateTable();
+        queue.TakeAllData(entries);
+    }
+    if (entries.empty())
+        return nullptr;
+    const auto account = getUserAccountInfo();
+    VLPRMSetContents params{"", account.getLibraryID(), account.getAccessCode(), {}};
+    for (const auto& entry : entries) {
+        VLEntityContentsInfo record;
+        record.DownloadID = entry.download_id;
+        record.LastAccessDate = entry.last_access_date;
+        record.Delete = entry.delete_flag == 1 ? "true" : "false";
+        record.LastModify = entry.last_modify;
+        params.DownloadContents.push_back(std::move(record));
+    }
+    return send<VLOperationUpdateContents>(params);
+}
+
+void VLServerConnectionWrapper::SendOfflineLog()
+{
+    OfflineUpdateContents();
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VLAccountInfo.h"
+#include "VLDTO.h"
+#include "VLDTOGetContents.h"
+#include "VLDTOGetContentsInfo.h"
+#include "VLDTOGetLabel.h"
+#include "VLDTOGetSales.h"
+#include "VLDTOSetContents.h"
+#include "VLDTOSetLabel.h"
+#include "VLDTOUpdateContents.h"
+#include "VLDTOUpdateContentsLabel.h"
+#include "VLDTOUpdateLabel.h"
+#include "VLEntityContentsLabel.h"
+#include "VLPRMSetContents.h"
+#include "VellumDB_contentsinfotable.h"
+#include "VellumDB_contentstable.h"
+#include "VellumDB_labeltable.h"
+
+// The calls through which the application talks to the web library. Each reads the account
+// from the identity database, sends one message synchronously (worker threads only) and returns
+// the answer, or the "ConnectionError" envelope; none raises for a refused or failed message
+// (the answer's status tells). Calls that apply an answer to the library database raise that
+// database's errors.
+class VLServerConnectionWrapper final {
+public:
+    // "lid", "aid" and "ac" of the identity database; absent values read as "".
+    static VLAccountInfo getUserAccountInfo();
+    // True exactly when the setting "debug_mode" is "1".
+    static bool isAccessStaging();
+
+    // One page (50 contents) of the contents list since the date.
+    static std::shared_ptr<VLDTO> GetServerContentsList(const std::optional<std::string>& lastSyncDate, int offset);
+    static std::shared_ptr<VLDTO> GetServerLabelList(const std::optional<std::string>& lastSyncDate);
+    static std::shared_ptr<VLDTO> GetServerSalesList(const std::optional<std::string>& lastSyncDate);
+
+    // Sends one new label (nothing, and nullptr, for the trash label).
+    static std::shared_ptr<VLDTO> SetLabel(const VellumDB_labeltable& row);
+    // Sends the labels but the trash label as one SetLabel list; nullptr when none remains.
+    static std::shared_ptr<VLDTO> SetLabelWithList(const std::vector<VellumDB_labeltable>& rows);
+    // Sends every label of the list (the trash label too) as UpdateLabel.
+    static std::shared_ptr<VLDTO> UpdateLabelWithList(const std::vector<VellumDB_labeltable>& rows);
+    // Sends the assignments; nullptr when there are none.
+    static std::shared_ptr<VLDTO> UpdateContentsLabel(const std::vector<VLEntityContentsLabel>& assignments);
+
+    // Registers contents. On "10000" every sent record's row gets registerd = 1 (and, when asked,
+    // GetContentsInfo is applied for it); every refused record's row gets registerd = 0.
+    static std::shared_ptr<VLDTO> SetContents(VLPRMSetContents params, bool withGetContentsInfo);
+    // Fetches the store's record of a publication and applies it to every row of that contents
+    // ID. Raises "ダウンロードエラー" when the server names a type this application cannot open
+    // (the row is then marked deleted).
+    static std::shared_ptr<VLDTO> GetContentsInfo(const std::string& contentsId);
+    // Reports last access, last change and deletion of one content; queues the change when the
+    // server cannot be reached.
+    static std::shared_ptr<VLDTO> UpdateContents(const VellumDB_contentstable& row, const VellumDB_contentsinfotable& info);
+    // Sends every queued change in one message (nothing when the queue is empty).
+    static std::shared_ptr<VLDTO> OfflineUpdateContents();
+    static void SendOfflineLog();
+
+    // The label rows as the protocol's label records.
+    static VLEntityLabel toEntity(const VellumDB_labeltable& row, bool withDeleteFlag);
+};

@@ -1,0 +1,310 @@
+#include "VellumCtl.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <termios.h>
+#include <unistd.h>
+
+#include "Exception.h"
+#include "LibraryStartup.h"
+#include "OpenContentsFile.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "QNUtilFile.h"
+#include "TerminalProgress.h"
+#include "VellumConfigFile.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsDBInfo.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsSales.h"
+#include "VellumDB_ContentsTag.h"
+#include "VellumDB_Identity.h"
+#include "VellumDB_Label.h"
+#include "VellumDB_Sales.h"
+#include "VellumServerUtil.h"
+#include "VellumUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+[[noreturn]] void usageError(const std::string& text)
+{
+    throw QNException(QNExceptionName::kInvalidParam, 0, text);
+}
+
+// The value after `--name`, or nullopt when the option is absent.
+std::optional<std::string> option(const std::vector<std::string>& args, const std::string& name)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == name) {
+            if (i + 1 >= args.size())
+                usageError("option " + name + " needs a value.");
+            return args[i + 1];
+        }
+    }
+    return std::nullopt;
+}
+
+bool flag(const std::vector<std::string>& args, const std::string& name)
+{
+    for (const auto& arg : args)
+        if (arg == name)
+            return true;
+    return false;
+}
+
+std::string libraryPath()
+{
+    return *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+}
+
+// Reads one line without echoing it when standard input is a terminal.
+std::string readSecretLine(std::FILE* prompt)
+{
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        std::fputs("Access code: ", prompt);
+        std::fflush(prompt);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fputc('\n', prompt);
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+void saveIdentity(VellumDB_Identity& identity, const std::string& name, const std::string& value)
+{
+    if (identity.SelectDataFromName(name))
+        identity.UpdateData({name, value});
+    else
+        identity.InsertData({name, value});
+}
+
+std::string labelNameOf(std::int32_t contentId)
+{
+    VellumDB_ContentsTag tags(libraryPath());
+    tags.OpenContents_DB();
+    auto tag = tags.SelectDataByColumn("id", std::to_string(contentId));
+    if (!tag || !tag->label_id)
+        return {};
+    VellumDB_Label labels(libraryPath());
+    labels.OpenContents_DB();
+    auto label = labels.SelectDataByColumn("label_id", *tag->label_id);
+    return label ? label->name.value_or("") : std::string();
+}
+
+} // namespace
+
+void VellumCtl::printUsage(std::FILE* out)
+{
+    std::fputs("usage: vellumctl [--bundle DIR] COMMAND\n"
+               "  init                                   create or open the library\n"
+               "  account --user ID [--access-code CODE] record the account (code read from standard input)\n"
+               "  add DATAFILE                           register a store's data file\n"
+               "  list [--label PATH] [--trash]          id, download ID, type, title, author, label, file present\n"
+               "  labels                                 label ID and name of every label\n"
+               "  info ID                                everything the library knows of one content\n",
+               out);
+}
+
+int VellumCtl::run(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args = arguments;
+    if (args.size() >= 2 && args[0] == "--bundle") {
+        ::setenv("VELLUM_BUNDLE", args[1].c_str(), 1);
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        printUsage(args.empty() ? m_err : m_out);
+        return args.empty() ? 1 : 0;
+    }
+    try {
+        return dispatch(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const FrameworkException& error) {
+        std::fputs(error.localizedDesc().c_str(), m_err);
+    } catch (const QNPdfLib::Exception& error) {
+        std::fprintf(m_err, "%s\n", error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(m_err, "%s\n", error.what());
+    }
+    return 1;
+}
+
+int VellumCtl::dispatch(const std::string& command, const std::vector<std::string>& args)
+{
+    if (command == "init")
+        init();
+    else if (command == "account")
+        account(args);
+    else if (command == "add")
+        add(args);
+    else if (command == "list")
+        list(args);
+    else if (command == "labels")
+        labels();
+    else if (command == "info")
+        info(args);
+    else
+        usageError("unknown command \"" + command + "\".");
+    return 0;
+}
+
+void VellumCtl::init()
+{
+    LibraryStartup::Run();
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    std::fprintf(m_out, "library: %s\nlibrary id: %s\n", VellumUtil::GetDirPath(VellumUtil::RootDir)->c_str(),
+                 identity.libraryId.value_or("").c_str());
+}
+
+void VellumCtl::account(const std::vector<std::string>& args)
+{
+    const auto user = option(args, "--user");
+    if (!user || user->empty())
+        usageError("option --user is required.");
+    std::string code = option(args, "--access-code").value_or("");
+    if (!option(args, "--access-code"))
+        code = readSecretLine(m_err);
+    if (code.empty())
+        usageError("the access code is empty.");
+
+    LibraryStartup::InitFolderAndDataBase();
+    {
+        // A library that already belongs to another user stays with that user.
+        VellumDB_ContentsDBInfo info(libraryPath());
+        info.OpenContents_DB();
+        info.CreateTable();
+        if (auto owner = info.SelectDataFromName("aid"); owner && !owner->value.value_or("").empty() &&
+                                                        owner->value != user)
+            throw QNException(QNExceptionName::kDesktop, 0,
+                              QNBundle::mainBundle()->localizedString("VLErrCheckContentsDB", std::nullopt));
+    }
+    VellumDB_Identity identity(*VellumUtil::GetFilePath(VellumUtil::IdentityDB));
+    identity.OpenContents_DB();
+    saveIdentity(identity, "aid", *user);
+    saveIdentity(identity, "ac", code);
+    LibraryStartup::CheckContentsDB();
+    LibraryStartup::SetVersionInfo();
+    std::fprintf(m_out, "account: %s\n", user->c_str());
+}
+
+void VellumCtl::add(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        usageError("add needs the data file's path.");
+    LibraryStartup::Run();
+    VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
+    std::string label;
+    {
+        TerminalProgress progress(m_err);
+        OpenFile(args[0], &progress, label);
+    }
+    std::fprintf(m_out, "added: %s\n", label.c_str());
+}
+
+void VellumCtl::list(const std::vector<std::string>& args)
+{
+    LibraryStartup::Run();
+    const auto labelPath = option(args, "--label");
+    const bool trash = flag(args, "--trash");
+    std::optional<std::string> labelId;
+    if (labelPath) {
+        VellumDB_Label labels(libraryPath());
+        labels.OpenContents_DB();
+        auto label = labels.SelectDataByColumn("name", *labelPath);
+        if (!label)
+            usageError("no label \"" + *labelPath + "\".");
+        labelId = label->label_id;
+    }
+    VellumDB_Contents contents(libraryPath());
+    contents.OpenContents_DB();
+    std::vector<VellumDB_contentstable> rows;
+    contents.GetAllData(rows);
+    VellumDB_ContentsInfo infos(libraryPath());
+    infos.OpenContents_DB();
+    VellumDB_ContentsTag tags(libraryPath());
+    tags.OpenContents_DB();
+    const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
+    for (const auto& row : rows) {
+        if ((row.delete_flag == 1) != trash)
+            continue;
+        if (labelId) {
+            auto tag = tags.SelectDataByColumn("id", std::to_string(row.id));
+            if (!tag || tag->label_id != labelId)
+                continue;
+        }
+        auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
+        const bool present = row.file_name && QNUtil::fileExists(folder + "/" + *row.file_name);
+        std::fprintf(m_out, "%d\t%s\t%s\t%s\t%s\t%s\t%s\n", row.id, row.download_id.value_or("").c_str(),
+                     row.file_type.value_or("").c_str(), info ? info->title.value_or("").c_str() : "",
+                     info ? info->author.value_or("").c_str() : "", labelNameOf(row.id).c_str(),
+                     present ? "yes" : "no");
+    }
+}
+
+void VellumCtl::labels()
+{
+    LibraryStartup::Run();
+    VellumDB_Label labels(libraryPath());
+    labels.OpenContents_DB();
+    std::vector<VellumDB_labeltable> rows;
+    labels.GetAllData(rows);
+    for (const auto& row : rows)
+        if (row.delete_flag == 0)
+            std::fprintf(m_out, "%s\t%s\n", row.label_id.value_or("").c_str(), row.name.value_or("").c_str());
+}
+
+void VellumCtl::info(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        usageError("info needs a content id.");
+    LibraryStartup::Run();
+    VellumDB_Contents contents(libraryPath());
+    contents.OpenContents_DB();
+    const auto id = static_cast<std::int32_t>(std::atoi(args[0].c_str()));
+    auto row = contents.SelectDataFromID(id);
+    if (!row)
+        usageError("no content with id " + args[0] + ".");
+    VellumDB_ContentsInfo infos(libraryPath());
+    infos.OpenContents_DB();
+    auto info = infos.SelectDataByColumn("id", std::to_string(id)).value_or(VellumDB_contentsinfotable{});
+    auto line = [&](const char* key, const std::string& value) { std::fprintf(m_out, "%s: %s\n", key, value.c_str()); };
+    line("id", std::to_string(row->id));
+    line("download-id", row->download_id.value_or(""));
+    line("contents-id", row->contents_id.value_or(""));
+    line("type", row->file_type.value_or(""));
+    line("file", row->file_name.value_or(""));
+    line("original-file-name", row->original_file_name.value_or(""));
+    line("file-size", std::to_string(row->file_size));
+    line("registered", std::to_string(row->registerd));
+    line("deleted", std::to_string(row->delete_flag));
+    line("title", info.title.value_or(""));
+    line("author", info.author.value_or(""));
+    line("keywords", info.keywords.value_or(""));
+    line("distributor", info.distributor_name.value_or(""));
+    line("pages", std::to_string(info.page_count));
+    line("thumbnail", info.thumb_filename.value_or(""));
+    line("download-date", info.download_date.value_or(""));
+    line("label", labelNameOf(id));
+    VellumDB_ContentsSales links(libraryPath());
+    links.OpenContents_DB();
+    VellumDB_Sales sales(libraryPath());
+    sales.OpenContents_DB();
+    for (const auto& link : links.SelectDataByColumn("id", std::to_string(id))) {
+        auto entry = sales.SelectDataByColumn("sales_id", std::to_string(link.sales_id));
+        line("store", std::to_string(link.sales_id) + " " + (entry ? entry->sales_title.value_or("") : std::string()));
+    }
+}

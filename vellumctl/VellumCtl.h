@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The command-line front end: the same library, registration and web-library calls as the
+// desktop application, for people who script their library and for end-to-end tests.
+//   vellumctl [--bundle DIR] init | account --user ID [--access-code CODE] | add DATAFILE
+//           | list [--label PATH] [--trash] | labels | info ID
+// Exit status 0 on success; a failure is reported on standard error and gives 1.
+class VellumCtl final {
+public:
+    VellumCtl(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+    int run(const std::vector<std::string>& args);
+    static void printUsage(std::FILE* out);
+
+private:
+    int dispatch(const std::string& command, const std::vector<std::string>& args);
+    void init();
+    void account(const std::vector<std::string>& args);
+    void add(const std::vector<std::string>& args);
+    void list(const std::vector<std::string>& args);
+    void labels();
+    void info(const std::vector<std::string>& args);
+
+    std::FILE* m_out;
+    std::FILE* m_err;
+};
