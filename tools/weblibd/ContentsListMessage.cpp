@@ -9,6 +9,7 @@
 #include "MessageContext.h"
 #include "SalesRecords.h"
 #include "ServerClock.h"
+#include "SqliteConnection.h"
 #include "SqliteStatement.h"
 #include "Validation.h"
 #include "WebLibDatabase.h"
@@ -28,6 +29,32 @@ bool readCount(const FormParams& params, const char* key, long long& out)
     }
     out = std::stoll(text);
     return true;
+}
+
+constexpr int kRecordColumns = 23; // the columns of ContentsRecord::columns()
+
+// Fixes the run's list when it starts: first the contents new to the library, then those it knows
+// that changed at or after the date, each in the order they were recorded. The pages of the run
+// are read from this list, so they do not shift while contents change or are sent.
+void snapshot(MessageContext& ctx, const std::optional<std::int64_t>& since)
+{
+    SqliteConnection& db = ctx.db.connection();
+    SqliteStatement clear(db, "DELETE FROM run_list WHERE library_id = ?");
+    clear.bind(1, ctx.auth.libraryId).run();
+    // Sent in an earlier run that began after the client's date (or in any run, without a date):
+    // the client did not keep that run's result, so those contents are new to it still.
+    const char* const sql =
+        "INSERT INTO run_list(library_id, position, seq, is_new)"
+        " SELECT ?1, row_number() OVER (ORDER BY is_new DESC, seq) - 1, seq, is_new FROM ("
+        "  SELECT c.seq AS seq, CASE WHEN k.download_id IS NULL"
+        "      OR (k.run <> 0 AND (?3 IS NULL OR k.stamp > ?3)) THEN 1 ELSE 0 END AS is_new,"
+        "    c.delete_flag AS deleted, c.changed AS changed, k.download_id AS known"
+        "  FROM contents c"
+        "  LEFT JOIN library_known k ON k.library_id = ?1 AND k.download_id = c.download_id"
+        "  WHERE c.user_id = ?2)"
+        " WHERE (is_new = 1 AND deleted = 0) OR (is_new = 0 AND (?3 IS NULL OR changed >= ?3))";
+    SqliteStatement insert(db, sql);
+    insert.bind(1, ctx.auth.libraryId).bind(2, ctx.auth.userId).bind(3, since).run();
 }
 } // namespace
 
@@ -59,45 +86,47 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
     // The run: started by the first page, continued by the following ones.
     std::int64_t run = 0;
     std::int64_t started = 0;
+    std::int64_t labelsAsked = 0;
     {
-        SqliteStatement select(db, "SELECT sync_run, sync_started FROM library WHERE library_id = ?");
+        SqliteStatement select(db, "SELECT sync_run, sync_started, labels_asked FROM library WHERE library_id = ?");
         select.bind(1, ctx.auth.libraryId);
         if (select.step()) {
             run = select.integer(0);
             started = select.integer(1);
+            labelsAsked = select.integer(2);
         }
     }
     if (offset == 0 || run == 0) {
+        // The run's date is when this synchronisation began: its label request, when that came
+        // after the previous run, so that a label changed meanwhile is listed next time.
+        std::int64_t now = ctx.clock.now();
+        started = labelsAsked > started ? std::min(now, labelsAsked) : now;
         run += 1;
-        started = ctx.clock.now();
         SqliteStatement update(db, "UPDATE library SET sync_run = ?, sync_started = ? WHERE library_id = ?");
         update.bind(1, run).bind(2, started).bind(3, ctx.auth.libraryId).run();
+        snapshot(ctx, since);
     }
 
+    // The page, one row more than asked for to tell whether more follow.
     std::string sql = std::string("SELECT ") + ContentsRecord::columns() +
-                      ", (k.download_id IS NULL OR k.run = ?1) AS is_new"
-                      " FROM contents c"
-                      " LEFT JOIN library_known k ON k.library_id = ?2 AND k.download_id = c.download_id"
+                      ", r.is_new FROM run_list r JOIN contents c ON c.seq = r.seq"
                       " LEFT JOIN publication p ON p.contents_id = c.contents_id"
-                      " WHERE c.user_id = ?3 AND ((k.download_id IS NULL AND c.delete_flag = 0) OR k.run = ?1"
-                      "   OR (k.run <> ?1 AND (?4 IS NULL OR c.changed >= ?4)))"
-                      " ORDER BY is_new DESC, c.seq LIMIT ?5 OFFSET ?6";
+                      " WHERE r.library_id = ? AND r.position >= ? ORDER BY r.position LIMIT ?";
     SqliteStatement select(db, sql.c_str());
-    select.bind(1, run).bind(2, ctx.auth.libraryId).bind(3, ctx.auth.userId).bind(4, since);
-    select.bind(5, static_cast<std::int64_t>(pageSize + 1)).bind(6, static_cast<std::int64_t>(offset));
-
+    select.bind(1, ctx.auth.libraryId).bind(2, static_cast<std::int64_t>(offset));
+    select.bind(3, static_cast<std::int64_t>(pageSize + 1));
     std::vector<std::pair<ContentsRecord, bool>> page;
-    bool more = false;
     while (select.step()) {
-        if (static_cast<long long>(page.size()) == pageSize) {
-            more = true;
-            break;
-        }
-        page.emplace_back(ContentsRecord::read(select), select.integer(ContentsRecord::kColumnCount) != 0);
+        page.emplace_back(ContentsRecord::read(select), select.integer(kRecordColumns) != 0);
     }
     select.reset();
+    bool more = static_cast<long long>(page.size()) > pageSize;
+    if (more) {
+        page.pop_back();
+    }
 
-    SqliteStatement markSent(db, "INSERT OR IGNORE INTO library_known(library_id, download_id, run) VALUES(?, ?, ?)");
+    SqliteStatement markSent(db, "INSERT INTO library_known(library_id, download_id, run, stamp) VALUES(?1, ?2, ?3, ?4)"
+                                 " ON CONFLICT(library_id, download_id) DO UPDATE SET run = ?3, stamp = ?4");
     std::set<std::int64_t> salesIds;
     for (auto& [record, isNew] : page) {
         record.salesIds = SalesRecords::ofContents(db, record.downloadId);
@@ -106,7 +135,7 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
         }
         if (isNew) {
             record.writeNew(answer, ctx.storeBaseUrl);
-            markSent.bind(1, ctx.auth.libraryId).bind(2, record.downloadId).bind(3, run).run();
+            markSent.bind(1, ctx.auth.libraryId).bind(2, record.downloadId).bind(3, run).bind(4, started).run();
         } else {
             record.writeUpdate(answer, ctx.storeBaseUrl);
         }

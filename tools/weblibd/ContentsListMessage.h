@@ -6,9 +6,10 @@ struct MessageContext;
 // GetContents: the account's contents this library has not been sent yet ("ContentsNew"; deleted
 // ones are left out, since a new record cannot carry the deletion flag) and those it knows that
 // changed at or after "LastSyncDate" ("ContentsUpdate"; all of them without a date), "DataMax"
-// per page from "Offset". A request without an offset starts a run: the server notes its own
-// time and answers it as "LastSyncDate" on every page of the run, and contents sent as new in
-// the run stay new until the run's last page, so that the pages do not shift under the client.
+// per page from "Offset". A request without an offset starts a run: the server fixes the run's
+// list and notes its own time (or that of the library's label request just before, which a
+// synchronisation sends first), which every page answers as "LastSyncDate". Contents sent in a
+// run the client did not complete (it still sends an older date) are sent as new again.
 class ContentsListMessage final {
 public:
     static constexpr int kDefaultPageSize = 50;

@@ -22,7 +22,6 @@ struct ContentsRecord {
     // The select list matching read(), for "FROM contents c LEFT JOIN publication p ON
     // p.contents_id = c.contents_id".
     static const char* columns();
-    static constexpr int kColumnCount = 23;
     static ContentsRecord read(const SqliteStatement& row, int firstColumn = 0);
 
     // A "ContentsNew" element: everything the server knows, empty texts left out.

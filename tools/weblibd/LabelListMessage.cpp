@@ -18,6 +18,11 @@ XmlAnswer LabelListMessage::answer(MessageContext& ctx)
             return answer;
         }
     }
+    if (!ctx.auth.libraryId.empty()) {
+        // A synchronisation asks for labels before contents: its date must not be later than this.
+        SqliteStatement asked(ctx.db.connection(), "UPDATE library SET labels_asked = ? WHERE library_id = ?");
+        asked.bind(1, ctx.clock.now()).bind(2, ctx.auth.libraryId).run();
+    }
     SqliteStatement select(ctx.db.connection(),
                            "SELECT label_id, name, last_modify, delete_flag, changed FROM label"
                            " WHERE user_id = ? AND (?2 IS NULL OR changed >= ?2) ORDER BY label_id");

@@ -58,19 +58,19 @@ std::string MessageDispatcher::answer(const std::string& apiName, const FormPara
     const Route& route = routes().at(apiName);
     auto lock = m_db.lock();
     SqliteConnection& db = m_db.connection();
-    MessageContext ctx{m_db, m_clock, params, {}, storeBaseUrl};
     try {
         db.exec("BEGIN IMMEDIATE");
+        AccountStore::Auth auth;
         if (route.access != Access::Anyone) {
-            AccountStore accounts(m_db, m_clock);
-            ctx.auth = accounts.authenticate(params, route.access == Access::AccountAndLibrary);
-            if (!ctx.auth.ok) {
+            auth = AccountStore(m_db, m_clock).authenticate(params, route.access == Access::AccountAndLibrary);
+            if (!auth.ok) {
                 db.exec("ROLLBACK");
                 XmlAnswer refusal(apiName);
-                refusal.setStatus(ctx.auth.status, ctx.auth.description);
+                refusal.setStatus(auth.status, auth.description);
                 return refusal.str();
             }
         }
+        MessageContext ctx{m_db, m_clock, params, std::move(auth), storeBaseUrl};
         XmlAnswer answer = route.handler(ctx);
         db.exec("COMMIT");
         return answer.str();

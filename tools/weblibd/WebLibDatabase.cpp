@@ -12,7 +12,8 @@ CREATE TABLE IF NOT EXISTS account(
   user_id TEXT PRIMARY KEY, code_salt TEXT NOT NULL, code_hash TEXT NOT NULL, created INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS library(
   library_id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES account(user_id),
-  sync_run INTEGER NOT NULL DEFAULT 0, sync_started INTEGER NOT NULL DEFAULT 0);
+  sync_run INTEGER NOT NULL DEFAULT 0, sync_started INTEGER NOT NULL DEFAULT 0,
+  labels_asked INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS contents(
   seq INTEGER PRIMARY KEY AUTOINCREMENT,
   download_id TEXT NOT NULL UNIQUE, user_id TEXT NOT NULL REFERENCES account(user_id),
@@ -30,8 +31,11 @@ CREATE INDEX IF NOT EXISTS contents_by_cid ON contents(user_id, contents_id);
 CREATE TABLE IF NOT EXISTS contents_sales(
   download_id TEXT NOT NULL, sales_id INTEGER NOT NULL, PRIMARY KEY(download_id, sales_id));
 CREATE TABLE IF NOT EXISTS library_known(
-  library_id TEXT NOT NULL, download_id TEXT NOT NULL, run INTEGER NOT NULL,
+  library_id TEXT NOT NULL, download_id TEXT NOT NULL, run INTEGER NOT NULL, stamp INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(library_id, download_id));
+CREATE TABLE IF NOT EXISTS run_list(
+  library_id TEXT NOT NULL, position INTEGER NOT NULL, seq INTEGER NOT NULL, is_new INTEGER NOT NULL,
+  PRIMARY KEY(library_id, position)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS label(
   user_id TEXT NOT NULL, label_id TEXT NOT NULL, name TEXT NOT NULL DEFAULT '',
   last_modify TEXT NOT NULL DEFAULT '', delete_flag INTEGER NOT NULL DEFAULT 0, changed INTEGER NOT NULL,

@@ -70,6 +70,8 @@ WebLibServer::WebLibServer(Options options, std::shared_ptr<ServerClock> clock)
         m_http = std::make_unique<httplib::Server>();
     }
     m_http->set_payload_max_length(kMaxBody);
+    // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
+    m_http->set_tcp_nodelay(true);
     m_http->set_read_timeout(30, 0);
     m_http->set_write_timeout(30, 0);
     installRoutes();
@@ -112,6 +114,11 @@ int WebLibServer::start()
 {
     int port = bind();
     m_thread = std::thread([this] { listen(); });
+    // stop() only ends a server that has begun to listen: wait for it, so that an early stop()
+    // cannot be lost.
+    while (!m_http->is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return port;
 }
 
@@ -127,8 +134,20 @@ void WebLibServer::stop()
 
 void WebLibServer::installRoutes()
 {
-    m_http->Post(R"(/Vellum/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    // The body is read here rather than by the library, whose own form parsing refuses bodies
+    // above 8 KiB: a first synchronisation registers many contents in one message.
+    m_http->Post(R"(/Vellum/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                                   const httplib::ContentReader& reader) {
         std::string apiName = req.matches[1];
+        std::string body;
+        bool complete = reader([&body](const char* data, std::size_t length) {
+            body.append(data, length);
+            return body.size() <= kMaxBody;
+        });
+        if (!complete || body.size() > kMaxBody) {
+            res.status = 413;
+            return;
+        }
         if (!MessageDispatcher::knows(apiName)) {
             res.status = 404;
             res.set_content("unknown message\n", "text/plain");
@@ -137,7 +156,7 @@ void WebLibServer::installRoutes()
         if (applyFault(FaultInjector::take(m_db, apiName), apiName, req, res)) {
             return;
         }
-        FormParams params = FormParams::parse(req.body);
+        FormParams params = FormParams::parse(body);
         std::string query = req.target.find('?') == std::string::npos ? std::string()
                                                                         : req.target.substr(req.target.find('?') + 1);
         params.merge(FormParams::parse(query));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContentsIdStamper.h"
@@ -40,6 +41,9 @@ admin commands:
   set-storage --bucket B --access-id ID [--host HOST] [--secret-stdin]
   fault ENDPOINT:FAULT[:COUNT]      FAULT = status=CODE | delay=MS | drop | html
   clear-faults [ENDPOINT]
+
+Faults (ENDPOINT = an API name, or "store" for the store's files) are kept in the data folder,
+also those given with --fault, until clear-faults; COUNT limits a fault to that many requests.
 )";
 
 // "--name value" options (repeatable), "--flag" switches and positional words.
@@ -93,6 +97,14 @@ struct Arguments {
     bool has(const std::string& name) const { return options.count(name) != 0; }
 };
 
+long long number(const std::string& name, const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+        throw std::invalid_argument(name + " is a whole number: " + text);
+    }
+    return std::stoll(text);
+}
+
 std::string readSecretLine()
 {
     std::string line;
@@ -130,7 +142,8 @@ StoreAdmin::Sale parseSale(const std::string& text)
     if (parts.size() != 4) {
         throw std::invalid_argument("a sale is \"TITLE|URL|ICON-URL|TYPE\": " + text);
     }
-    StoreAdmin::Sale sale{parts[0], parts[1], parts[2], std::stoi(parts[3].empty() ? "0" : parts[3])};
+    StoreAdmin::Sale sale{parts[0], parts[1], parts[2],
+                          static_cast<int>(number("the sale type", parts[3].empty() ? "0" : parts[3].substr(0, 9)))};
     return sale;
 }
 
@@ -139,7 +152,12 @@ int serve(const Arguments& args)
     WebLibServer::Options options;
     options.dataDir = args.need("data");
     options.host = args.get("host", "127.0.0.1");
-    options.port = std::stoi(args.get("port", "0"));
+    std::string port = args.get("port", "0");
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(port) > 65535) {
+        throw std::invalid_argument("--port is a number from 0 (the system chooses) to 65535");
+    }
+    options.port = std::stoi(port);
     options.certPath = args.get("cert");
     options.keyPath = args.get("key");
     options.publicUrl = args.get("public-url");
@@ -147,14 +165,30 @@ int serve(const Arguments& args)
     if (options.certPath.empty() != options.keyPath.empty()) {
         throw std::invalid_argument("--cert and --key go together");
     }
+    // SIGINT and SIGTERM end the server cleanly: a thread of its own waits for them, the request
+    // threads (created later) inherit the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
     WebLibServer server(options);
     for (const std::string& fault : args.all("fault")) {
         FaultInjector::setFromOption(server.database(), fault);
     }
     server.bind();
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
     std::printf("weblibd listening on %s\n", server.baseUrl().c_str());
     std::fflush(stdout);
     server.listen();
+    pthread_kill(stopper.native_handle(), SIGTERM); // in case listening ended by itself
+    stopper.join();
+    std::fprintf(stderr, "weblibd: stopped\n");
     return 0;
 }
 
@@ -194,7 +228,7 @@ int admin(const Arguments& args)
         p.distributorName = args.get("distributor-name");
         p.distributorUrl = args.get("distributor-url");
         if (args.has("pages")) {
-            p.pageCount = std::stoll(args.get("pages"));
+            p.pageCount = number("--pages", args.get("pages"));
         }
         for (const std::string& sale : args.all("sale")) {
             p.sales.push_back(parseSale(sale));

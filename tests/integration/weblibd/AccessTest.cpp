@@ -4,7 +4,7 @@
 namespace {
 class AccessTest : public WebLibFixture {};
 
-TEST_F(AccessTest, WrongCredentialsAreRefusedWithoutData)
+TEST_P(AccessTest, WrongCredentialsAreRefusedWithoutData)
 {
     // Alice has a content, a label and library libA.
     std::string aliceBody = std::string("&UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libA";
@@ -46,11 +46,12 @@ TEST_F(AccessTest, WrongCredentialsAreRefusedWithoutData)
     EXPECT_EQ(list.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d1"}));
 }
 
-TEST_F(AccessTest, UnknownMessagesAndMethodsAreNotAnswered)
+TEST_P(AccessTest, UnknownMessagesAndMethodsAreNotAnswered)
 {
     CurlClient::Result unknown = m_client.post(url("/Vellum/DropTables"), "x=1");
     EXPECT_EQ(unknown.status, 404);
     CurlClient::Result get = m_client.get(url("/Vellum/GetContents"));
     EXPECT_EQ(get.status, 404);
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(AccessTest);
 } // namespace

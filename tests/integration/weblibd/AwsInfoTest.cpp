@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
+TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
 {
     configure(kExampleSecret);
     struct Case {
@@ -94,7 +94,7 @@ TEST_F(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
               AwsSignatureV2::sign(kExampleSecret, AwsSignatureV2::stringToSign(expected)));
 }
 
-TEST_F(AwsInfoTest, RefusesMalformedRequestsAndAnswersStoppedWithoutStorage)
+TEST_P(AwsInfoTest, RefusesMalformedRequestsAndAnswersStoppedWithoutStorage)
 {
     const std::string date = "&Date=Tue%2C%2027%20Mar%202007%2019%3A36%3A42%20GMT";
     EXPECT_EQ(XmlDoc(m_client.post(url("/Vellum/GetAwsInfo?Verb=GET" + date + "&Path=%2Fa"), "").body)
@@ -119,4 +119,5 @@ TEST_F(AwsInfoTest, RefusesMalformedRequestsAndAnswersStoppedWithoutStorage)
         EXPECT_EQ(doc.count("/GetAwsInfo/HMAC"), 0u) << c.name;
     }
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(AwsInfoTest);
 } // namespace

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <set>
 
-#include "ContentsIdStamper.h"
+#include "PassThroughStamper.h"
 
 #include "WebLibFixture.h"
 
@@ -53,7 +53,7 @@ protected:
     }
 };
 
-TEST_F(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
+TEST_P(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
 {
     registerContents(1, 120);
     m_clock->advance(5);
@@ -79,7 +79,47 @@ TEST_F(ContentsMessagesTest, PagesThroughThreePagesWithOneRunDate)
     EXPECT_EQ(seen.size(), 120u);
 }
 
-TEST_F(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
+TEST_P(ContentsMessagesTest, PagesDoNotShiftWhileContentsChange)
+{
+    registerContents(1, 120);
+    m_clock->advance(5);
+    XmlDoc first = page("libB", "", 0);
+    ASSERT_EQ(first.count("/GetContents/ContentsNew"), 50u);
+
+    // Between the pages: a content is added, one already sent and one not yet sent are deleted.
+    registerContents(121, 121);
+    XmlDoc removed = post("UpdateContents", std::string("DataCount=2&LibraryID=libA&AccessCode=") + kAliceCode +
+                                                "&DownloadID1=d10&Delete1=true&DownloadID2=d60&Delete2=true");
+    ASSERT_EQ(removed.one("/UpdateContents/Status"), "15000");
+
+    std::vector<std::string> rest;
+    for (int offset : {50, 100}) {
+        for (const std::string& id : page("libB", "", offset).all("/GetContents/ContentsNew/DownloadID")) {
+            rest.push_back(id);
+        }
+    }
+    std::vector<std::string> expected;
+    for (int n = 51; n <= 120; ++n) {
+        expected.push_back("d" + std::to_string(n));
+    }
+    EXPECT_EQ(rest, expected);
+
+    // The next run brings what changed meanwhile.
+    m_clock->advance(5);
+    XmlDoc next = page("libB", first.one("/GetContents/LastSyncDate"), 0);
+    EXPECT_EQ(next.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d121"}));
+    EXPECT_EQ(next.all("/GetContents/ContentsUpdate/DownloadID"), (std::vector<std::string>{"d10", "d60"}));
+}
+
+TEST_P(ContentsMessagesTest, RegistersAThousandContentsInOneMessage)
+{
+    registerContents(1, 1000); // a body of about 45 KB
+    XmlDoc last = page("libB", "", 950);
+    EXPECT_EQ(last.one("/GetContents/Status"), "11000");
+    EXPECT_EQ(last.all("/GetContents/ContentsNew/DownloadID").back(), "d1000");
+}
+
+TEST_P(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
 {
     registerContents(1, 3);
     m_clock->advance(10);
@@ -116,7 +156,40 @@ TEST_F(ContentsMessagesTest, LastSyncDateSeparatesNewFromChanged)
     EXPECT_EQ(fresh.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d1", "d3", "d4"}));
 }
 
-TEST_F(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
+TEST_P(ContentsMessagesTest, ContentsOfAnAbandonedRunAreSentAgain)
+{
+    // A first synchronisation breaks off after its first page; the client keeps no date.
+    registerContents(1, 120);
+    m_clock->advance(5);
+    EXPECT_EQ(page("libB", "", 0).one("/GetContents/Status"), "11001");
+    m_clock->advance(5);
+    std::size_t listed = 0;
+    std::string date;
+    for (int offset = 0;;) {
+        XmlDoc doc = page("libB", "", offset);
+        listed += doc.count("/GetContents/ContentsNew");
+        date = doc.one("/GetContents/LastSyncDate");
+        if (doc.one("/GetContents/Status") != "11001") {
+            break;
+        }
+        offset = std::atoi(doc.one("/GetContents/Offset").c_str());
+    }
+    EXPECT_EQ(listed, 120u);
+
+    // A later run breaks off too: what it sent comes again with the same date.
+    m_clock->advance(5);
+    registerContents(121, 121);
+    m_clock->advance(5);
+    EXPECT_EQ(page("libB", date, 0).all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d121"}));
+    m_clock->advance(5);
+    XmlDoc retry = page("libB", date, 0);
+    EXPECT_EQ(retry.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"d121"}));
+    // Once a run completed, its date ends the resending.
+    m_clock->advance(5);
+    EXPECT_EQ(page("libB", retry.one("/GetContents/LastSyncDate"), 0).count("/GetContents/ContentsNew"), 0u);
+}
+
+TEST_P(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
 {
     const std::string title = "A&B = C/D +x \xE3\x81\x82 <tag>";
     XmlDoc set = post("SetContents", "DataCount=1&" + alice() + "&DownloadID1=d1&ContentsID1=c1&FileType1=2" +
@@ -135,7 +208,7 @@ TEST_F(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
     EXPECT_EQ(list.one("/GetContents/ContentsNew/FileType"), "2");
 }
 
-TEST_F(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
+TEST_P(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
 {
     registerContents(1, 1);
     struct Case {
@@ -165,7 +238,7 @@ TEST_F(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
     EXPECT_EQ(bobs.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"b2"}));
 }
 
-TEST_F(ContentsMessagesTest, UpdateContentsRefusesUnknownDownloadIds)
+TEST_P(ContentsMessagesTest, UpdateContentsRefusesUnknownDownloadIds)
 {
     registerContents(1, 1);
     XmlDoc doc = post("UpdateContents", std::string("DataCount=3&LibraryID=libA&AccessCode=") + kAliceCode +
@@ -181,7 +254,7 @@ TEST_F(ContentsMessagesTest, UpdateContentsRefusesUnknownDownloadIds)
     EXPECT_EQ(list.one("/GetContents/ContentsUpdate[DownloadID='d1']/DeleteFlag"), "false");
 }
 
-TEST_F(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
+TEST_P(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
 {
     std::string pdf = m_dir.file("book.pdf");
     std::ofstream(pdf) << "%PDF-1.4\n% test content\n%%EOF\n";
@@ -195,7 +268,7 @@ TEST_F(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
     publication.pageCount = 12;
     publication.sales = {{"Shop One", "https://one.example/", "https://one.example/icon.png", 1},
                          {"Shop Two", "https://two.example/", "", 2}};
-    auto stamper = makeContentsIdStamper();
+    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
     admin().addPublication(publication, *stamper);
     registerContents(7, 7); // c7: known only from alice's registration
 
@@ -226,4 +299,5 @@ TEST_F(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
     EXPECT_EQ(XmlDoc::decode(store.all("/GetContentsInfo/Sales/Title").front()), "Shop One");
     EXPECT_EQ(store.one("/GetContentsInfo/FileSize"), "30");
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(ContentsMessagesTest);
 } // namespace

@@ -1,7 +1,7 @@
 // GetLabel, SetLabel, UpdateLabel, UpdateContentsLabel and GetSales over real HTTP.
 #include <fstream>
 
-#include "ContentsIdStamper.h"
+#include "PassThroughStamper.h"
 #include "WebLibFixture.h"
 
 namespace {
@@ -10,7 +10,7 @@ protected:
     std::string account() { return std::string("&UserID=alice&LibraryID=libA&AccessCode=") + kAliceCode; }
 };
 
-TEST_F(LabelSalesMessagesTest, SetLabelAcceptsBothKeyFormsAndRefusesBadLabels)
+TEST_P(LabelSalesMessagesTest, SetLabelAcceptsBothKeyFormsAndRefusesBadLabels)
 {
     // Single labels come as "ID<n>", lists as "LabelID<n>".
     XmlDoc single = post("SetLabel", "DataCount=1" + account() + "&ID1=00112233aabbccdd&Name1=Work%2FDrafts" +
@@ -29,7 +29,7 @@ TEST_F(LabelSalesMessagesTest, SetLabelAcceptsBothKeyFormsAndRefusesBadLabels)
     EXPECT_EQ(labels.one("/GetLabel/Label[LabelID='00112233aabbccdd']/LastModify"), "2026-01-01 00:00:00");
 }
 
-TEST_F(LabelSalesMessagesTest, UpdateLabelChangesAndGetLabelListsChangesSinceDate)
+TEST_P(LabelSalesMessagesTest, UpdateLabelChangesAndGetLabelListsChangesSinceDate)
 {
     post("SetLabel", "DataCount=2" + account() + "&ID1=aaaa000000000001&Name1=A&ID2=aaaa000000000002&Name2=B");
     m_clock->advance(60);
@@ -49,7 +49,23 @@ TEST_F(LabelSalesMessagesTest, UpdateLabelChangesAndGetLabelListsChangesSinceDat
     EXPECT_EQ(badDate.one("/GetLabel/Status"), "20010");
 }
 
-TEST_F(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
+TEST_P(LabelSalesMessagesTest, ALabelChangedDuringASynchronisationComesNextTime)
+{
+    const std::string libB = std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libB";
+    m_clock->advance(10);
+    post("GetLabel", libB);           // library B's synchronisation begins with its labels...
+    m_clock->advance(2);
+    post("SetLabel", "DataCount=1" + account() + "&ID1=beef000000000000&Name1=Late");  // ...library A adds one...
+    m_clock->advance(2);
+    XmlDoc contents = post("GetContents", libB);  // ...and B's contents list dates the run
+    EXPECT_EQ(contents.one("/GetContents/LastSyncDate"), "2026-01-01 00:00:10");
+
+    m_clock->advance(60);
+    XmlDoc next = post("GetLabel", libB + "&LastSyncDate=" + contents.one("/GetContents/LastSyncDate"));
+    EXPECT_EQ(next.all("/GetLabel/Label/LabelID"), (std::vector<std::string>{"beef000000000000"}));
+}
+
+TEST_P(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
 {
     post("SetContents", "DataCount=2" + account() + "&DownloadID1=d1&ContentsID1=c1&DownloadID2=d2&ContentsID2=c2");
     post("SetLabel", "DataCount=1" + account() + "&ID1=abcdabcdabcdabcd&Name1=Shelf");
@@ -66,14 +82,14 @@ TEST_F(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
     EXPECT_EQ(list.count("/GetContents/ContentsNew[DownloadID='d2']/LabelID"), 0u);
 }
 
-TEST_F(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
+TEST_P(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
 {
     std::string pdf = m_dir.file("p.pdf");
     std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
     StoreAdmin::Publication publication;
     publication.file = pdf;
     publication.sales = {{"Shop & Co", "https://shop.example/?a=1&b=2", "https://shop.example/i.png", 3}};
-    auto stamper = makeContentsIdStamper();
+    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
     std::string contentsId = admin().addPublication(publication, *stamper);
 
     std::string query = std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libA";
@@ -97,4 +113,5 @@ TEST_F(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
     XmlDoc later = post("GetSales", query + "&LastSyncDate=2026-01-01 00:00:01");
     EXPECT_EQ(later.count("/GetSales/Sales"), 0u);
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(LabelSalesMessagesTest);
 } // namespace

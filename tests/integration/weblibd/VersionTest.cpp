@@ -4,7 +4,7 @@
 namespace {
 class VersionTest : public WebLibFixture {};
 
-TEST_F(VersionTest, AnswersTheManifestEntryForProgramAndSystem)
+TEST_P(VersionTest, AnswersTheManifestEntryForProgramAndSystem)
 {
     admin().setUpdate("VellumLibraryMac", "*", "0.91.0", "https://dl.example/any.zip", "https://dl.example/notes", false);
     admin().setUpdate("VellumLibraryMac", "LINUX", "0.92.1", "https://dl.example/linux.zip?a=1&b=2",
@@ -33,4 +33,5 @@ TEST_F(VersionTest, AnswersTheManifestEntryForProgramAndSystem)
         EXPECT_EQ(doc.one("/GetVersion/ForceUpdate"), c.force) << c.name;
     }
 }
+WEBLIBD_OVER_HTTP_AND_HTTPS(VersionTest);
 } // namespace

@@ -1,6 +1,19 @@
 #include "WebLibFixture.h"
 
 #include <csignal>
+#include <memory>
+
+#include "TestCa.h"
+
+namespace {
+// One CA and server certificate for the whole test program.
+const TestCa& sharedCa()
+{
+    static ScopedTempDir folder;
+    static const TestCa ca = TestCa::make(folder.path());
+    return ca;
+}
+} // namespace
 
 void WebLibFixture::SetUp()
 {
@@ -9,6 +22,11 @@ void WebLibFixture::SetUp()
     WebLibServer::Options options;
     options.dataDir = m_dir.file("data");
     options.logRequests = false;
+    if (GetParam()) {
+        options.certPath = sharedCa().serverPem;
+        options.keyPath = sharedCa().serverKey;
+        m_client = CurlClient(sharedCa().caPem);
+    }
     m_server = std::make_unique<WebLibServer>(options, m_clock);
     m_server->start();
     m_admin = std::make_unique<StoreAdmin>(m_server->database(), *m_clock);

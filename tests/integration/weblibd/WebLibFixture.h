@@ -12,8 +12,9 @@
 #include "XmlDoc.h"
 
 // A server on 127.0.0.1 with a port the system chooses, a fresh data folder and a clock the test
-// moves; two accounts, alice and bob. Requests go through libcurl.
-class WebLibFixture : public ::testing::Test {
+// moves; two accounts, alice and bob. Requests go through libcurl. The parameter selects HTTPS
+// with a throw-away CA (made once per test program) instead of plain HTTP.
+class WebLibFixture : public ::testing::TestWithParam<bool> {
 protected:
     static constexpr std::int64_t kStart = 1767225600; // 2026-01-01 00:00:00 UTC
     static constexpr const char* kAliceCode = "alice-code-1";
@@ -36,3 +37,8 @@ protected:
     std::unique_ptr<StoreAdmin> m_admin;
     CurlClient m_client;
 };
+
+// Runs every case of a suite over HTTP and over HTTPS.
+#define WEBLIBD_OVER_HTTP_AND_HTTPS(Suite)                                                              \
+    INSTANTIATE_TEST_SUITE_P(Over, Suite, ::testing::Values(false, true),                               \
+                             [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Https" : "Http"; })

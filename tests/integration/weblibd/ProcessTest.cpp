@@ -1,0 +1,89 @@
+// The weblibd program as a user starts it: one command, a fresh data folder, a port the system
+// chooses, HTTPS with a throw-away CA; admin commands from another process while it runs.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "CurlClient.h"
+#include "ScopedTempDir.h"
+#include "TestCa.h"
+#include "WeblibdProcess.h"
+#include "XmlDoc.h"
+
+namespace {
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
+{
+    ScopedTempDir dir;
+    TestCa ca = TestCa::make(dir.path());
+    const std::string data = dir.file("fresh/data");
+    const std::string code = "carol-secret-99";
+    ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "carol", "--access-code-stdin"}, code + "\n"), 0);
+
+    WeblibdProcess server({"--data", data, "--cert", ca.serverPem, "--key", ca.serverKey, "--fault",
+                           "GetSales:status=50099"},
+                          dir.file("server.log"));
+    ASSERT_GT(server.port(), 0);
+    EXPECT_EQ(server.baseUrl(), "https://127.0.0.1:" + std::to_string(server.port()));
+
+    CurlClient client(ca.caPem);
+    const std::string account = "UserID=carol&AccessCode=" + code + "&LibraryID=libC";
+    XmlDoc list(client.post(server.baseUrl() + "/Vellum/GetContents", account + "&DataMax=50").body);
+    EXPECT_EQ(list.one("/GetContents/Status"), "11000");
+    XmlDoc refused(client.post(server.baseUrl() + "/Vellum/GetContents", "UserID=carol&AccessCode=x&LibraryID=libC").body);
+    EXPECT_EQ(refused.one("/GetContents/Status"), "20020");
+    // The fault given at start.
+    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetSales", account).body).one("/GetSales/Status"), "50099");
+
+    // A fault set by an admin command reaches the running server, once.
+    ASSERT_EQ(WeblibdProcess::admin(data, {"fault", "GetLabel:status=12345:1"}), 0);
+    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"), "12345");
+    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"), "12000");
+
+    // An account with a made-up code, which only the owner of the file can read.
+    const std::string codeFile = dir.file("dave.code");
+    ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "dave", "--access-code-out", codeFile}), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(codeFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string daveCode = readAll(codeFile);
+    ASSERT_EQ(daveCode.size(), 33u);
+    daveCode.pop_back();
+    XmlDoc dave(client.post(server.baseUrl() + "/Vellum/GetLabel", "UserID=dave&AccessCode=" + daveCode).body);
+    EXPECT_EQ(dave.one("/GetLabel/Status"), "12000");
+
+    // Without the test CA the certificate is not trusted: verification is real.
+    CurlClient::Result untrusted = CurlClient("/dev/null").post(server.baseUrl() + "/Vellum/GetVersion", "Program=x");
+    EXPECT_NE(untrusted.curlError, CURLE_OK);
+
+    // SIGTERM ends it cleanly; the log names requests, never the access code.
+    EXPECT_EQ(server.stop(), 0);
+    std::string log = readAll(dir.file("server.log"));
+    EXPECT_NE(log.find("POST /Vellum/GetContents"), std::string::npos) << log;
+    EXPECT_NE(log.find("weblibd: stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find(code), std::string::npos);
+}
+
+TEST(WeblibdProcessTest, RefusesBadStartOptions)
+{
+    ScopedTempDir dir;
+    for (std::vector<std::string> args : {std::vector<std::string>{"--data", dir.file("d"), "--cert", "/nonexistent.pem",
+                                                                   "--key", "/nonexistent.key"},
+                                          std::vector<std::string>{"--data", dir.file("d"), "--fault", "GetLabel:boom"},
+                                          std::vector<std::string>{"--data", dir.file("d"), "--port", "99999"},
+                                          std::vector<std::string>{"--port", "0"}}) {
+        EXPECT_THROW(WeblibdProcess(args, dir.file("log")), std::runtime_error) << args[0];
+    }
+    EXPECT_NE(WeblibdProcess::admin(dir.file("d"), {"create-account", "--user", "x y", "--access-code-stdin"},
+                                    "short\n"),
+              0);
+}
+} // namespace

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// The weblibd program of the build tree, started as a process of
+// its own. The destructor ends it (SIGTERM to its process ID) and waits for it.
+class WeblibdProcess final {
+public:
+    static std::string program();
+    // Runs "weblibd admin --data DIR ..." with `input` on its standard input; returns its exit status.
+    static int admin(const std::string& dataDir, const std::vector<std::string>& args, const std::string& input = {});
+
+    // Starts "weblibd serve ARGS" and waits (up to 30 s) for the line that names its address.
+    // Throws std::runtime_error when the program does not start or says nothing.
+    WeblibdProcess(const std::vector<std::string>& serveArgs, const std::string& stderrPath);
+    ~WeblibdProcess();
+    WeblibdProcess(const WeblibdProcess&) = delete;
+    WeblibdProcess& operator=(const WeblibdProcess&) = delete;
+
+    // Sends SIGTERM and waits; returns the exit status (-1 when it did not exit normally).
+    int stop();
+
+    const std::string& baseUrl() const { return m_baseUrl; }
+    int port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_baseUrl;
+    int m_port = 0;
+};
