@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "QNException.h"
 #include "QNUtilFile.h"
@@ -11,11 +13,16 @@
 #include "ScopedTempDir.h"
 #include "TestBundle.h"
 #include "TestHttpServer.h"
+#include "SelfUpdate.h"
+#include "UpdateChecker.h"
 #include "UpdateInstaller.h"
+#include "VellumConfigFile.h"
 #include "UpdateManifest.h"
 #include "UpdateSignature.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -47,6 +54,9 @@ protected:
         keys = UpdateSignature::GenerateKeyPair();
         server.server().Get("/update.zip", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(archiveBytes, "application/zip");
+        });
+        server.server().Post("/Vellum/GetVersion", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(versionAnswer, "text/xml");
         });
         server.start();
     }
@@ -100,6 +110,7 @@ protected:
     TestHttpServer server;
     std::string appName;
     std::string archiveBytes;
+    std::string versionAnswer;
     UpdateSignature::KeyPair keys;
     ProgressRecorder progress;
 };
@@ -218,6 +229,42 @@ TEST_F(UpdateArchive, FailedDownloadRaisesAndLeavesNothing)
     }
     EXPECT_EQ(leftovers(), 0);
     EXPECT_EQ(installed("bin/vellumDesktop"), "old program");
+}
+
+// The whole road: a forced offer from the server, download, verification, installation, and the
+// new version's restart helper starting the new program once the old process has ended.
+TEST_F(UpdateArchive, ForcedUpdateIsInstalledAndRestarted)
+{
+    const fs::path app = buildNewVersion();
+    const std::string marker = m_build.path() + "/restarted";
+    writeText(app / "bin/vellumDesktop", "#!/bin/sh\necho \"$@\" > '" + marker + "'\n");
+    fs::permissions(app / "bin/vellumDesktop", fs::perms::owner_all);
+    fs::copy_file(std::string(VELLUM_TEST_APP_DIR) + "/VellumResource/vellum-restart",
+                  app / "VellumResource/vellum-restart");
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    versionAnswer = "<GetVersion><Status>40000</Status><Version>0.90.10</Version><ForceUpdate>true</ForceUpdate>"
+                    "<DownloadURL>" + publish() + "</DownloadURL></GetVersion>";
+    bundle.writeCustom({{"UpdatePublicKey", keys.publicKey}});
+    VellumConfigFile config;
+    config.SetConfigInfo("debug_mode", "1");
+    config.SetConfigInfo("license_host", "127.0.0.1:" + std::to_string(server.port()));
+
+    const auto offer = UpdateChecker::UpdateCheck();
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->forced);
+    const auto preparation = SelfUpdate::Download(*offer, &progress, true);
+    ASSERT_TRUE(preparation.prepared) << preparation.refusal;
+
+    pid_t old = 0;
+    char* sleepArgs[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("0.5"), nullptr};
+    ASSERT_EQ(::posix_spawn(&old, sleepArgs[0], nullptr, nullptr, sleepArgs, environ), 0);
+    const pid_t helper = SelfUpdate::InstallAndRestart(*preparation.prepared, {"--updated"}, old);
+    int status = 0;
+    ::waitpid(helper, &status, 0);
+    ::waitpid(old, nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFileText(marker), "--updated\n");
+    EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
 }
 
 TEST(UpdateManifestText, MalformedManifestsAreRejected)
