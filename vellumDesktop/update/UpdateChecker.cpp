@@ -40,6 +40,9 @@ std::optional<UpdateOffer> UpdateChecker::UpdateCheck()
     } catch (const QNException& e) {
         VLLog::Write(VLLOG_LOCATION(), "update check skipped: " + e.reason());
         return std::nullopt;
+    } catch (const std::exception& e) {
+        VLLog::Write(VLLOG_LOCATION(), std::string("update check skipped: ") + e.what());
+        return std::nullopt;
     }
 }
 
@@ -85,6 +88,9 @@ std::optional<UpdateOffer> UpdateChecker::RunUpdate(const std::string& libraryId
     } catch (const QNException& e) {
         // A failed check is not the user's concern: start-up goes on with the installed version.
         VLLog::Write(VLLOG_LOCATION(), "update check failed: " + e.reason());
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        VLLog::Write(VLLOG_LOCATION(), std::string("update check failed: ") + e.what());
         return std::nullopt;
     }
     return MakeOffer(answer, installedVersion, offerSameVersion);

@@ -87,6 +87,8 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    // Nothing the old process held open (its sockets, its database files) lives on in the new one.
+    ::close_range(3, ~0U, 0);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     long timeout = 300;
     std::size_t next = 0;
