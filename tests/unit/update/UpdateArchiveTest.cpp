@@ -5,6 +5,7 @@
 #include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "QNException.h"
 #include "QNUtilFile.h"
@@ -147,6 +148,29 @@ TEST_F(UpdateArchive, SignedArchiveIsInstalledAndTheLibraryKept)
     EXPECT_FALSE(fs::exists(bundle.path() + "/.update-new"));
     EXPECT_FALSE(fs::exists(bundle.path() + "/.update-old"));
     EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(UpdateArchive, FailedInstallationPutsTheInstalledVersionBack)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    const fs::path app = buildNewVersion();
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    const auto preparation = prepare(publish(), keys.publicKey);
+    ASSERT_TRUE(preparation.prepared) << preparation.refusal;
+    // lib/ sorts last and cannot be moved aside (its ".." entry cannot be rewritten), so the
+    // parts already replaced must be put back.
+    bundle.writeFile("lib/old.so", "old library");
+    fs::permissions(bundle.path() + "/lib", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(UpdateInstaller::Install(*preparation.prepared, bundle.path()), QNException);
+    fs::permissions(bundle.path() + "/lib", fs::perms::owner_all);
+    EXPECT_EQ(installed("bin/vellumDesktop"), "old program");
+    EXPECT_EQ(installed("VellumResource/old-only.txt"), "old resource");
+    EXPECT_EQ(installed("lib/old.so"), "old library");
+    EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
+    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-new"));
+    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-old"));
+    UpdateInstaller::Discard(*preparation.prepared);
 }
 
 TEST_F(UpdateArchive, UnverifiableArchivesAreNeverInstalled)
