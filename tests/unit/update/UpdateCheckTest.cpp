@@ -176,3 +176,16 @@ TEST(UpdateCheckOffer, WholeCheckAsksOncePerInterval)
     EXPECT_EQ(UpdateChecker::UpdateCheck(), std::nullopt) << "checked a moment ago";
     EXPECT_EQ(server.requests, 1);
 }
+
+TEST(UpdateCheckOffer, SameVersionOfferedOnlyWithTheSetting)
+{
+    for (const bool sameVersionSetting : {false, true}) {
+        TestBundle bundle; // installed version 0.90.0, never checked
+        VersionServer server;
+        server.answer = versionAnswer("40000", "0.90.0");
+        if (sameVersionSetting)
+            VellumConfigFile().SetConfigInfo("update_same_ver", "1");
+        EXPECT_EQ(UpdateChecker::UpdateCheck().has_value(), sameVersionSetting) << sameVersionSetting;
+        EXPECT_EQ(server.requests, 1);
+    }
+}
