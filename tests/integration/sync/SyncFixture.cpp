@@ -1,0 +1,168 @@
+#include "SyncFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sqlite3.h>
+#include <sstream>
+
+#include "SqliteStatement.h"
+#include "StorageSettings.h"
+#include "VLOperationExchangeWithAmazonS3.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumUtilPath.h"
+#include "WebLibDatabase.h"
+
+void SyncFixture::SetUp()
+{
+    RegistrationFixture::SetUp();
+    m_s3 = std::make_unique<S3rverProcess>(m_certificates.certFile(), m_certificates.keyFile(), kBucket);
+    StorageSettings storage;
+    storage.host = m_s3->host();
+    storage.bucket = kBucket;
+    storage.accessId = S3rverProcess::kAccessKey;
+    storage.secretKey = "S3RVER";
+    auto lock = m_server->database().lock();
+    StorageSettings::save(m_server->database(), storage);
+}
+
+void SyncFixture::TearDown()
+{
+    m_s3.reset();
+    RegistrationFixture::TearDown();
+}
+
+void SyncFixture::serverExec(const std::string& sql)
+{
+    auto lock = m_server->database().lock();
+    m_server->database().connection().exec(sql);
+}
+
+std::string SyncFixture::serverValue(const std::string& sql)
+{
+    auto lock = m_server->database().lock();
+    sqlite3_stmt* statement = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(m_server->database().connection().handle(), sql.c_str(), -1, &statement, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return value;
+}
+
+std::int64_t SyncFixture::serverNow() const
+{
+    return m_clock->now();
+}
+
+void SyncFixture::serverContent(const std::string& downloadId, const std::string& contentsId, const std::string& title,
+                                const std::string& labelId, std::int64_t age)
+{
+    serverExec("INSERT INTO contents(download_id, user_id, contents_id, file_type, title, author, file_size,"
+               " original_file_name, page_count, label_id, download_date, changed) VALUES('" +
+               downloadId + "', '" + kUser + "', '" + contentsId + "', '1', '" + title + "', 'Server Author', 5, '" +
+               title + ".pdf', 3, '" + labelId + "', '2026-01-02 03:04:05', " + std::to_string(serverNow() - age) + ")");
+}
+
+void SyncFixture::serverLabel(const std::string& labelId, const std::string& name, bool deleted, std::int64_t age)
+{
+    serverExec("INSERT OR REPLACE INTO label(user_id, label_id, name, last_modify, delete_flag, changed) VALUES('" +
+               std::string(kUser) + "', '" + labelId + "', '" + name + "', '2026-01-01 00:00:00', " +
+               (deleted ? "1" : "0") + ", " + std::to_string(serverNow() - age) + ")");
+}
+
+void SyncFixture::serverSale(std::int64_t salesId, const std::string& title, const std::vector<std::string>& downloadIds,
+                             std::int64_t age)
+{
+    serverExec("INSERT OR REPLACE INTO sales(sales_id, title, type, sales_url, icon_url, changed) VALUES(" +
+               std::to_string(salesId) + ", '" + title + "', 1, 'https://store.invalid/" + title +
+               "', 'https://store.invalid/icon.png', " + std::to_string(serverNow() - age) + ")");
+    for (const auto& id : downloadIds)
+        serverExec("INSERT OR IGNORE INTO contents_sales(download_id, sales_id) VALUES('" + id + "', " +
+                   std::to_string(salesId) + ")");
+}
+
+std::int32_t SyncFixture::localContent(const std::string& downloadId, const std::string& contentsId,
+                                       const std::string& title, const std::string& fileBytes, bool registered)
+{
+    const std::string fileName = "f" + contentsId;
+    const std::string thumbName = "t" + contentsId;
+    writeFile(contentsFolder() + "/" + fileName, fileBytes);
+    writeFile(contentsFolder() + "/" + thumbName, "thumb of " + title);
+    VellumDB_Contents contents(libraryPath());
+    contents.OpenContents_DB();
+    VellumDB_contentstable row;
+    row.contents_id = contentsId;
+    row.download_id = downloadId;
+    row.original_file_name = title + ".pdf";
+    row.file_name = fileName;
+    row.file_type = "1";
+    row.last_modify = "2026-01-01 00:00:00";
+    row.file_size = static_cast<std::int32_t>(fileBytes.size());
+    row.registerd = registered ? 1 : 0;
+    row.global_id = 1;
+    const std::int32_t id = contents.InsertData(row);
+    VellumDB_ContentsInfo infos(libraryPath());
+    infos.OpenContents_DB();
+    VellumDB_contentsinfotable info;
+    info.id = id;
+    info.title = title;
+    info.author = "Local Author";
+    info.thumb_filename = thumbName;
+    info.download_date = "2026-01-01 00:00:00";
+    infos.InsertData(info);
+    return id;
+}
+
+std::string SyncFixture::libraryPath() const
+{
+    return *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+}
+
+std::string SyncFixture::readFile(const std::string& path) const
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void SyncFixture::writeFile(const std::string& path, const std::string& bytes) const
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::optional<std::string> SyncFixture::storedObject(int kind, const std::string& name)
+{
+    const std::string path = m_bundle->path() + "/fetched-object";
+    std::filesystem::remove(path);
+    VLOperationExchangeWithAmazonS3 get(kind, name, path, std::nullopt, nullptr, false, nullptr);
+    get.start();
+    if (get.statusCode() != 200)
+        return std::nullopt;
+    return readFile(path);
+}
+
+std::vector<std::string> SyncFixture::storedContentKeys()
+{
+    std::vector<std::string> keys;
+    const std::string path = m_bundle->path() + "/listing.xml";
+    VLOperationExchangeWithAmazonS3 save(S3ListContents, "", path, std::nullopt, nullptr, false, nullptr);
+    save.start();
+    const std::string xml = readFile(path);
+    const std::regex key("<Key>([^<]*)</Key>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), key); it != std::sregex_iterator(); ++it)
+        keys.push_back((*it)[1]);
+    return keys;
+}
+
+std::vector<VellumDB_contentstable> SyncFixture::localRows()
+{
+    VellumDB_Contents contents(libraryPath());
+    contents.OpenContents_DB();
+    std::vector<VellumDB_contentstable> rows;
+    contents.GetAllData(rows);
+    return rows;
+}

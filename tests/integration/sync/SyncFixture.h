@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "RegistrationFixture.h"
+#include "S3rverProcess.h"
+#include "VellumDB_contentstable.h"
+
+// A library whose account is known to a reference server (HTTPS, throw-away CA) that signs
+// storage requests for an s3rver bucket on the same CA. Server-side contents, labels and sales
+// are written straight into the server's database, as another library of the account would
+// leave them.
+class SyncFixture : public RegistrationFixture {
+protected:
+    static constexpr const char* kBucket = "vellum-library";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs statements on the reference server's database.
+    void serverExec(const std::string& sql);
+    // One value of a query on the server's database ("" when there is no row).
+    std::string serverValue(const std::string& sql);
+    // A content of the account on the server, changed `age` seconds ago.
+    void serverContent(const std::string& downloadId, const std::string& contentsId, const std::string& title,
+                       const std::string& labelId = {}, std::int64_t age = 100);
+    void serverLabel(const std::string& labelId, const std::string& name, bool deleted = false, std::int64_t age = 100);
+    void serverSale(std::int64_t salesId, const std::string& title, const std::vector<std::string>& downloadIds,
+                    std::int64_t age = 100);
+    std::int64_t serverNow() const;
+
+    // A content of this library with its file and thumbnail in the contents folder; returns its id.
+    std::int32_t localContent(const std::string& downloadId, const std::string& contentsId, const std::string& title,
+                              const std::string& fileBytes, bool registered = false);
+
+    std::string libraryPath() const;
+    std::string readFile(const std::string& path) const;
+    void writeFile(const std::string& path, const std::string& bytes) const;
+    // The object's bytes through a storage GET; nullopt when it is missing.
+    std::optional<std::string> storedObject(int kind, const std::string& name);
+    // Keys of the bucket under "contents".
+    std::vector<std::string> storedContentKeys();
+    std::vector<VellumDB_contentstable> localRows();
+
+    std::unique_ptr<S3rverProcess> m_s3;
+};
