@@ -1,11 +1,14 @@
 #include "S3SyncStorage.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "PropertyListFile.h"
 #include "QNException.h"
 #include "QNURLConnect.h"
+#include "QNXmlReader.h"
 #include "QNUtilDate.h"
 #include "QNUtilFile.h"
 #include "VLOperationGetS3Contents.h"
@@ -35,6 +38,8 @@ std::string readUserId()
 
 // A thumbnail address is fetched whole; images above this size are refused.
 constexpr std::size_t kMaxThumbnailBytes = 32u * 1024u * 1024u;
+// One page of a bucket listing holds at most 1000 keys: well below this.
+constexpr std::uintmax_t kMaxListingBytes = 4u * 1024u * 1024u;
 
 } // namespace
 
@@ -258,6 +263,9 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
     infos.OpenContents_DB();
     const std::size_t count = rows.size();
     std::size_t reported = 0;
+    // One listing spares a request per thumbnail that storage does not hold.
+    std::optional<std::set<std::string>> stored;
+    bool listed = false;
     for (const auto& row : rows) {
         if (m_cancelled)
             return;
@@ -276,7 +284,15 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
                     // A thumbnail that cannot be fetched now is fetched on a later run.
                 }
             } else if (row.contents_id && !row.contents_id->empty()) {
-                GetObjectFromS3(S3GetContents, *row.contents_id + "_thumb", thumb);
+                if (!listed) {
+                    stored = StoredContentKeys();
+                    listed = true;
+                }
+                const std::string object = *row.contents_id + "_thumb";
+                const std::string key =
+                    VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, object).substr(1);
+                if (!stored || stored->count(key))
+                    GetObjectFromS3(S3GetContents, object, thumb);
             }
         }
         // Positions run from 10 to 100 over the rows.
@@ -285,6 +301,35 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
         const std::string title = info ? info->title.value_or("") : row.original_file_name.value_or("");
         VellumUtil::ProgressUpdateWithCustomMsg(m_progress, position, "Thumbnail Downloading [" + title + "]", true);
     }
+}
+
+std::optional<std::set<std::string>> S3SyncStorage::StoredContentKeys()
+{
+    const std::string listing = ContentsFolder() + "/" + RandomHex(4);
+    std::optional<std::set<std::string>> keys;
+    try {
+        auto list = Exchange(S3ListContents, "", listing);
+        std::error_code error;
+        const auto size = fs::file_size(listing, error);
+        if (list->statusCode() == 200 && !error && size < kMaxListingBytes) {
+            std::ifstream in(listing, std::ios::binary);
+            const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            QNXmlReader reader(xml);
+            const auto truncated = reader.xpathValues("/*[local-name()='ListBucketResult']/*[local-name()='IsTruncated']");
+            if (truncated.empty() || truncated.back() != "true") {
+                const auto found = reader.xpathValues(
+                    "/*[local-name()='ListBucketResult']/*[local-name()='Contents']/*[local-name()='Key']");
+                keys.emplace(found.begin(), found.end());
+            }
+        }
+    } catch (const QNException& error) {
+        if (error.name() != QNExceptionName::kXml) {
+            QNUtil::removeFileIfExist(listing);
+            throw;
+        }
+    }
+    QNUtil::removeFileIfExist(listing);
+    return keys;
 }
 
 void S3SyncStorage::DownloadSelectedContent(std::int32_t contentsRowId, VLOperationDelegate* delegate)

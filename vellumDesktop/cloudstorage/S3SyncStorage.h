@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "OperationQueue.h"
@@ -54,6 +55,10 @@ public:
     void DownloadSelectedContent(std::int32_t contentsRowId, VLOperationDelegate* delegate);
     // Size of a stored object ("Content-Length" of a HEAD, kind 2 or 3); nullopt when it is missing.
     std::optional<std::int64_t> StoredObjectSize(int headKind, const std::string& name, std::string* bucket = nullptr);
+
+    // The keys of the bucket's content objects ("contents/ab/abc"); nullopt when the listing is
+    // incomplete (more than one page) or cannot be read.
+    std::optional<std::set<std::string>> StoredContentKeys();
 
     void SetCancel();
     void ResetSetting() { m_cancelled = false; }

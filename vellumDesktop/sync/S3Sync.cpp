@@ -1,6 +1,7 @@
 #include "S3Sync.h"
 
 #include <filesystem>
+#include <sqlite3.h>
 
 #include "LiveDatabaseSwap.h"
 #include "QNProgress.h"
@@ -42,6 +43,15 @@ bool isTrue(const std::optional<std::string>& flag)
 std::int32_t toInt(const std::string& text)
 {
     return static_cast<std::int32_t>(VLFormEncoding::leadingInteger(text));
+}
+
+// Opens a table of the database. A working copy is scratch until it is flushed and swapped in
+// as a whole, so its statements need not wait for the disk one by one.
+void openTable(VellumDB& table)
+{
+    sqlite3* handle = table.OpenContents_DB();
+    if (table.path() != *VellumUtil::GetFilePath(VellumUtil::LibraryDB, true))
+        sqlite3_exec(handle, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -235,7 +245,7 @@ bool S3Sync::syncServerContents(const std::string& libraryDBPath)
     if (!SendGetContents(libraryDBPath, lastSyncDate, newDate))
         return false;
     VellumDB_ContentsDBInfo info(libraryDBPath);
-    info.OpenContents_DB();
+    openTable(info);
     info.CreateTable();
     const std::string date = newDate.value_or(VellumDB::CurrentUTCTime());
     if (info.SelectDataFromName("LastSyncDate"))
@@ -248,10 +258,10 @@ bool S3Sync::syncServerContents(const std::string& libraryDBPath)
 bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
 {
     VellumDB_ContentsDBInfo info(libraryDBPath);
-    info.OpenContents_DB();
+    openTable(info);
     info.CreateTable();
     VellumDB_Label labels(libraryDBPath);
-    labels.OpenContents_DB();
+    openTable(labels);
     labels.CreateTable();
     auto answer = std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
     if (!answer || !answer->hasStatus("12000"))
@@ -276,10 +286,10 @@ bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<
 bool S3Sync::SendGetSales(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
 {
     VellumDB_ContentsDBInfo info(libraryDBPath);
-    info.OpenContents_DB();
+    openTable(info);
     info.CreateTable();
     VellumDB_Sales sales(libraryDBPath);
-    sales.OpenContents_DB();
+    openTable(sales);
     sales.CreateTable();
     auto answer = std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
     if (!answer || !answer->hasStatus("13000"))
@@ -293,19 +303,19 @@ bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::option
                              std::optional<std::string>& newLastSyncDate)
 {
     VellumDB_Contents contents(libraryDBPath);
-    contents.OpenContents_DB();
+    openTable(contents);
     contents.CreateTable();
     VellumDB_ContentsInfo infos(libraryDBPath);
-    infos.OpenContents_DB();
+    openTable(infos);
     infos.CreateTable();
     VellumDB_ContentsTag tags(libraryDBPath);
-    tags.OpenContents_DB();
+    openTable(tags);
     tags.CreateTable();
     VellumDB_ContentsSales links(libraryDBPath);
-    links.OpenContents_DB();
+    openTable(links);
     links.CreateTable();
     VellumDB_Sales sales(libraryDBPath);
-    sales.OpenContents_DB();
+    openTable(sales);
     sales.CreateTable();
 
     auto linkSales = [&links](std::int32_t id, const std::vector<std::string>& salesIds) {

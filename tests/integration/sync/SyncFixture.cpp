@@ -11,6 +11,9 @@
 #include "VLOperationExchangeWithAmazonS3.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsSales.h"
+#include "VellumDB_ContentsTag.h"
+#include "VellumDB_Label.h"
 #include "VellumUtilPath.h"
 #include "WebLibDatabase.h"
 
@@ -165,4 +168,58 @@ std::vector<VellumDB_contentstable> SyncFixture::localRows()
     std::vector<VellumDB_contentstable> rows;
     contents.GetAllData(rows);
     return rows;
+}
+
+VellumDB_contentstable SyncFixture::rowOf(const std::string& downloadId)
+{
+    VellumDB_Contents contents(libraryPath());
+    contents.OpenContents_DB();
+    return contents.SelectDataByColumn("download_id", downloadId).value_or(VellumDB_contentstable{});
+}
+
+std::int32_t SyncFixture::idOf(const std::string& downloadId)
+{
+    return rowOf(downloadId).id;
+}
+
+VellumDB_contentsinfotable SyncFixture::infoOf(std::int32_t id)
+{
+    VellumDB_ContentsInfo infos(libraryPath());
+    infos.OpenContents_DB();
+    return infos.SelectDataByColumn("id", std::to_string(id)).value_or(VellumDB_contentsinfotable{});
+}
+
+std::string SyncFixture::labelOf(std::int32_t id)
+{
+    VellumDB_ContentsTag tags(libraryPath());
+    tags.OpenContents_DB();
+    auto tag = tags.SelectDataByColumn("id", std::to_string(id));
+    return tag ? tag->label_id.value_or("") : std::string();
+}
+
+std::vector<std::int32_t> SyncFixture::salesOf(std::int32_t id)
+{
+    VellumDB_ContentsSales links(libraryPath());
+    links.OpenContents_DB();
+    std::vector<std::int32_t> ids;
+    for (const auto& link : links.SelectDataByColumn("id", std::to_string(id)))
+        ids.push_back(link.sales_id);
+    return ids;
+}
+
+bool SyncFixture::labelExists(const std::string& labelId)
+{
+    VellumDB_Label labels(libraryPath());
+    labels.OpenContents_DB();
+    return labels.SelectDataByColumn("label_id", labelId).has_value();
+}
+
+void SyncFixture::removeLocalRow(std::int32_t id)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(libraryPath().c_str(), &db);
+    const std::string sql = "DELETE FROM library_contents WHERE id = " + std::to_string(id) +
+                            "; DELETE FROM library_contents_info WHERE id = " + std::to_string(id);
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }

@@ -7,6 +7,7 @@
 
 #include "RegistrationFixture.h"
 #include "S3rverProcess.h"
+#include "VellumDB_contentsinfotable.h"
 #include "VellumDB_contentstable.h"
 
 // A library whose account is known to a reference server (HTTPS, throw-away CA) that signs
@@ -44,6 +45,15 @@ protected:
     // Keys of the bucket under "contents".
     std::vector<std::string> storedContentKeys();
     std::vector<VellumDB_contentstable> localRows();
+    VellumDB_contentstable rowOf(const std::string& downloadId);
+    std::int32_t idOf(const std::string& downloadId);
+    VellumDB_contentsinfotable infoOf(std::int32_t id);
+    // The label ID of the content's tag row ("" without one).
+    std::string labelOf(std::int32_t id);
+    std::vector<std::int32_t> salesOf(std::int32_t id);
+    bool labelExists(const std::string& labelId);
+    // Removes a content's rows from the library database, as emptying the trash does.
+    void removeLocalRow(std::int32_t id);
 
     std::unique_ptr<S3rverProcess> m_s3;
 };
