@@ -212,20 +212,21 @@ bool S3Sync::SyncServerDBProcess()
     // The offline queue lives in the live database: sent before the snapshot, so that emptying
     // it is part of what the working copy starts from.
     VLServerConnectionWrapper::SendOfflineLog();
+    // The server's changes are fetched once: it counts what it has sent as known to this
+    // library, so a second request would no longer list new contents as new.
+    ServerChanges changes;
+    if (!FetchServerChanges(VellumDBUtil::GetDBInfoTableData_LastSyncDate(live), changes))
+        return false;
     LiveDatabaseSwap swap(live);
-    for (int attempt = 0; attempt < kMergeTries; ++attempt) {
-        if (isCancelled())
-            break;
+    for (int attempt = 0; attempt < kMergeTries && !isCancelled(); ++attempt) {
         swap.TakeWorkingCopy(work);
-        bool merged = false;
         try {
-            merged = syncServerContents(work);
+            ApplyServerChanges(work, changes);
         } catch (...) {
             QNUtil::removeFileIfExist(work);
             throw;
         }
-        if (!merged)
-            break;
+        OnWorkingCopyMerged(attempt);
         if (swap.ReplaceIfUnchanged(work)) {
             VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
             return true;
@@ -238,24 +239,95 @@ bool S3Sync::SyncServerDBProcess()
 
 bool S3Sync::syncServerContents(const std::string& libraryDBPath)
 {
-    const auto lastSyncDate = VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryDBPath);
-    if (!SendGetLabel(libraryDBPath, lastSyncDate) || !SendGetSales(libraryDBPath, lastSyncDate))
+    ServerChanges changes;
+    if (!FetchServerChanges(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryDBPath), changes))
         return false;
-    std::optional<std::string> newDate;
-    if (!SendGetContents(libraryDBPath, lastSyncDate, newDate))
+    ApplyServerChanges(libraryDBPath, changes);
+    return true;
+}
+
+bool S3Sync::FetchServerChanges(const std::optional<std::string>& lastSyncDate, ServerChanges& changes)
+{
+    changes.labels =
+        std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
+    if (!changes.labels || !changes.labels->hasStatus("12000"))
         return false;
+    changes.sales =
+        std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
+    if (!changes.sales || !changes.sales->hasStatus("13000"))
+        return false;
+    return FetchContentsPages(lastSyncDate, changes);
+}
+
+bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes)
+{
+    std::int64_t offset = 0;
+    for (;;) {
+        if (isCancelled())
+            return false;
+        auto page = std::dynamic_pointer_cast<VLDTOGetContents>(
+            VLServerConnectionWrapper::GetServerContentsList(lastSyncDate, static_cast<int>(offset)));
+        if (!page || !(page->hasStatus("11001") || page->hasStatus("11000")))
+            return false;
+        const bool more = page->hasStatus("11001");
+        // A server that asks for more without moving on would never let the run end.
+        if (more && page->getOffset() <= offset)
+            return false;
+        offset = page->getOffset();
+        if (page->getLastSyncDate())
+            changes.lastSyncDate = page->getLastSyncDate();
+        changes.pages.push_back(std::move(page));
+        if (!more)
+            return true;
+    }
+}
+
+void S3Sync::ApplyServerChanges(const std::string& libraryDBPath, const ServerChanges& changes)
+{
+    MergeLabels(libraryDBPath, *changes.labels);
+    MergeSales(libraryDBPath, changes.sales->getSalesList());
+    MergeContents(libraryDBPath, changes.pages);
     VellumDB_ContentsDBInfo info(libraryDBPath);
     openTable(info);
     info.CreateTable();
-    const std::string date = newDate.value_or(VellumDB::CurrentUTCTime());
+    const std::string date = changes.lastSyncDate.value_or(VellumDB::CurrentUTCTime());
     if (info.SelectDataFromName("LastSyncDate"))
         info.UpdateData({"LastSyncDate", date});
     else
         info.InsertData({"LastSyncDate", date});
-    return true;
 }
 
 bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
+{
+    auto answer = std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
+    if (!answer || !answer->hasStatus("12000"))
+        return false;
+    MergeLabels(libraryDBPath, *answer);
+    return true;
+}
+
+bool S3Sync::SendGetSales(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
+{
+    auto answer = std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
+    if (!answer || !answer->hasStatus("13000"))
+        return false;
+    MergeSales(libraryDBPath, answer->getSalesList());
+    return true;
+}
+
+bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate,
+                             std::optional<std::string>& newLastSyncDate)
+{
+    ServerChanges changes;
+    if (!FetchContentsPages(lastSyncDate, changes))
+        return false;
+    MergeContents(libraryDBPath, changes.pages);
+    if (changes.lastSyncDate)
+        newLastSyncDate = changes.lastSyncDate;
+    return true;
+}
+
+void S3Sync::MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& answer)
 {
     VellumDB_ContentsDBInfo info(libraryDBPath);
     openTable(info);
@@ -263,10 +335,7 @@ bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<
     VellumDB_Label labels(libraryDBPath);
     openTable(labels);
     labels.CreateTable();
-    auto answer = std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
-    if (!answer || !answer->hasStatus("12000"))
-        return false;
-    for (const auto& record : answer->getLabelList()) {
+    for (const auto& record : answer.getLabelList()) {
         auto row = labels.SelectDataByColumn("label_id", record.LabelID);
         const bool exists = row.has_value();
         VellumDB_labeltable label = row.value_or(VellumDB_labeltable{});
@@ -280,10 +349,9 @@ bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<
         else
             labels.InsertData(label);
     }
-    return true;
 }
 
-bool S3Sync::SendGetSales(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
+void S3Sync::MergeSales(const std::string& libraryDBPath, const std::vector<VLEntitySales>& records)
 {
     VellumDB_ContentsDBInfo info(libraryDBPath);
     openTable(info);
@@ -291,16 +359,12 @@ bool S3Sync::SendGetSales(const std::string& libraryDBPath, const std::optional<
     VellumDB_Sales sales(libraryDBPath);
     openTable(sales);
     sales.CreateTable();
-    auto answer = std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
-    if (!answer || !answer->hasStatus("13000"))
-        return false;
-    for (const auto& record : answer->getSalesList())
+    for (const auto& record : records)
         VLMergeSalesRecord(sales, record);
-    return true;
 }
 
-bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate,
-                             std::optional<std::string>& newLastSyncDate)
+void S3Sync::MergeContents(const std::string& libraryDBPath,
+                           const std::vector<std::shared_ptr<VLDTOGetContents>>& pages)
 {
     VellumDB_Contents contents(libraryDBPath);
     openTable(contents);
@@ -324,22 +388,7 @@ bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::option
                 links.InsertData({id, value});
     };
 
-    std::int64_t offset = 0;
-    for (;;) {
-        if (isCancelled())
-            return false;
-        auto answer = std::dynamic_pointer_cast<VLDTOGetContents>(
-            VLServerConnectionWrapper::GetServerContentsList(lastSyncDate, static_cast<int>(offset)));
-        if (!answer || !(answer->hasStatus("11001") || answer->hasStatus("11000")))
-            return false;
-        const bool more = answer->hasStatus("11001");
-        // A server that asks for more without moving on would never let the run end.
-        if (more && answer->getOffset() <= offset)
-            return false;
-        offset = answer->getOffset();
-        if (answer->getLastSyncDate())
-            newLastSyncDate = answer->getLastSyncDate();
-
+    for (const auto& answer : pages) {
         for (const auto& record : answer->getContentsNewList().value_or(std::vector<VLEntityContentsInfo>{})) {
             if (contents.SelectDataByColumn("download_id", record.DownloadID.value_or("")))
                 continue;
@@ -425,9 +474,6 @@ bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::option
 
         for (const auto& record : answer->getSalesList().value_or(std::vector<VLEntitySales>{}))
             VLMergeSalesRecord(sales, record);
-
-        if (!more)
-            return true;
     }
 }
 

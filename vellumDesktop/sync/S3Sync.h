@@ -3,7 +3,13 @@
 #include <optional>
 #include <string>
 
+#include <memory>
+#include <vector>
+
 #include "S3SyncStorage.h"
+#include "VLDTOGetContents.h"
+#include "VLDTOGetLabel.h"
+#include "VLDTOGetSales.h"
 
 // One synchronisation run between the library, the web library and cloud storage. The merge
 // works on a working copy ("c_work") of the live library database and replaces the live file
@@ -25,8 +31,9 @@ public:
     void RegistContentsData();
     // Registers a database's unregistered contents and labels with the web library.
     void registAllContents(const std::string& libraryDBPath);
-    // Sends the offline queue, merges on a working copy and swaps it in. A live database edited
-    // during the merge is merged again on a fresh copy, up to kMergeTries times.
+    // Sends the offline queue, fetches the server's changes, merges them into a working copy and
+    // swaps it in. A live database edited during the merge gets the same changes merged again
+    // on a fresh copy, up to kMergeTries times; then the run fails and the live file stays.
     bool SyncServerDBProcess();
     // The merge proper on the database; true on success.
     bool syncServerContents(const std::string& libraryDBPath);
@@ -42,11 +49,33 @@ public:
     // Whether the last SyncServerDBProcess gave up because the live database kept changing.
     bool liveDatabaseKeptChanging() const { return m_liveKeptChanging; }
 
+    // What the server answered in one run: labels, sales and every page of the contents list.
+    struct ServerChanges {
+        std::shared_ptr<VLDTOGetLabel> labels;
+        std::shared_ptr<VLDTOGetSales> sales;
+        std::vector<std::shared_ptr<VLDTOGetContents>> pages;
+        std::optional<std::string> lastSyncDate;
+    };
+    // Fetches the label, sales and contents lists since the date; false at the first request
+    // answered with anything but its success status.
+    bool FetchServerChanges(const std::optional<std::string>& lastSyncDate, ServerChanges& changes);
+    // Merges fetched answers into the database, the server's values winning, and stores the
+    // new "LastSyncDate" (the server's, else now in UTC).
+    void ApplyServerChanges(const std::string& libraryDBPath, const ServerChanges& changes);
+
     static constexpr int kMergeTries = 3;
     static constexpr int kPageSize = 50;
 
+protected:
+    // Called when a working copy holds the merge, just before the swap is tried (attempt 0 first).
+    virtual void OnWorkingCopyMerged(int /*attempt*/) {}
+
 private:
     static std::string LibraryPath();
+    bool FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes);
+    void MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& answer);
+    void MergeSales(const std::string& libraryDBPath, const std::vector<VLEntitySales>& records);
+    void MergeContents(const std::string& libraryDBPath, const std::vector<std::shared_ptr<VLDTOGetContents>>& pages);
 
     bool m_liveKeptChanging = false;
 };

@@ -1,13 +1,33 @@
 // Whole synchronisation runs against the reference server and s3rver.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "FaultInjector.h"
+#include "QNException.h"
 #include "S3Sync.h"
+#include "VellumDB_Label.h"
 #include "VellumDB_Contents.h"
 #include "SyncFixture.h"
 #include "VellumDBUtil.h"
 
 namespace {
 class SyncEngineTest : public SyncFixture {};
+
+// Keeps what a run reported.
+class RecordingProgress final : public QNProgress::IControlImplBase {
+public:
+    void SetPos(std::int32_t position, bool) override { lastPosition = position; }
+    void SetMsg(const std::string& text, bool) override { messages.push_back(text); }
+    bool saw(const std::string& text) const
+    {
+        return std::find(messages.begin(), messages.end(), text) != messages.end();
+    }
+    std::int32_t lastPosition = -1;
+    std::vector<std::string> messages;
+};
 } // namespace
 
 TEST_F(SyncEngineTest, FirstUploadRunRegistersAndStoresOnce)
@@ -122,4 +142,133 @@ TEST_F(SyncEngineTest, DownloadMergeAcrossThreePages)
     EXPECT_EQ(infoOf(idOf(serverId(121))).title, title(121));
     EXPECT_EQ(labelOf(idOf(serverId(121))), "comics000000002");
     EXPECT_NE(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()), firstDate);
+}
+
+// First run in the download direction with a cloud copy of the database from another computer:
+// its contents are registered, the copy moves to a backup name, thumbnails come from storage.
+TEST_F(SyncEngineTest, FirstDownloadRunWithCloudDatabaseCopy)
+{
+    const auto old = localContent("olddevicedownload", "oc1", "Old device", "old bytes");
+    const std::string cloudCopy = contentsFolder() + "/cloud-copy";
+    VellumDBUtil::CopyDatabase(libraryPath(), cloudCopy);
+    removeLocalRow(old);
+    serverContent(serverId(1), "sc1", title(1));
+    serverContent(serverId(2), "sc2", title(2));
+    {
+        S3SyncStorage storage(nullptr);
+        ASSERT_TRUE(storage.SetObjectToS3(S3PutDatabase, kUser, contentsFolder() + "/upload_s3", cloudCopy));
+        const std::string thumb = contentsFolder() + "/thumb-source";
+        writeFile(thumb, "stored thumbnail");
+        ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "sc1_thumb", contentsFolder() + "/upload_s3", thumb));
+    }
+    RecordingProgress progress;
+    {
+        S3Sync sync(&progress);
+        ASSERT_TRUE(sync.DownloadProcess());
+    }
+    EXPECT_EQ(serverValue("SELECT title FROM contents WHERE download_id = 'olddevicedownload'"), "Old device");
+    EXPECT_FALSE(storedObject(S3GetDatabase, kUser)) << "moved to its backup name";
+    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/contents_s3"));
+    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/c_work"));
+    const auto sc1 = infoOf(idOf(serverId(1)));
+    EXPECT_EQ(readFile(contentsFolder() + "/" + *sc1.thumb_filename), "stored thumbnail");
+    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/" + *infoOf(idOf(serverId(2))).thumb_filename));
+    EXPECT_TRUE(progress.saw(localized("VLS3SyncDownloadDatabase")));
+    EXPECT_TRUE(progress.saw(localized("VLS3SyncDownloadThumb")));
+    EXPECT_EQ(progress.lastPosition, 100);
+}
+
+// A run that fails half-way leaves the live database byte for byte as it was.
+TEST_F(SyncEngineTest, FailureLeavesLiveDatabaseUnchanged)
+{
+    serverLabel("novels000000001", "Novels");
+    serverContent(serverId(1), "sc1", title(1), "novels000000001");
+    {
+        S3Sync sync(nullptr);
+        ASSERT_TRUE(sync.DownloadProcess());
+    }
+    localContent("newlocaldownload", "nl1", "New local", "new local bytes", true);
+    const std::string now = std::to_string(serverNow());
+    serverExec("UPDATE contents SET title = 'Changed', changed = " + now);
+    serverExec("UPDATE label SET name = 'Renamed', changed = " + now);
+    serverContent(serverId(2), "sc2", title(2), "", 0);
+
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool upload;
+        bool raises;
+    };
+    const std::vector<Case> cases = {
+        {"sales refused after labels", "GetSales:status=20099", false, false},
+        {"contents connection dropped", "GetContents:drop", false, false},
+        {"contents answered with an HTML page", "GetContents:html", false, false},
+        {"storage under maintenance", "GetAwsInfo:status=50012", true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string before = readFile(libraryPath());
+        FaultInjector::setFromOption(m_server->database(), c.fault);
+        S3Sync sync(nullptr);
+        bool result = false;
+        try {
+            result = c.upload ? sync.UploadProcess() : sync.DownloadProcess();
+            EXPECT_FALSE(c.raises) << c.name;
+        } catch (const QNException& error) {
+            EXPECT_TRUE(c.raises) << c.name << ": " << error.reason();
+            EXPECT_EQ(error.code(), 50012) << c.name;
+        }
+        EXPECT_FALSE(result) << c.name;
+        EXPECT_EQ(readFile(libraryPath()) == before, true) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/c_work")) << c.name;
+        FaultInjector::clear(m_server->database(), "");
+    }
+    S3Sync sync(nullptr);
+    ASSERT_TRUE(sync.DownloadProcess());
+    EXPECT_EQ(infoOf(idOf(serverId(1))).title, "Changed");
+    EXPECT_EQ(infoOf(idOf(serverId(2))).title, title(2));
+}
+
+// An edit of the live library while the merge runs is not lost: the merge is made again on a
+// fresh copy, and a library that keeps changing keeps its live file and fails the run.
+TEST_F(SyncEngineTest, EditDuringMergeIsKept)
+{
+    class EditingSync final : public S3Sync {
+    public:
+        EditingSync(std::string library, int edits) : S3Sync(nullptr), m_library(std::move(library)), m_edits(edits) {}
+
+    protected:
+        void OnWorkingCopyMerged(int attempt) override
+        {
+            if (attempt >= m_edits)
+                return;
+            VellumDB_Label labels(m_library);
+            labels.OpenContents_DB();
+            labels.InsertData({"edited00000000" + std::to_string(attempt), "Made meanwhile", "2026-01-01 00:00:00", 0, 0});
+        }
+
+    private:
+        std::string m_library;
+        int m_edits;
+    };
+
+    serverContent(serverId(1), "sc1", title(1));
+    {
+        EditingSync sync(libraryPath(), 1);
+        EXPECT_TRUE(sync.DownloadProcess());
+    }
+    EXPECT_TRUE(labelExists("edited000000000")) << "the edit survives the swap";
+    EXPECT_EQ(infoOf(idOf(serverId(1))).title, title(1)) << "and so does the merge";
+
+    serverContent(serverId(2), "sc2", title(2), "", 0);
+    const auto date = VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath());
+    {
+        EditingSync sync(libraryPath(), S3Sync::kMergeTries);
+        EXPECT_FALSE(sync.DownloadProcess());
+        EXPECT_TRUE(sync.liveDatabaseKeptChanging());
+    }
+    for (int attempt = 0; attempt < S3Sync::kMergeTries; ++attempt)
+        EXPECT_TRUE(labelExists("edited00000000" + std::to_string(attempt)));
+    EXPECT_EQ(idOf(serverId(2)), 0) << "the merge was not swapped in";
+    EXPECT_EQ(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()), date);
+    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/c_work"));
 }
