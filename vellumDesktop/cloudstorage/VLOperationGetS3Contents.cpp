@@ -53,9 +53,11 @@ void VLOperationGetS3Contents::run()
         endCancelled();
         return;
     }
-    // One slash between bucket and key, and HTTPS like every other storage request.
-    const std::string url = "https://" + info->getHost() +
-                            VLOperationExchangeWithAmazonS3::copySource(info->getBucketName(), m_targetPath);
+    // Addressed like every other storage request: the bucket in the host name, the object path
+    // as the key (one name for the object everywhere), over HTTPS.
+    const std::string host = info->getBucketName().empty() ? info->getHost()
+                                                           : info->getBucketName() + "." + info->getHost();
+    const std::string url = "https://" + host + m_targetPath;
     QNURLRequest request(url, "GET");
     request.setValueForHTTPHeaderFieldWithoutCapitalisation(VLOperationExchangeWithAmazonS3::kContentType,
                                                             "Content-Type");
