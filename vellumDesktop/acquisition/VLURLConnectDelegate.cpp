@@ -22,6 +22,7 @@ void VLURLConnectDelegate::didReceiveResponse(const QNHttpResponse& response)
     QNURLConnectDelegate::didReceiveResponse(response);
     m_contentSize = static_cast<double>(response.expectedContentLength);
     if (response.statusCode != 200) {
+        m_refused = true;
         if (m_file) {
             std::fclose(m_file);
             m_file = nullptr;
@@ -40,6 +41,8 @@ void VLURLConnectDelegate::didReceiveResponse(const QNHttpResponse& response)
 
 void VLURLConnectDelegate::didReceiveData(const QNBytes& data)
 {
+    if (m_refused)
+        return; // the error page of a refused download is no content
     m_totalReceived += static_cast<double>(data.size());
     const int percent = m_contentSize > 0 ? static_cast<int>(m_totalReceived / m_contentSize * 100) : 0;
     const std::string message = QNUtil::format(

@@ -26,4 +26,5 @@ private:
     double m_totalReceived = 0;
     std::string m_savePath;
     std::FILE* m_file = nullptr;
+    bool m_refused = false;
 };
