@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "LiveDatabaseSwap.h"
+#include "QNException.h"
 #include "QNProgress.h"
 #include "QNUtilFile.h"
 #include "VLDTOGetContents.h"
@@ -54,6 +55,22 @@ void openTable(VellumDB& table)
         sqlite3_exec(handle, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
 }
 
+// Whether the file is an SQLite database with a contents table.
+bool IsLibraryDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    bool library = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        library = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'library_contents'",
+                                     -1, &statement, nullptr) == SQLITE_OK &&
+                  sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return library;
+}
+
 } // namespace
 
 std::string S3Sync::LibraryPath()
@@ -94,8 +111,12 @@ void S3Sync::RegistContentsData()
     VellumUtil::ProgressUpdate(progress(), 40, "VLS3SyncDownloadDatabase", false);
     if (GetObjectFromS3(S3GetDatabase, userId(), cloudCopy)) {
         VellumUtil::ProgressUpdate(progress(), 60, "VLS3SyncUploadDatabase", false);
-        registAllContents(cloudCopy);
-        BackupAndDeleteDatabaseOnS3();
+        // A cloud copy that is no library database is left where it is, untouched, and does
+        // not keep this library from synchronising.
+        if (IsLibraryDatabase(cloudCopy)) {
+            registAllContents(cloudCopy);
+            BackupAndDeleteDatabaseOnS3();
+        }
     }
     registAllContents(LibraryPath());
     VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);

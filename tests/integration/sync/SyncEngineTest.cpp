@@ -178,6 +178,25 @@ TEST_F(SyncEngineTest, FirstDownloadRunWithCloudDatabaseCopy)
     EXPECT_EQ(progress.lastPosition, 100);
 }
 
+// A cloud copy that is no database does not stop the first run and stays in storage.
+TEST_F(SyncEngineTest, UnreadableCloudCopyIsLeftAlone)
+{
+    serverContent(serverId(1), "sc1", title(1));
+    const std::string garbage = contentsFolder() + "/garbage";
+    writeFile(garbage, std::string(5000, 'g'));
+    {
+        S3SyncStorage storage(nullptr);
+        ASSERT_TRUE(storage.SetObjectToS3(S3PutDatabase, kUser, contentsFolder() + "/upload_s3", garbage));
+    }
+    {
+        S3Sync sync(nullptr);
+        ASSERT_TRUE(sync.UploadProcess());
+    }
+    EXPECT_TRUE(storedObject(S3GetDatabase, kUser) == std::string(5000, 'g'));
+    EXPECT_EQ(infoOf(idOf(serverId(1))).title, title(1));
+    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/contents_s3"));
+}
+
 // A run that fails half-way leaves the live database byte for byte as it was.
 TEST_F(SyncEngineTest, FailureLeavesLiveDatabaseUnchanged)
 {
