@@ -144,19 +144,27 @@ TEST_F(SyncEngineTest, DownloadMergeAcrossThreePages)
     EXPECT_NE(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()), firstDate);
 }
 
-// First run in the download direction with a cloud copy of the database from another computer:
-// its contents are registered, the copy moves to a backup name, thumbnails come from storage.
-TEST_F(SyncEngineTest, FirstDownloadRunWithCloudDatabaseCopy)
+// First run in either direction, with or without a cloud copy of the database from another
+// computer: local and cloud contents are registered before the lists are fetched, the cloud copy
+// moves to its backup name, and each direction does its own file work.
+class FirstRunTest : public SyncFixture, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(FirstRunTest, RegistersThenMerges)
 {
-    const auto old = localContent("olddevicedownload", "oc1", "Old device", "old bytes");
-    const std::string cloudCopy = contentsFolder() + "/cloud-copy";
-    VellumDBUtil::CopyDatabase(libraryPath(), cloudCopy);
-    removeLocalRow(old);
+    const auto [download, withCloudCopy] = GetParam();
+    if (withCloudCopy) {
+        const auto old = localContent("olddevicedownload", "oc1", "Old device", "old bytes");
+        const std::string cloudCopy = contentsFolder() + "/cloud-copy";
+        VellumDBUtil::CopyDatabase(libraryPath(), cloudCopy);
+        removeLocalRow(old);
+        S3SyncStorage storage(nullptr);
+        ASSERT_TRUE(storage.SetObjectToS3(S3PutDatabase, kUser, contentsFolder() + "/upload_s3", cloudCopy));
+    }
+    localContent("thisdevicedownload", "tc1", "This device", "this device bytes");
     serverContent(serverId(1), "sc1", title(1));
     serverContent(serverId(2), "sc2", title(2));
     {
         S3SyncStorage storage(nullptr);
-        ASSERT_TRUE(storage.SetObjectToS3(S3PutDatabase, kUser, contentsFolder() + "/upload_s3", cloudCopy));
         const std::string thumb = contentsFolder() + "/thumb-source";
         writeFile(thumb, "stored thumbnail");
         ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "sc1_thumb", contentsFolder() + "/upload_s3", thumb));
@@ -164,19 +172,39 @@ TEST_F(SyncEngineTest, FirstDownloadRunWithCloudDatabaseCopy)
     RecordingProgress progress;
     {
         S3Sync sync(&progress);
-        ASSERT_TRUE(sync.DownloadProcess());
+        ASSERT_TRUE(download ? sync.DownloadProcess() : sync.UploadProcess());
     }
-    EXPECT_EQ(serverValue("SELECT title FROM contents WHERE download_id = 'olddevicedownload'"), "Old device");
-    EXPECT_FALSE(storedObject(S3GetDatabase, kUser)) << "moved to its backup name";
+    EXPECT_EQ(serverValue("SELECT title FROM contents WHERE download_id = 'thisdevicedownload'"), "This device");
+    EXPECT_EQ(serverValue("SELECT title FROM contents WHERE download_id = 'olddevicedownload'"),
+              withCloudCopy ? "Old device" : "");
+    EXPECT_EQ(progress.saw(localized("VLS3SyncUploadDatabase")), withCloudCopy);
+    EXPECT_TRUE(progress.saw(localized("VLS3SyncDownloadDatabase")));
+    EXPECT_FALSE(storedObject(S3GetDatabase, kUser)) << "moved to its backup name, or never there";
     EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/contents_s3"));
     EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/c_work"));
-    const auto sc1 = infoOf(idOf(serverId(1)));
-    EXPECT_EQ(readFile(contentsFolder() + "/" + *sc1.thumb_filename), "stored thumbnail");
-    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/" + *infoOf(idOf(serverId(2))).thumb_filename));
-    EXPECT_TRUE(progress.saw(localized("VLS3SyncDownloadDatabase")));
-    EXPECT_TRUE(progress.saw(localized("VLS3SyncDownloadThumb")));
-    EXPECT_EQ(progress.lastPosition, 100);
+    EXPECT_EQ(infoOf(idOf(serverId(2))).title, title(2));
+    EXPECT_EQ(rowOf("thisdevicedownload").registerd, 1);
+    EXPECT_TRUE(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()));
+
+    const std::string thumbnail = contentsFolder() + "/" + *infoOf(idOf(serverId(1))).thumb_filename;
+    if (download) {
+        EXPECT_EQ(readFile(thumbnail), "stored thumbnail");
+        EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/" + *infoOf(idOf(serverId(2))).thumb_filename));
+        EXPECT_TRUE(progress.saw(localized("VLS3SyncDownloadThumb")));
+        EXPECT_EQ(progress.lastPosition, 100);
+        EXPECT_FALSE(storedObject(S3GetContents, "tc1")) << "the download direction stores no files";
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(thumbnail)) << "the upload direction fetches no thumbnails";
+        EXPECT_EQ(storedObject(S3GetContents, "tc1"), "this device bytes");
+        EXPECT_EQ(storedObject(S3GetContents, "tc1_thumb"), "thumb of This device");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Directions, FirstRunTest, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Download" : "Upload") +
+                                    (std::get<1>(info.param) ? "WithCloudCopy" : "WithoutCloudCopy");
+                         });
 
 // A cloud copy that is no database does not stop the first run and stays in storage.
 TEST_F(SyncEngineTest, UnreadableCloudCopyIsLeftAlone)
