@@ -4,7 +4,6 @@
 
 #include "InterruptWatcher.h"
 #include "LibraryStartup.h"
-#include "QNBundle.h"
 #include "QNException.h"
 #include "S3Sync.h"
 #include "TerminalProgress.h"
@@ -12,26 +11,6 @@
 #include "VellumDB_Contents.h"
 #include "VellumServerUtil.h"
 #include "VellumUtilPath.h"
-
-namespace {
-
-// The storage service's refusals are shown with the application's own texts.
-QNException withStorageText(const QNException& error)
-{
-    if (error.name() != QNExceptionName::kHttp)
-        return error;
-    const char* key = nullptr;
-    switch (error.code()) {
-    case 50010: key = "VLErrS3InvalidParam"; break;
-    case 50011: key = "VLErrS3ServiceStop"; break;
-    case 50012: key = "VLErrS3Maintenance"; break;
-    case 50099: key = "VLErrS3InternalErr"; break;
-    default: return error;
-    }
-    return QNException(error.name(), error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
-}
-
-} // namespace
 
 int SyncCommand::run(const std::vector<std::string>& args)
 {
@@ -54,7 +33,7 @@ int SyncCommand::run(const std::vector<std::string>& args)
             done = download ? sync.DownloadProcess() : sync.UploadProcess();
         } catch (const QNException& error) {
             if (!watcher.interrupted())
-                throw withStorageText(error);
+                throw S3Sync::LocalizeStorageError(error);
         }
         cancelled = watcher.interrupted();
         if (!done && sync.liveDatabaseKeptChanging())

@@ -288,11 +288,10 @@ void VLOperationExchangeWithAmazonS3::runRequest(const QNURLRequest& request)
         return;
     }
     if (m_savePath) {
+        // An answer outside 2xx is no content: the save file is left as it was.
         std::error_code error;
-        std::filesystem::remove(*m_savePath, error);
-        if (savePart.empty()) {
-            // An answer outside 2xx is no content; the save file stays absent.
-        } else if (flushed) {
+        if (!savePart.empty() && flushed) {
+            std::filesystem::remove(*m_savePath, error);
             std::filesystem::rename(savePart, *m_savePath, error);
             if (error) {
                 dropPart();

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "LiveDatabaseSwap.h"
+#include "QNBundle.h"
 #include "QNException.h"
 #include "QNProgress.h"
 #include "QNUtilFile.h"
@@ -506,4 +507,19 @@ void S3Sync::UpdateDownloadID(const std::string& libraryDBPath)
 std::string S3Sync::ConvertDownloadID(const std::string& downloadId, const std::string& userId)
 {
     return VellumUtil::ConvertDownloadID(downloadId, userId);
+}
+
+QNException S3Sync::LocalizeStorageError(const QNException& error)
+{
+    if (error.name() != QNExceptionName::kHttp)
+        return error;
+    const char* key = nullptr;
+    switch (error.code()) {
+    case 50010: key = "VLErrS3InvalidParam"; break;
+    case 50011: key = "VLErrS3ServiceStop"; break;
+    case 50012: key = "VLErrS3Maintenance"; break;
+    case 50099: key = "VLErrS3InternalErr"; break;
+    default: return error;
+    }
+    return QNException(error.name(), error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
 }

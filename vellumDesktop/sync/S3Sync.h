@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "QNException.h"
 #include "S3SyncStorage.h"
 #include "VLDTOGetContents.h"
 #include "VLDTOGetLabel.h"
@@ -45,6 +46,10 @@ public:
     static void UpdateDownloadID(const std::string& libraryDBPath);
     // MD5 of the download ID's bytes followed by the user ID's, as lower-case hexadecimal.
     static std::string ConvertDownloadID(const std::string& downloadId, const std::string& userId);
+
+    // A refusal of the storage service (QNEXHttpException 50010, 50011, 50012, 50099) with the
+    // application's text for it as reason; any other error unchanged. For the thread that shows it.
+    static QNException LocalizeStorageError(const QNException& error);
 
     // Whether the last SyncServerDBProcess gave up because the live database kept changing.
     bool liveDatabaseKeptChanging() const { return m_liveKeptChanging; }
