@@ -48,12 +48,13 @@ std::int32_t toInt(const std::string& text)
 }
 
 // Opens a table of the database. A working copy is scratch until it is flushed and swapped in
-// as a whole, so its statements need not wait for the disk one by one.
+// as a whole (a crash before that discards it), so its statements need neither wait for the disk
+// one by one nor keep a journal file.
 void openTable(VellumDB& table)
 {
     sqlite3* handle = table.OpenContents_DB();
     if (table.path() != *VellumUtil::GetFilePath(VellumUtil::LibraryDB, true))
-        sqlite3_exec(handle, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(handle, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
 }
 
 // Whether the file is an SQLite database with a contents table.
