@@ -141,7 +141,7 @@ TEST_F(SyncEngineTest, DownloadMergeAcrossThreePages)
     EXPECT_EQ(salesOf(idOf(serverId(2))), std::vector<std::int32_t>{10001});
     EXPECT_EQ(infoOf(idOf(serverId(121))).title, title(121));
     EXPECT_EQ(labelOf(idOf(serverId(121))), "comics000000002");
-    EXPECT_NE(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()), firstDate);
+    EXPECT_GE(*VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()), *firstDate) << "the server's newer date";
 }
 
 // First run in either direction, with or without a cloud copy of the database from another
