@@ -143,18 +143,22 @@ TEST_F(DownloadTest, CancelMidDownloadLeavesNoPartialFile)
     struct Case {
         const char* name;
         const char* downloadId;
-        const char* fault;
+        const char* endpoint;
     };
     const std::vector<Case> cases = {
-        {"direct", "storedownload1", "store:delay=1200"},
-        {"storage", "clouddownload1", "GetAwsInfo:delay=1200"},
+        {"direct", "storedownload1", "store"},
+        {"storage", "clouddownload1", "GetAwsInfo"},
     };
     for (const auto& c : cases) {
-        FaultInjector::setFromOption(m_server->database(), c.fault);
+        FaultInjector::setFromOption(m_server->database(), std::string(c.endpoint) + ":delay=1200:1");
         auto queue = std::make_shared<OperationQueue>(3);
         DownloadItem item(idOf(c.downloadId), queue);
         item.start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The fault, limited to one request, is gone once the download's request reached the server.
+        for (int i = 0; i < 2000 && serverValue(std::string("SELECT count(*) FROM fault WHERE api = '") + c.endpoint +
+                                                "'") != "0";
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         item.sync.SetCancel();
         item.sync.DeleteTempFile();
         queue->waitUntilAllOperationsAreFinished();

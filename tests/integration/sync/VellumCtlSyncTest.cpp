@@ -38,9 +38,11 @@ protected:
         return state;
     }
 
-    // Starts vellumctl, sends Ctrl-C after `delay` and returns its exit status.
-    int interrupted(const std::vector<std::string>& args, std::chrono::milliseconds delay)
+    // Starts vellumctl, sends Ctrl-C while the server holds back its answer to `api` and
+    // returns the exit status.
+    int interrupted(const std::vector<std::string>& args, const std::string& api)
     {
+        FaultInjector::setFromOption(m_server->database(), api + ":delay=2000:1");
         std::vector<std::string> argv = {BuiltProgram("vellumctl"), "--bundle", m_bundle->path()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
@@ -57,7 +59,10 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0)
             return -1;
-        std::this_thread::sleep_for(delay);
+        // A fault limited to one request is gone once that request reached the server.
+        for (int i = 0; i < 2000 && serverValue("SELECT count(*) FROM fault WHERE api = '" + api + "'") != "0"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::kill(pid, SIGINT);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -112,15 +117,13 @@ TEST_F(VellumCtlSyncTest, RefusalsAndCancelLeaveTheLibraryAsItWas)
     FaultInjector::clear(m_server->database(), "");
 
     // Ctrl-C while a download waits for its signature: no partial file, exit status 130.
-    FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:delay=1500");
-    EXPECT_EQ(interrupted({"download", "--all"}, std::chrono::milliseconds(700)), 130);
+    EXPECT_EQ(interrupted({"download", "--all"}, "GetAwsInfo"), 130);
     const auto row = rowOf("clouddownload1");
     EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/" + *row.file_name));
 
     // Ctrl-C while the contents list is on its way: the run stops and the library stays.
-    FaultInjector::setFromOption(m_server->database(), "GetContents:delay=1500");
     serverContent("clouddownload2", "cloud2content", "Second", "", 0);
     const std::string synced = libraryState();
-    EXPECT_EQ(interrupted({"sync", "--download"}, std::chrono::milliseconds(700)), 130);
+    EXPECT_EQ(interrupted({"sync", "--download"}, "GetContents"), 130);
     EXPECT_EQ(libraryState(), synced);
 }
