@@ -127,12 +127,13 @@ public:
     explicit WebLibd(const std::string& dataDir) : m_dataDir(dataDir) {}
     ~WebLibd() { stop(); }
 
-    void admin(const std::string& arguments, const std::string& input = {}) const
+    // Runs an admin command; returns what it printed on standard output.
+    std::string admin(const std::string& arguments, const std::string& input = {}) const
     {
         const std::string command = (input.empty() ? std::string() : "printf '%s\\n' '" + input + "' | ") +
                                     std::string(WEBLIBD_PROGRAM) + " admin --data '" + m_dataDir + "' " + arguments +
-                                    " 2>&1";
-        shell(command);
+                                    " 2>/dev/null";
+        return shell(command);
     }
 
     void start()
@@ -325,9 +326,12 @@ struct Store {
                     out << static_cast<char>('a' + f); // files differ
                 }
             }
-            const std::string id = "bigcontent" + std::to_string(f);
-            setup.server.admin("add-publication --file '" + file + "' --type QNEPUB --contents-id " + id +
-                               " --name content.bin");
+            // Contents of this type are named by their MD5 digest, which the command prints.
+            std::string id = setup.server.admin("add-publication --file '" + file + "' --type QNEPUB --name content.bin");
+            while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+                id.pop_back();
+            if (id.empty())
+                throw std::runtime_error("the store did not take " + file);
             std::filesystem::remove(file);
             urls.push_back("/store/contents/" + id + "/content.bin");
             bytes += static_cast<std::int64_t>(megabytes) * ((1 << 20) + 1);
