@@ -170,9 +170,10 @@ TEST(S3Request, IsTheRequestTheServerSigned)
         EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Authorization"), "AWS AKID:" + signature);
         EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Date"), date);
         EXPECT_EQ(request.url().rfind("https://" + bucket + "." + storageHost + "/", 0), 0u) << request.url();
-        if (copy)
+        if (copy) {
             EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("x-amz-copy-source"),
                       "/" + bucket + "/contents/ab/abc123_0f0f0f0f~");
+        }
     }
 }
 
