@@ -9,9 +9,10 @@ class PDFStamper final {
 public:
     // Stamps `in` into `out` (which may be the same path; it is replaced only when the whole
     // copy is written). A file without ID gets a fresh one. Returns the tag written.
-    // Raises QNPdfLib::Exception for a file the library cannot read (for example a catalog kept
-    // in an object stream) and QNException "QNInvalidParam" for an encrypted file or a
-    // contents ID that does not fit the tag.
+    // A catalog kept in an object stream is read from there and written uncompressed, so the
+    // library reads the stamped file. Raises QNPdfLib::Exception for a file the library cannot
+    // read and QNException "QNInvalidParam" for an encrypted file or a contents ID that does not
+    // fit the tag.
     static std::string stamp(const std::string& in, const std::string& out, const std::string& contentsID);
 
     // The XMP packet holding the tag.

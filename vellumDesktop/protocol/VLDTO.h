@@ -42,6 +42,13 @@ protected:
 
     // "//<APIName>/<name>"
     std::string recordPath(const std::string& name) const;
+    // Appends one record per "//<APIName>/<name>" element, read by `read`, in document order.
+    template <typename Record, typename Read>
+    void appendRecords(const QNXmlReader& reader, const std::string& name, std::vector<Record>& list, Read read) const
+    {
+        for (const xmlNode* node : reader.xpathNodes(recordPath(name)))
+            list.push_back(read(reader, node));
+    }
 
 private:
     std::optional<std::string> m_APIName;

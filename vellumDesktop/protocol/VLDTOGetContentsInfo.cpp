@@ -23,7 +23,7 @@ std::shared_ptr<VLDTOGetContentsInfo> VLDTOGetContentsInfo::initWithResultString
     info.CRC32 = raw(*reader, root, "./CRC32");
     info.ContentsUrl = decoded(*reader, root, "./ContentsURL");
     info.ThumbUrl = decoded(*reader, root, "./ThumbURL");
-    for (const xmlNode* node : reader->xpathNodes(dto->recordPath("Sales")))
-        dto->m_SalesList.push_back(sales(*reader, node, true));
+    dto->appendRecords(*reader, "Sales", dto->m_SalesList,
+                       [](const QNXmlReader& r, const xmlNode* n) { return sales(r, n, true); });
     return dto;
 }

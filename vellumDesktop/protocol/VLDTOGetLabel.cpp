@@ -8,7 +8,6 @@ std::shared_ptr<VLDTOGetLabel> VLDTOGetLabel::initWithResultString(const std::st
     auto reader = dto->parseEnvelope(text);
     if (!reader)
         return dto;
-    for (const xmlNode* node : reader->xpathNodes(dto->recordPath("Label")))
-        dto->m_LabelList.push_back(VLRecordReader::label(*reader, node));
+    dto->appendRecords(*reader, "Label", dto->m_LabelList, VLRecordReader::label);
     return dto;
 }

@@ -8,7 +8,7 @@ std::shared_ptr<VLDTOGetSales> VLDTOGetSales::initWithResultString(const std::st
     auto reader = dto->parseEnvelope(text);
     if (!reader)
         return dto;
-    for (const xmlNode* node : reader->xpathNodes(dto->recordPath("Sales")))
-        dto->m_SalesList.push_back(VLRecordReader::sales(*reader, node, true));
+    dto->appendRecords(*reader, "Sales", dto->m_SalesList,
+                       [](const QNXmlReader& r, const xmlNode* n) { return VLRecordReader::sales(r, n, true); });
     return dto;
 }

@@ -10,8 +10,7 @@ std::shared_ptr<VLDTOUpdateContents> VLDTOUpdateContents::initWithResultString(c
     auto reader = dto->parseEnvelope(text);
     if (!reader)
         return dto;
-    for (const xmlNode* node : reader->xpathNodes(dto->recordPath("Error")))
-        dto->m_ErrorInfo.push_back(VLRecordReader::contentError(*reader, node));
+    dto->appendRecords(*reader, "Error", dto->m_ErrorInfo, VLRecordReader::contentError);
     return dto;
 }
 

@@ -8,7 +8,6 @@ std::shared_ptr<VLDTOUpdateContentsLabel> VLDTOUpdateContentsLabel::initWithResu
     auto reader = dto->parseEnvelope(text);
     if (!reader)
         return dto;
-    for (const xmlNode* node : reader->xpathNodes(dto->recordPath("Error")))
-        dto->m_ErrorInfo.push_back(VLRecordReader::contentError(*reader, node));
+    dto->appendRecords(*reader, "Error", dto->m_ErrorInfo, VLRecordReader::contentError);
     return dto;
 }

@@ -3,7 +3,7 @@
 # the file ID with qpdf's trailer, title and author with pdfinfo. Every PDF under /usr/share/doc
 # (gzipped ones unpacked) is tried as shipped and in variants: qpdf's cross-reference streams
 # with object streams, its classic tables, its linearized form, and our own incremental update
-# (qnpdf stamp) of the classic form, which qpdf --check must accept.
+# (qnpdf stamp) on top of each of these, which qpdf --check must accept and qnpdf must read back.
 # usage: compare-real-pdfs.sh QNPDF WORKDIR
 set -uo pipefail
 qnpdf="$1"
@@ -72,24 +72,24 @@ while IFS= read -r -d '' source; do
   head -c 5 "$original" | grep -q '^%PDF-' || { rm -f "$original"; continue; }
   found=$((found + 1))
   stem="${base%.pdf}"
-  check "$base" "$original"
-  qpdf --object-streams=generate "$original" "$work/$stem.xrefstream.pdf" 2>/dev/null
-  [ -f "$work/$stem.xrefstream.pdf" ] && check "$stem.xrefstream.pdf" "$work/$stem.xrefstream.pdf"
-  qpdf --object-streams=disable "$original" "$work/$stem.classic.pdf" 2>/dev/null
-  [ -f "$work/$stem.classic.pdf" ] && check "$stem.classic.pdf" "$work/$stem.classic.pdf"
-  qpdf --linearize "$original" "$work/$stem.linearized.pdf" 2>/dev/null
-  [ -f "$work/$stem.linearized.pdf" ] && check "$stem.linearized.pdf" "$work/$stem.linearized.pdf"
-  if [ -f "$work/$stem.classic.pdf" ]; then
-    incremental="$work/$stem.incremental.pdf"
-    if "$qnpdf" stamp "$work/$stem.classic.pdf" "$incremental" C0001234 >/dev/null 2>"$work/$stem.stamp.err"; then
-      qpdf --check "$incremental" >/dev/null 2>&1 || fail "$stem.incremental.pdf" "qpdf --check rejects our update"
-      check "$stem.incremental.pdf" "$incremental"
-      grep -q '^contents-id: C0001234$' "$work/$stem.incremental.pdf.info" ||
-        fail "$stem.incremental.pdf" "the stamped contents ID does not read back"
+  variants=("$original")
+  qpdf --object-streams=generate "$original" "$work/$stem.xrefstream.pdf" 2>/dev/null && variants+=("$work/$stem.xrefstream.pdf")
+  qpdf --object-streams=disable "$original" "$work/$stem.classic.pdf" 2>/dev/null && variants+=("$work/$stem.classic.pdf")
+  qpdf --linearize "$original" "$work/$stem.linearized.pdf" 2>/dev/null && variants+=("$work/$stem.linearized.pdf")
+  for variant in "${variants[@]}"; do
+    name="$(basename "$variant")"
+    check "$name" "$variant"
+    # Our own incremental update on top of each form; qpdf must accept it and we must read it back.
+    stamped="${variant%.pdf}.stamped.pdf"
+    if "$qnpdf" stamp "$variant" "$stamped" C0001234 >/dev/null 2>"$work/$name.stamp.err"; then
+      qpdf --check "$stamped" >/dev/null 2>&1 || fail "$(basename "$stamped")" "qpdf --check rejects our update"
+      check "$(basename "$stamped")" "$stamped"
+      grep -q '^contents-id: C0001234$' "$work/$(basename "$stamped").info" ||
+        fail "$(basename "$stamped")" "the stamped contents ID does not read back"
     else
-      fail "$stem.classic.pdf" "stamp failed: $(cat "$work/$stem.stamp.err")"
+      fail "$name" "stamp failed: $(cat "$work/$name.stamp.err")"
     fi
-  fi
+  done
 done < <(find /usr/share/doc \( -name '*.pdf' -o -name '*.pdf.gz' \) -print0 2>/dev/null | sort -z)
 
 if [ "$found" -eq 0 ]; then

@@ -7,6 +7,7 @@
 #include "AlertPresenter.h"
 #include "QNBundle.h"
 #include "QNException.h"
+#include "QNUtilLocalization.h"
 #include "TestBundle.h"
 
 namespace {
@@ -109,4 +110,16 @@ TEST(MessageCatalogParsing, MalformedBytesGiveAnEmptyCatalog)
     EXPECT_EQ(MessageCatalog::parse(bytes).size(), 2u);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut)
         EXPECT_LE(MessageCatalog::parse(bytes.substr(0, cut)).size(), 2u) << "truncated at " << cut;
+}
+
+TEST(LocalizedStrings, EntryDefaultKeyOrNoBundle)
+{
+    TestBundle bundle;
+    bundle.addStrings({{"AppName", "Vellum Desktop"}}, "Custom");
+    EXPECT_EQ(QNUtil::getLocalizedString(std::nullopt, "AppName", std::nullopt, "Custom"),
+              std::optional<std::string>("Vellum Desktop"));
+    EXPECT_EQ(QNUtil::getLocalizedString(std::string("com.vellum.test"), "Missing", std::string("fallback"), "Custom"),
+              std::optional<std::string>("fallback"));
+    EXPECT_EQ(QNUtil::getLocalizedString(std::nullopt, "Missing", std::nullopt), std::optional<std::string>("Missing"));
+    EXPECT_EQ(QNUtil::getLocalizedString(std::string("no.such.bundle"), "AppName", std::nullopt), std::nullopt);
 }

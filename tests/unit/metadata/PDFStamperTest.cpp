@@ -49,6 +49,43 @@ TEST_F(PDFStamperTest, RestampingInPlaceReplacesTheTag)
     EXPECT_EQ(PDFMetaData(path).GetContentsID(), "0123456789abcdef0123456789abcdef");
 }
 
+TEST_F(PDFStamperTest, UpdateOnTopOfACrossReferenceStream)
+{
+    PdfWriter pdf("%PDF-1.5\n");
+    pdf.object(1, "<</Type/Catalog/Pages 2 0 R/Lang(en\\)x)/Names<</A[1 2.5 true /N]>>>>");
+    pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    pdf.xrefStream(3, {0, 1, 1, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+    pdf.save(m_dir.file("xref.pdf"));
+    PDFStamper::stamp(m_dir.file("xref.pdf"), m_dir.file("out.pdf"), "C9");
+    const PDFMetaData meta(m_dir.file("out.pdf"));
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataFileID), "0a0b");
+    EXPECT_EQ(meta.GetContentsID(), "C9");
+    // The new catalog keeps every entry of the old one, strings written so they read back.
+    const std::string out = readFile(m_dir.file("out.pdf"));
+    EXPECT_NE(out.find("/Lang <656e2978>/Names <</A [1 2.5 true /N]>>/Metadata 4 0 R>>"), std::string::npos) << out;
+}
+
+TEST_F(PDFStamperTest, CatalogKeptInAnObjectStreamIsCopiedOut)
+{
+    PdfWriter pdf("%PDF-1.5\n");
+    pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    const std::string objects = "1 0 7 30 <</Type/Catalog/Pages 2 0 R>> <</X 1>>";
+    pdf.object(5, "<</Type/ObjStm/N 2/First 9/Length " + std::to_string(objects.size()) + ">>stream\n" + objects +
+                      "\nendstream");
+    pdf.xrefStream(3, {0, 2, 1, 1, 0, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+    pdf.save(m_dir.file("objstm.pdf"));
+    PDFStamper::stamp(m_dir.file("objstm.pdf"), m_dir.file("out.pdf"), "C7");
+    EXPECT_EQ(PDFMetaData(m_dir.file("out.pdf")).GetContentsID(), "C7");
+    EXPECT_NE(readFile(m_dir.file("out.pdf")).find("7 0 obj\n<</Type /Catalog/Pages 2 0 R/Metadata 6 0 R>>"),
+              std::string::npos);
+
+    PdfWriter lost("%PDF-1.5\n"); // the catalog is in no object stream at all
+    lost.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    lost.xrefStream(3, {0, 2, 1, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+    lost.save(m_dir.file("lost.pdf"));
+    EXPECT_THROW(PDFStamper::stamp(m_dir.file("lost.pdf"), m_dir.file("lost-out.pdf"), "C7"), QNPdfLib::Exception);
+}
+
 TEST_F(PDFStamperTest, FileWithoutIDGetsAFreshOne)
 {
     MetadataFixture fixture;

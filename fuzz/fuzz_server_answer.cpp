@@ -1,0 +1,30 @@
+// Server answers and store data files are read by the XML reader and the answer classes: any
+// bytes must give an answer object (or a reader error), never a crash or an unbounded allocation.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "MessageCatalog.h"
+#include "QNException.h"
+#include "QNXmlReader.h"
+#include "VLDTOGetContents.h"
+#include "VLDTOGetContentsInfo.h"
+#include "VLDTOGetLabel.h"
+#include "VLDTOSetContents.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    VLDTOGetContents::initWithResultString(text);
+    VLDTOGetContentsInfo::initWithResultString(text);
+    VLDTOGetLabel::initWithResultString(text);
+    VLDTOSetContents::initWithResultString(text);
+    try {
+        QNXmlReader reader(text);
+        reader.getChildrenByDict();
+        reader.getChildrenToSelectedLevel(reader.root(), 0, 3);
+    } catch (const QNException&) {
+    }
+    MessageCatalog::parse(text);
+    return 0;
+}

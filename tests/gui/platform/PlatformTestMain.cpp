@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "PlatformTests.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int failures = 0;
+    for (auto* suite : {runToolbarTest, runTreeControllerTest, runMainThreadTest, runAlertPanelTest, runProgressTest})
+        failures += suite(argc, argv);
+    return failures == 0 ? 0 : 1;
+}

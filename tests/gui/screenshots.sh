@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Takes screenshots of the desktop application under Xvfb, on a temporary demo library:
+#   tests/gui/screenshots.sh [build folder] [output folder]
+# Writes app-screen.png (the X screen with the running vellumDesktop), window-label-grid.png,
+# window-all-grid.png, window-all-list.png and alert-error.png (Qt's own grab of the windows).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$(cd "${1:-$here/build}" && pwd)"
+out="${2:-$build/screenshots}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+
+for program in "$build/tools/vellum_demo_library" "$build/tools/vellum_window_shots" \
+               "$build/tools/vellum_grab_screen" "$build/VellumDesktop.app/bin/vellumDesktop"; do
+  [ -x "$program" ] || { echo "screenshots: $program is missing; build the targets first" >&2; exit 1; }
+done
+command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run is missing (scripts/bootstrap installs it)" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+bundle="$work/VellumDesktop.app"
+export VELLUM_BUNDLE="$bundle" LANGUAGE=en QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Under AddressSanitizer: leaks inside the system libraries of the X platform are not ours.
+export LSAN_OPTIONS="suppressions=$here/tests/gui/lsan-system.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+QT_QPA_PLATFORM=offscreen "$build/tools/vellum_demo_library" "$bundle" "$build/VellumDesktop.app/Resources"
+
+xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
+  set -euo pipefail
+  "$1/VellumDesktop.app/bin/vellumDesktop" &
+  app=$!
+  "$1/tools/vellum_grab_screen" "$2/app-screen.png" 4000
+  kill "$app"
+  wait "$app" || true
+  "$1/tools/vellum_window_shots" "$2"
+' screenshots "$build" "$out"
+ls -l "$out"/*.png

@@ -1,0 +1,86 @@
+// vellum_window_shots <output folder>
+// Opens the library window on the library of VELLUM_BUNDLE and saves pictures of it: the grid
+// with All contents, the list of a label, and an error alert.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+
+#include "LabelManager.h"
+#include "LabelNames.h"
+#include "MyImageBrowserViewController.h"
+#include "MyWindowController.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "ResourceImage.h"
+#include "WidgetAlertPresenter.h"
+
+namespace {
+
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(QWidget* widget, const QString& path)
+{
+    const bool saved = widget->grab().save(path, "PNG");
+    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vellum_window_shots <output folder>\n");
+        return 2;
+    }
+    QApplication::setWindowIcon(ResourceImage::icon(QStringLiteral("global.tiff")));
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    int failures = 0;
+
+    QElapsedTimer clock;
+    clock.start();
+    MyWindowController window;
+    window.window()->resize(1000, 640);
+    window.showWindow();
+    window.window()->repaint();
+    std::fprintf(stderr, "window open and painted in %lld ms\n", static_cast<long long>(clock.elapsed()));
+    settle(500);
+    failures += save(window.window(), out.filePath("window-label-grid.png")) ? 0 : 1;
+
+    window.labelManager()->SetSelectedIndexPath({0});
+    clock.restart();
+    window.UpdateAllView();
+    std::fprintf(stderr, "UpdateAllView for All contents (%zu items) in %lld ms\n",
+                 window.imageBrowserViewController()->FileItems().size(), static_cast<long long>(clock.elapsed()));
+    settle(300);
+    failures += save(window.window(), out.filePath("window-all-grid.png")) ? 0 : 1;
+
+    clock.restart();
+    window.selectListTabAction();
+    std::fprintf(stderr, "list of All contents filled in %lld ms\n", static_cast<long long>(clock.elapsed()));
+    settle(300);
+    failures += save(window.window(), out.filePath("window-all-list.png")) ? 0 : 1;
+
+    // An error alert as a failing command shows it.
+    QTimer::singleShot(400, [&] {
+        if (QWidget* alert = QApplication::activeModalWidget()) {
+            failures += save(alert, out.filePath("alert-error.png")) ? 0 : 1;
+            alert->close();
+        }
+    });
+    AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
+    QNException(QNExceptionName::kDesktop, 0,
+                QNBundle::mainBundle()->localizedString("VLErrNotExistFile", std::nullopt))
+        .alertPanel(std::nullopt, "VellumDesktop");
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,333 @@
+#include <QAction>
+#include <QLineEdit>
+#include <filesystem>
+#include <QMainWindow>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableView>
+#include <QWidgetAction>
+#include <QtTest>
+#include <map>
+
+#include "AlertPresenter.h"
+#include "ImageAndTextCell.h"
+#include "LabelManager.h"
+#include "VellumDBStartup.h"
+#include "LibraryFixture.h"
+#include "MyImageBrowserViewController.h"
+#include "MyTableViewController.h"
+#include "MyWindowController.h"
+#include "ResourceImage.h"
+#include "StringResource.h"
+#include "Toolbar.h"
+#include "ToolbarItem.h"
+#include "VellumConfigFile.h"
+#include "WindowTests.h"
+
+using IndexPath = TreeController::IndexPath;
+
+namespace {
+
+// Keeps the alerts instead of showing them.
+struct RecordingAlerts final : AlertPresenter {
+    QStringList messages;
+    void showAlert(const std::optional<std::string>&, const std::string& message) override
+    {
+        messages << QString::fromStdString(message);
+    }
+};
+
+
+QString tip(const char* key)
+{
+    return MyWindowController::infoPlistString(key);
+}
+
+ToolbarItem* item(const MyWindowController& window, const char* identifier)
+{
+    return window.toolbar()->itemWithIdentifier(identifier);
+}
+
+QString imageName(const MyWindowController& window, const char* identifier)
+{
+    return QFileInfo(item(window, identifier)->imagePath()).fileName();
+}
+
+QString selectedPath(const MyWindowController& window)
+{
+    const auto nodes = window.treeController()->selectedObjects();
+    return nodes.empty() ? QString() : window.GetTotalPath(nodes.front());
+}
+
+QStringList titlesInGrid(const MyWindowController& window)
+{
+    QStringList titles;
+    for (const FileItem& item : window.imageBrowserViewController()->FileItems())
+        titles << item.titleName;
+    return titles;
+}
+
+} // namespace
+
+class WindowControllerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void setUpBuildsTheToolbarAndTheMenus()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        QCOMPARE(window.toolbar()->itemIdentifiers(),
+                 QStringList({"NSToolbarViewModeItem", "NSToolbarSynchronizeItem", "NSToolbarSeparatorItem",
+                              "NSToolbarDownloadItem", "NSToolbarHelpItem", "NSToolbarFlexibleSpaceItem",
+                              "NSToolbarBuyItem"}));
+        QCOMPARE(window.toolbar()->indexOfItem("NSToolbarDownloadItem"), 3);
+        QCOMPARE(window.toolbar()->selectedItemIdentifier(), QStringLiteral("NSToolbarViewModeItem"));
+        QCOMPARE(item(window, "NSToolbarSynchronizeItem")->toolTip(), tip("synchronize tip"));
+        QCOMPARE(imageName(window, "NSToolbarSynchronizeItem"), QStringLiteral("ic_upload.tiff"));
+        QCOMPARE(item(window, "NSToolbarDownloadItem")->toolTip(), tip("download tip"));
+        QVERIFY(!item(window, "NSToolbarHelpItem")->toolTip().isEmpty());
+        QVERIFY(!item(window, "NSToolbarHelpItem")->image().isNull());
+        // The grid is shown first, so the view-mode item offers the list.
+        QCOMPARE(window.tabview()->tabText(window.tabview()->currentIndex()), QStringLiteral("Thumnail"));
+        QCOMPARE(imageName(window, "NSToolbarViewModeItem"), QStringLiteral("listmode.tiff"));
+        QCOMPARE(item(window, "NSToolbarViewModeItem")->toolTip(), tip("list mode"));
+        // The buy item carries the store view and stays hidden without sales information.
+        ToolbarItem* buy = item(window, "NSToolbarBuyItem");
+        QVERIFY(buy->view());
+        QCOMPARE(buy->view()->size(), QSize(98, 28));
+        QVERIFY(!buy->action()->isVisible());
+
+        QCOMPARE(window.window()->windowTitle(), QString::fromStdString(StringResource::getAppName()));
+        QCOMPARE(window.currentListviewMenuItemTag(), 211);
+        QCOMPARE(window.currentContentviewMenuItemTag(), 222);
+        QVERIFY(window.menuItemWithTag(211)->isChecked());
+        QVERIFY(!window.menuItemWithTag(212)->isChecked());
+        QVERIFY(window.menuItemWithTag(222)->isChecked());
+        QVERIFY(!window.menuItemWithTag(221)->isChecked());
+        QCOMPARE(window.sizeRange()->value(), window.imageBrowserViewController()->zoomValue());
+    }
+
+    void viewSwitchingAlwaysOffersTheOtherView_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("toolTipKey");
+        QTest::addColumn<int>("tag");
+        QTest::newRow("start") << QStringList{} << "Thumnail" << "listmode.tiff" << "list mode" << 211;
+        QTest::newRow("toolbar once") << QStringList{"mode"} << "TableView" << "viewmode.tiff" << "thumbnail mode" << 212;
+        QTest::newRow("toolbar twice") << QStringList{"mode", "mode"} << "Thumnail" << "listmode.tiff" << "list mode" << 211;
+        QTest::newRow("list menu") << QStringList{"list"} << "TableView" << "viewmode.tiff" << "thumbnail mode" << 212;
+        QTest::newRow("list menu twice") << QStringList{"list", "list"} << "TableView" << "viewmode.tiff"
+                                         << "thumbnail mode" << 212;
+        QTest::newRow("list then grid menu") << QStringList{"list", "thumb"} << "Thumnail" << "listmode.tiff"
+                                             << "list mode" << 211;
+        QTest::newRow("list menu, then toolbar") << QStringList{"list", "mode"} << "Thumnail" << "listmode.tiff"
+                                                 << "list mode" << 211;
+    }
+    void viewSwitchingAlwaysOffersTheOtherView()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(QString, tab);
+        QFETCH(QString, image);
+        QFETCH(QString, toolTipKey);
+        QFETCH(int, tag);
+        LibraryFixture library;
+        MyWindowController window;
+        for (const QString& command : commands) {
+            if (command == "mode")
+                item(window, "NSToolbarViewModeItem")->trigger();
+            else if (command == "list")
+                window.menuItemWithTag(212)->trigger();
+            else
+                window.menuItemWithTag(211)->trigger();
+        }
+        QCOMPARE(window.tabview()->tabText(window.tabview()->currentIndex()), tab);
+        QCOMPARE(imageName(window, "NSToolbarViewModeItem"), image);
+        QCOMPARE(item(window, "NSToolbarViewModeItem")->toolTip(), tip(toolTipKey.toUtf8().constData()));
+        QCOMPARE(window.currentListviewMenuItemTag(), tag);
+        QVERIFY(window.menuItemWithTag(tag)->isChecked());
+        QVERIFY(!window.menuItemWithTag(tag == 211 ? 212 : 211)->isChecked());
+        // The slider belongs to the grid.
+        QCOMPARE(window.sizeRange()->isHidden(), tab == "TableView");
+    }
+
+    void leavingViewerModeRestoresTheLibraryToolbar()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        const QStringList libraryItems = window.toolbar()->itemIdentifiers();
+        // Viewer mode as the viewer sets it up: back item, full-screen item, no download item and
+        // the five document items at positions 6 to 10.
+        window.SetToolbarItemImage("NSToolbarViewModeItem", ResourceImage::path("return.tiff"), tip("back tip"));
+        window.SetToolbarItemImage("NSToolbarSynchronizeItem", ResourceImage::path("fullscreen.tiff"), tip("fullscreen tip"));
+        window.toolbar()->removeItemAtIndex(3);
+        int position = 6;
+        for (const char* identifier : {"Next", "Previous", "ZoomIn", "ZoomOut", "Print"})
+            window.toolbar()->insertItemWithItemIdentifier(identifier, position++);
+        QCOMPARE(window.toolbar()->items().size(), 11u);
+        QVERIFY(window.isViewerMode());
+        QVERIFY(!item(window, "Next")->action()->isEnabled()); // nothing to page without a document
+        QVERIFY(item(window, "Print")->action()->isEnabled());
+
+        item(window, "NSToolbarViewModeItem")->trigger();
+        QVERIFY(!window.isViewerMode());
+        QCOMPARE(window.toolbar()->itemIdentifiers(), libraryItems);
+        QCOMPARE(imageName(window, "NSToolbarViewModeItem"), QStringLiteral("listmode.tiff"));
+        QCOMPARE(imageName(window, "NSToolbarSynchronizeItem"), QStringLiteral("ic_upload.tiff"));
+        QCOMPARE(item(window, "NSToolbarSynchronizeItem")->toolTip(), tip("synchronize tip"));
+    }
+
+    void labelIDsOfTheSelection_data()
+    {
+        QTest::addColumn<QString>("select"); // a label path, "none", or a fixed title
+        QTest::addColumn<QStringList>("ids"); // label names stand for their IDs
+        QTest::newRow("no selection") << "none" << QStringList{"_TRASH_BOX"};
+        QTest::newRow("trash box") << LibraryFixture::trash() << QStringList{"_TRASH_BOX"};
+        QTest::newRow("all contents") << LibraryFixture::all() << QStringList{LibraryFixture::all()};
+        QTest::newRow("unlabeled") << LibraryFixture::all() + "/" + LibraryFixture::unlabeled()
+                                   << QStringList{LibraryFixture::unlabeled()};
+        QTest::newRow("Novel does not take in Novels") << "Novel" << QStringList{"Novel"};
+        QTest::newRow("a label stands for those below it") << "Novels" << QStringList{"Novels", "Novels/SF", "Novels/SF/Old"};
+        QTest::newRow("a leaf") << "Novels/SF/Old" << QStringList{"Novels/SF/Old"};
+        QTest::newRow("a node without its own row stands for those below it") << "Comics" << QStringList{"Comics/Manga"};
+    }
+    void labelIDsOfTheSelection()
+    {
+        QFETCH(QString, select);
+        QFETCH(QStringList, ids);
+        LibraryFixture library;
+        std::map<QString, QString> idOf;
+        for (const char* name : {"Novel", "Novels", "Novels/SF", "Comics/Manga", "Novels/SF/Old"})
+            idOf[name] = QString::fromStdString(DemoLibrary::addLabel(name));
+        MyWindowController window;
+        if (select == "none") {
+            window.treeController()->selectionModel()->clear();
+        } else {
+            window.labelManager()->SetSelectedIndexPath({0});
+            const IndexPath path = window.labelManager()->GetIndexPathFromSpecifledLabel(select);
+            window.labelManager()->SetSelectedIndexPath(path);
+        }
+        QStringList expected;
+        for (const QString& id : ids)
+            expected << (idOf.count(id) ? idOf[id] : id);
+        QCOMPARE(window.GetCurrentLabelID(), expected);
+    }
+
+    void theOutlineKeepsASelection()
+    {
+        LibraryFixture library;
+        DemoLibrary::addLabel("Novels");
+        MyWindowController window;
+        window.labelManager()->SetSelectedIndexPath({0, 1});
+        auto* selection = window.treeController()->selectionModel();
+        selection->select(window.treeController()->indexForPath({0, 1}), QItemSelectionModel::Deselect);
+        QTRY_COMPARE(window.treeController()->selectionIndexPath(), IndexPath({0, 1}));
+    }
+
+    void updateOutlineViewSelectsOrRebuilds()
+    {
+        LibraryFixture library;
+        DemoLibrary::addLabel("Novels");
+        DemoLibrary::addLabel("Novels/SF");
+        MyWindowController window;
+        window.UpdateOutlineView(QStringLiteral("Novels/SF"));
+        QCOMPARE(selectedPath(window), LibraryFixture::all() + "/Novels/SF");
+        window.UpdateOutlineView(LibraryFixture::trash());
+        QCOMPARE(selectedPath(window), LibraryFixture::trash());
+
+        // A label the tree does not have yet: the tree is rebuilt from the table.
+        DemoLibrary::addLabel("Comics");
+        window.UpdateOutlineView(QStringLiteral("Comics"));
+        QVERIFY(LibraryFixture::outline(*window.treeController()).contains("Comics[0,2]"));
+        DemoLibrary::addLabel("Poems");
+        window.UpdateOutlineView(std::nullopt);
+        QVERIFY(LibraryFixture::outline(*window.treeController()).contains("Poems[0,3]"));
+    }
+
+    void updateAllViewFollowsTheSelectionAndTheTab()
+    {
+        LibraryFixture library;
+        const std::string novels = DemoLibrary::addLabel("Novels");
+        DemoLibrary::addContent({.title = "Kept", .downloadDate = "2026-01-02 00:00:00", .labelId = novels});
+        DemoLibrary::addContent({.title = "Recycled", .downloadDate = "2026-01-03 00:00:00", .labelId = novels, .recycle = 1});
+        DemoLibrary::addContent({.title = "In trash", .downloadDate = "2026-01-01 00:00:00", .labelId = "_TRASH_BOX"});
+        DemoLibrary::addContent({.title = "Sold", .downloadDate = "2026-01-04 00:00:00", .sales = true});
+        MyWindowController window;
+        // Unlabeled is selected first: the sold content, selected, shows the buy item.
+        QCOMPARE(selectedPath(window), LibraryFixture::all() + "/" + LibraryFixture::unlabeled());
+        QCOMPARE(titlesInGrid(window), QStringList({"Sold"}));
+        QVERIFY(item(window, "NSToolbarBuyItem")->action()->isVisible());
+
+        window.labelManager()->SetSelectedIndexPath({0, 1});
+        window.UpdateAllView();
+        QCOMPARE(titlesInGrid(window), QStringList({"Kept"}));
+        QVERIFY(!item(window, "NSToolbarBuyItem")->action()->isVisible());
+
+        window.labelManager()->SetSelectedIndexPath({1});
+        window.UpdateAllView();
+        QCOMPARE(titlesInGrid(window), QStringList({"Recycled"}));
+        window.selectListTabAction();
+        const auto& rows = window.tableviewController()->tableView()->model();
+        QCOMPARE(rows->rowCount(), 1);
+        QCOMPARE(rows->index(0, 2).data().toString(), QStringLiteral("In trash"));
+    }
+
+    void aFailingCommandShowsItsErrorAndTheWindowStays()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        auto alerts = std::make_shared<RecordingAlerts>();
+        AlertPresenter::setCurrent(alerts);
+        // The library database is replaced by something that cannot be opened as one.
+        const std::string path = VellumDBStartup::DefaultPaths().library;
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        window.menuItemWithTag(212)->trigger();
+        AlertPresenter::setCurrent(nullptr);
+        QCOMPARE(alerts->messages.size(), 1);
+        QVERIFY(alerts->messages.front().contains("VellumDataBaseException"));
+    }
+
+    void refusedTitleEditKeepsTheTitle()
+    {
+        TreeController tree;
+        tree.setEditable(true);
+        auto node = std::make_shared<TreeNode>();
+        node->setNodeTitle("Before");
+        tree.insertObject(node, {0});
+        ImageAndTextCell cell;
+        QLineEdit editor;
+        QString seen;
+        cell.setValidator([&](const QString& title, QString&) {
+            seen = title;
+            return !title.contains('/');
+        });
+        editor.setText("A/B");
+        cell.setModelData(&editor, &tree, tree.indexForPath({0}));
+        QCOMPARE(seen, QStringLiteral("A/B"));
+        QCOMPARE(node->nodeTitle(), QStringLiteral("Before"));
+        QCOMPARE(editor.text(), QStringLiteral("Before"));
+        editor.setText("After");
+        cell.setModelData(&editor, &tree, tree.indexForPath({0}));
+        QCOMPARE(node->nodeTitle(), QStringLiteral("After"));
+    }
+
+    void theLabelOfTheLastSessionIsSelectedAgain()
+    {
+        LibraryFixture library;
+        DemoLibrary::addLabel("Novels");
+        DemoLibrary::addLabel("Novels/SF");
+        VellumConfigFile().SetConfigInfo("last_label", "Novels/SF");
+        MyWindowController window;
+        QCOMPARE(selectedPath(window), LibraryFixture::all() + "/Novels/SF");
+    }
+};
+
+int runWindowControllerTest(int argc, char** argv)
+{
+    WindowControllerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WindowControllerTest.moc"

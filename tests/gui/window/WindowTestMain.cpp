@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "WindowTests.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int failures = 0;
+    for (auto* suite : {runLabelManagerTest, runContentViewsTest, runWindowControllerTest})
+        failures += suite(argc, argv);
+    return failures == 0 ? 0 : 1;
+}

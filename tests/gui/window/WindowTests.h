@@ -1,0 +1,5 @@
+#pragma once
+// Each suite runs its Qt Test class and returns the number of failures.
+int runLabelManagerTest(int argc, char** argv);
+int runContentViewsTest(int argc, char** argv);
+int runWindowControllerTest(int argc, char** argv);

@@ -1,0 +1,50 @@
+#include "AppStartup.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "QNBundle.h"
+#include "QNException.h"
+#include "QNUtilOptions.h"
+#include "StringResource.h"
+#include "VellumAlertPanel.h"
+
+bool AppStartup::IsSupportedOSVersion(const QNUtil::OSVer& version)
+{
+    return version.major > kMinimumMajor || (version.major == kMinimumMajor && version.minor >= kMinimumMinor);
+}
+
+void AppStartup::CheckBundlePath(const std::string& bundlePath)
+{
+    if (bundlePath.find(' ') == std::string::npos)
+        return;
+    // The path is put in place of the placeholder as text: a path is never a format.
+    std::string text = QNBundle::mainBundle()->localizedString("VLErrHaveSpaceInPath", std::nullopt);
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, bundlePath);
+    else
+        text += " " + bundlePath;
+    throw QNException(QNExceptionName::kDesktop, 0, text);
+}
+
+std::optional<std::string> AppStartup::CommandLineFile(int argc, const char* const* argv)
+{
+    if (QNUtil::GetOptStr(argc, argv, "-cmd", "") != "open")
+        return std::nullopt;
+    return QNUtil::GetOptStr(argc, argv, "-i", "");
+}
+
+void AppStartup::SeedRandom()
+{
+    std::random_device entropy;
+    std::srand(entropy());
+}
+
+void AppStartup::ShowInvalidOSVersionAlert()
+{
+    std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
+        QString::fromStdString(StringResource::getAppName()),
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("InvalidOSVer", std::nullopt)), 450, 150,
+        QStringLiteral("OK")));
+    panel->runModal();
+}

@@ -1,0 +1,19 @@
+#include "BookStoreView.h"
+
+#include <QMouseEvent>
+
+BookStoreView::BookStoreView(const QImage& image, QWidget* parent) : QLabel(parent)
+{
+    setObjectName(QStringLiteral("BookStoreView"));
+    setFixedSize(98, 28);
+    setCursor(Qt::PointingHandCursor);
+    if (!image.isNull())
+        setPixmap(QPixmap::fromImage(image.scaled(98, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void BookStoreView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}

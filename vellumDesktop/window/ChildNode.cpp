@@ -1,0 +1,6 @@
+#include "ChildNode.h"
+
+ChildNode::ChildNode(const QString& title)
+{
+    setNodeTitle(title);
+}

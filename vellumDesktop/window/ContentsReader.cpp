@@ -1,0 +1,48 @@
+#include "ContentsReader.h"
+
+#include "QNUtilFile.h"
+#include "VellumDBStartup.h"
+#include "VellumUtilPath.h"
+
+ContentsReader::ContentsReader() : ContentsReader(VellumDBStartup::DefaultPaths().library)
+{
+}
+
+ContentsReader::ContentsReader(const std::string& libraryDBPath)
+    : m_contents(libraryDBPath), m_info(libraryDBPath), m_tags(libraryDBPath), m_sales(libraryDBPath)
+{
+    m_contents.OpenContents_DB();
+    m_info.OpenContents_DB();
+    m_tags.OpenContents_DB();
+    m_sales.OpenContents_DB();
+}
+
+std::vector<VellumDB_contentsinfotable> ContentsReader::infoRowsNewestFirst()
+{
+    std::vector<VellumDB_contentsinfotable> rows;
+    m_info.GetALlDataWithOrderColmn(rows, "download_date", true);
+    return rows;
+}
+
+std::optional<std::string> ContentsReader::tagOf(std::int32_t id)
+{
+    const auto tag = m_tags.SelectDataByColumn("id", std::to_string(id));
+    if (!tag)
+        return std::nullopt;
+    return tag->label_id.value_or("");
+}
+
+std::optional<VellumDB_contentstable> ContentsReader::contentsOf(std::int32_t id)
+{
+    return m_contents.SelectDataFromID(id);
+}
+
+bool ContentsReader::hasSalesInfo(std::int32_t id)
+{
+    return !m_sales.SelectDataByColumn("id", std::to_string(id)).empty();
+}
+
+std::string ContentsReader::contentsFilePath(const std::optional<std::string>& fileName)
+{
+    return QNUtil::appendPathComponent(*VellumUtil::GetDirPath(VellumUtil::ContentsDir), fileName.value_or(""));
+}

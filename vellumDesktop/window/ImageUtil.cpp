@@ -1,0 +1,68 @@
+#include "ImageUtil.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+namespace {
+QImage loadImage(const QString& path)
+{
+    QImageReader reader(path);
+    // Whatever the file's name says, the data decides (a thumbnail may be a JPEG named .png).
+    reader.setDecideFormatFromContent(true);
+    // A bound on what one thumbnail may take: a corrupt or hostile file must not allocate
+    // without limit.
+    reader.setAllocationLimit(256);
+    return reader.read();
+}
+
+QImage doubled(const QString& path)
+{
+    const QImage icon = loadImage(path);
+    if (icon.isNull())
+        return icon;
+    return icon.scaled(icon.width() * 2, icon.height() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
+
+QSize ImageUtil::fitLongerSide(QSize size, int longer)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return {};
+    // Exact integer arithmetic: 600 x 800 gives 144 x 192, not 143 x 192.
+    const qint64 side = size.width() > size.height() ? size.width() : size.height();
+    return QSize(static_cast<int>(qint64(size.width()) * longer / side), static_cast<int>(qint64(size.height()) * longer / side));
+}
+
+QImage ImageUtil::ScaleImage(const QString& path, int width, int height)
+{
+    const QImage image = loadImage(path);
+    if (image.isNull() || width <= 0 || height <= 0)
+        return {};
+    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage ImageUtil::PlaceIconOverThumb(const QString& thumbPath, const std::optional<QString>& salesIconPath,
+                                     const std::optional<QString>& typeIconPath)
+{
+    const QImage original = loadImage(thumbPath);
+    const QSize size = fitLongerSide(original.size(), kThumbnailSide);
+    if (original.isNull() || size.isEmpty())
+        return {};
+    QImage thumb = original.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&thumb);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (salesIconPath) {
+        const QImage cart = doubled(*salesIconPath);
+        if (!cart.isNull())
+            painter.drawImage(0, thumb.height() - cart.height(), cart);
+    }
+    if (typeIconPath) {
+        const QImage type = doubled(*typeIconPath);
+        if (!type.isNull())
+            painter.drawImage(thumb.width() - type.width(), thumb.height() - type.height(), type);
+    }
+    painter.end();
+    return thumb;
+}

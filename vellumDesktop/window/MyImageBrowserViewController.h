@@ -1,0 +1,71 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FileItem.h"
+
+class FileItemModel;
+class QListView;
+class QModelIndex;
+namespace Ui {
+class ImageBrowserView;
+}
+
+// The thumbnail grid ("ImageBrowserView"): the contents of the selected labels, newest download
+// first, each with its composed thumbnail. Main thread only.
+class MyImageBrowserViewController final : public QObject {
+    Q_OBJECT
+public:
+    explicit MyImageBrowserViewController(QObject* parent = nullptr);
+    ~MyImageBrowserViewController() override;
+
+    QWidget* view() const { return m_view; }
+    QListView* getThumbView() const;
+    // The window's current label IDs, used when a refill is asked for with none.
+    void setCurrentLabelIDs(std::function<QStringList()> provider) { m_currentLabelIDs = std::move(provider); }
+
+    // Refills the grid for the label IDs (empty: the current ones) and selects the first item.
+    void updateThumbView(const QStringList& labelIDs);
+    // Refills the grid with the trash box.
+    void updateThumbTrashBoxView();
+    const std::vector<FileItem>& FileItems() const;
+
+    // The ID of the first selected content (in index order) with sales information, else "".
+    QString haveSalesInfoInSelection() const;
+    // Thumbnail side in pixels; the slider sets it.
+    int zoomValue() const { return m_zoom; }
+    void setZoomValue(int side);
+
+    // Whether a content with that tag (nothing: no tag) shows under the label ID.
+    static bool isDisplayInContentsView(const QString& labelID, const std::optional<std::string>& tag);
+    // The composed thumbnail, or a null image when the thumbnail file is missing.
+    static QImage makeThumbnailImage(const QString& thumbPath, const QString& contentsType, bool haveSalesInfo);
+    // The grid's items for the label IDs, and for the trash box.
+    static std::vector<FileItem> getContentsAndThumb(const QStringList& labelIDs);
+    static std::vector<FileItem> getTrashBoxContentsAndThumb();
+
+signals:
+    // After every selection change: the answer of haveSalesInfoInSelection.
+    void salesInfoInSelection(const QString& id);
+    // A double-clicked content whose file exists: its download ID, path and type code.
+    void openContents(const QString& downloadId, const QString& path, const QString& fileType);
+
+private:
+    void handleDoubleClick(const QModelIndex& index);
+    void fill(std::vector<FileItem> items);
+
+    // Placed into the window, which then owns it; deleted here only while it is not.
+    QPointer<QWidget> m_view;
+    std::unique_ptr<Ui::ImageBrowserView> m_ui;
+    FileItemModel* m_model;
+    std::function<QStringList()> m_currentLabelIDs;
+    int m_zoom = 128;
+};

@@ -1,0 +1,658 @@
+#include "MyWindowController.h"
+
+#include <QActionGroup>
+#include <QDesktopServices>
+#include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QWidgetAction>
+
+#include "BookStoreView.h"
+#include "FrameworkException.h"
+#include "ImageAndTextCell.h"
+#include "LabelManager.h"
+#include "LabelNames.h"
+#include "MyImageBrowserViewController.h"
+#include "MyTableViewController.h"
+#include "ProgressDialogController.h"
+#include "QNBundle.h"
+#include "ResourceImage.h"
+#include "StringResource.h"
+#include "Toolbar.h"
+#include "ToolbarItem.h"
+#include "TreeController.h"
+#include "VellumConfigFile.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Label.h"
+#include "VellumUtilHelp.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+const QString kViewModeItem = QStringLiteral("NSToolbarViewModeItem");
+const QString kSynchronizeItem = QStringLiteral("NSToolbarSynchronizeItem");
+const QString kDownloadItem = QStringLiteral("NSToolbarDownloadItem");
+const QString kHelpItem = QStringLiteral("NSToolbarHelpItem");
+const QString kBuyItem = QStringLiteral("NSToolbarBuyItem");
+const QString kSeparatorItem = QStringLiteral("NSToolbarSeparatorItem");
+const QString kSpaceItem = QStringLiteral("NSToolbarSpaceItem");
+const QString kFlexibleSpaceItem = QStringLiteral("NSToolbarFlexibleSpaceItem");
+const QString kPrintItem = QStringLiteral("NSToolbarPrintItem");
+const QString kCustomizeItem = QStringLiteral("NSToolbarCustomizeToolbarItem");
+
+const QString kListTabLabel = QStringLiteral("TableView");
+const QString kThumbnailTabLabel = QStringLiteral("Thumnail");
+constexpr int kListTab = 1;
+constexpr int kThumbnailTab = 2;
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}
+
+QStringList components(const QString& path)
+{
+    return path.split('/', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+MyWindowController::MyWindowController(QObject* parent)
+    : QObject(parent), m_window(std::make_unique<QMainWindow>()), m_ui(std::make_unique<Ui::MainWindow>())
+{
+    m_ui->setupUi(m_window.get());
+    setUpWindow();
+}
+
+MyWindowController::~MyWindowController() = default;
+
+QString MyWindowController::infoPlistString(const char* key)
+{
+    return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt, "InfoPlist"));
+}
+
+QTabWidget* MyWindowController::tabview() const
+{
+    return m_ui->Tabview;
+}
+
+QSlider* MyWindowController::sizeRange() const
+{
+    return m_ui->SizeRange;
+}
+
+void MyWindowController::showWindow()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void MyWindowController::setUpWindow()
+{
+    m_progressDlgCtrl = std::make_shared<ProgressDialogController>();
+    m_window->setWindowTitle(QString::fromStdString(StringResource::getAppName()));
+
+    setUpToolbar();
+    m_currentListviewMenuItemTag = 211;
+    m_currentContentviewMenuItemTag = 222;
+    setUpMenus();
+
+    // Buy item: the store image, hidden until a selected content has sales information.
+    if (ToolbarItem* buy = m_toolbar->itemWithIdentifier(kBuyItem)) {
+        auto* store = new BookStoreView(ResourceImage::image(infoPlistString("kaenai_path")));
+        connect(store, &BookStoreView::clicked, this, guarded(&MyWindowController::buyAction));
+        buy->setView(store);
+        buy->setMinSize(QSize(98, 28));
+        buy->setMaxSize(QSize(98, 28));
+        SetBookStoreViewHidden(true);
+    }
+
+    // The content views in their containers; the list's container stays hidden until chosen.
+    m_imageBrowserViewController = new MyImageBrowserViewController(this);
+    m_tableviewController = new MyTableViewController(this);
+    for (auto [container, view] : {std::pair{m_ui->ImageBrowserView, m_imageBrowserViewController->view()},
+                                   std::pair{m_ui->TableView, m_tableviewController->view()}}) {
+        auto* layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+    }
+    m_ui->TableView->hide();
+    const auto current = [this] { return GetCurrentLabelID(); };
+    m_imageBrowserViewController->setCurrentLabelIDs(current);
+    m_tableviewController->setCurrentLabelIDs(current);
+    const auto showBuy = [this](const QString& id) { SetBookStoreViewHidden(id.isEmpty()); };
+    connect(m_imageBrowserViewController, &MyImageBrowserViewController::salesInfoInSelection, this, showBuy);
+    connect(m_tableviewController, &MyTableViewController::salesInfoInSelection, this, showBuy);
+    connect(m_imageBrowserViewController, &MyImageBrowserViewController::openContents, this,
+            &MyWindowController::OpenPDFContents);
+    connect(m_tableviewController, &MyTableViewController::openContents, this, &MyWindowController::OpenPDFContents);
+    m_ui->Tabview->tabBar()->hide();
+    connect(m_ui->Tabview, &QTabWidget::currentChanged, this,
+            [this](int index) { runCommand([this, index] { handleTabChanged(index); }); });
+
+    // The label outline.
+    m_treeController = new TreeController(this);
+    m_ui->OutlineView->setModel(m_treeController);
+    m_ui->OutlineView->setSelectionModel(m_treeController->selectionModel());
+    m_cell = new ImageAndTextCell(this);
+    m_ui->OutlineView->setItemDelegate(m_cell);
+    m_ui->OutlineView->setIconSize(QSize(16, 16));
+    m_labelManager = std::make_unique<LabelManager>(m_ui->OutlineView, m_treeController);
+    m_labelManager->SetNodeIcon(ResourceImage::folderIcon());
+    m_labelManager->AddEntries(m_labelManager->GetAllLabel());
+    m_ui->OutlineView->expand(m_treeController->indexForPath({0}));
+
+    if (const auto last = VellumConfigFile().GetConfigInfo("last_label")) {
+        m_labelManager->SetSelectedIndexPath({0});
+        m_labelManager->SetSelectedIndexPath(m_labelManager->GetIndexPathFromSpecifledLabel(QString::fromStdString(*last)));
+    } else {
+        m_labelManager->SetSelectedIndexPathInUnlabeled();
+    }
+    // The outline keeps a selection: a label deselected by itself (a control-click) is selected
+    // again once the event that cleared it is over.
+    connect(m_treeController->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection&, const QItemSelection& deselected) {
+                if (m_treeController->selectionModel()->hasSelection() || deselected.isEmpty())
+                    return;
+                const QPersistentModelIndex previous(deselected.indexes().front());
+                QTimer::singleShot(0, this, [this, previous] {
+                    if (previous.isValid() && !m_treeController->selectionModel()->hasSelection())
+                        m_treeController->setSelectionIndexPath(m_treeController->pathForIndex(previous));
+                });
+            });
+    connect(m_ui->OutlineView, &QTreeView::clicked, this, guarded(&MyWindowController::OutlineViewClickAction));
+    connect(m_ui->OutlineView, &QTreeView::activated, this, guarded(&MyWindowController::OutlineViewClickAction));
+
+    UpdateAllView();
+
+    m_ui->AddFolderButton->setToolTip(localized("VLBtnTipAddFolder"));
+    m_ui->RemoveButton->setToolTip(localized("VLBtnTipDeleteFolder"));
+    m_ui->EditButton->setToolTip(localized("VLBtnTipRenameFolder"));
+    connect(m_ui->AddFolderButton, &QToolButton::clicked, this, guarded(&MyWindowController::addFolderAction));
+    connect(m_ui->RemoveButton, &QToolButton::clicked, this, guarded(&MyWindowController::removeFolderAction));
+    connect(m_ui->EditButton, &QToolButton::clicked, this, guarded(&MyWindowController::editFolderNameAction));
+    m_ui->SizeRange->setValue(m_imageBrowserViewController->zoomValue());
+    connect(m_ui->SizeRange, &QSlider::valueChanged, this, &MyWindowController::slidersMoved);
+    m_ui->OutlineView->scrollToTop();
+    m_ui->splitview->setStretchFactor(1, 1);
+    m_ui->splitview->setSizes({220, 780});
+}
+
+void MyWindowController::setUpToolbar()
+{
+    m_toolbar = new Toolbar(QStringLiteral("MainToolbar"), m_ui->Toolbar, this);
+    m_toolbar->setItemFactory([this](const QString& identifier) { return itemForItemIdentifier(identifier); });
+    InitToolbarItem(true);
+    // The download item has its own place, position 3, which viewer mode takes it from and the
+    // way back gives it again; so the toolbar starts without it and gets it inserted there.
+    m_toolbar->setItems({kViewModeItem, kSynchronizeItem, kSeparatorItem, kHelpItem, kFlexibleSpaceItem, kBuyItem});
+    if (ToolbarItem* sync = m_toolbar->itemWithIdentifier(kSynchronizeItem))
+        sync->setToolTip(infoPlistString("synchronize tip"));
+    m_toolbar->insertItemWithItemIdentifier(kDownloadItem, 3);
+    m_toolbar->setSelectedItemIdentifier(kViewModeItem);
+    // The grid is shown first: the view-mode item offers the list.
+    SetToolbarItemImage(kViewModeItem, ResourceImage::path(QStringLiteral("listmode.tiff")), infoPlistString("list mode"));
+    m_ui->Toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    validateToolbar();
+}
+
+void MyWindowController::setUpMenus()
+{
+    const QString appName = QString::fromStdString(StringResource::getAppName());
+    m_ui->menuApp->setTitle(appName);
+    const QList<QAction*> appItems = m_ui->menuApp->actions();
+    appItems.at(0)->setText(QString::fromStdString(StringResource::getMenuAboutApp()));
+    appItems.at(2)->setText(QString::fromStdString(StringResource::getMenuQuitApp()));
+    appItems.at(2)->setMenuRole(QAction::QuitRole);
+    connect(m_ui->actionAbout, &QAction::triggered, this, guarded(&MyWindowController::showVersion));
+    connect(m_ui->actionQuit, &QAction::triggered, m_window.get(), &QMainWindow::close);
+
+    auto* listGroup = new QActionGroup(this);
+    listGroup->addAction(m_ui->actionThumbnail);
+    listGroup->addAction(m_ui->actionList);
+    auto* contentGroup = new QActionGroup(this);
+    contentGroup->addAction(m_ui->actionPDFView);
+    contentGroup->addAction(m_ui->actionWebView);
+    connect(m_ui->actionThumbnail, &QAction::triggered, this, guarded(&MyWindowController::selectThumbTabAction));
+    connect(m_ui->actionList, &QAction::triggered, this, guarded(&MyWindowController::selectListTabAction));
+    connect(m_ui->actionPDFView, &QAction::triggered, this, guarded(&MyWindowController::selectPDFViewAction));
+    connect(m_ui->actionWebView, &QAction::triggered, this, guarded(&MyWindowController::selectWebViewAction));
+    connect(m_ui->menuView, &QMenu::aboutToShow, this, &MyWindowController::validateMenus);
+
+    connect(m_ui->actionSynchronize, &QAction::triggered, this, guarded(&MyWindowController::synchronizeAction));
+    connect(m_ui->actionRestore, &QAction::triggered, this, guarded(&MyWindowController::restoreAction));
+    connect(m_ui->actionAddFolder, &QAction::triggered, this, guarded(&MyWindowController::addFolderAction));
+    connect(m_ui->actionEditFolder, &QAction::triggered, this, guarded(&MyWindowController::editFolderNameAction));
+    connect(m_ui->actionRemoveFolder, &QAction::triggered, this, guarded(&MyWindowController::removeFolderAction));
+    connect(m_ui->actionClearGarbage, &QAction::triggered, this, guarded(&MyWindowController::clearGarbage));
+    connect(m_ui->actionHelp, &QAction::triggered, this, guarded(&MyWindowController::showHelp));
+    validateMenus();
+}
+
+// ---- Commands
+
+void MyWindowController::runCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const FrameworkException& error) {
+        error.alertPanel(std::nullopt, "VellumDesktop");
+    } catch (const std::exception& error) {
+        FrameworkException("", error.what()).alertPanel(std::nullopt, "VellumDesktop");
+    }
+}
+
+std::function<void()> MyWindowController::guarded(void (MyWindowController::*command)())
+{
+    return [this, command] { runCommand([this, command] { (this->*command)(); }); };
+}
+
+// ---- Toolbar delegate
+
+void MyWindowController::InitToolbarItem(bool libraryMode)
+{
+    const auto local = [](const char* key) { return localized(key); };
+    m_toolbarItems.clear();
+    m_toolbarItems[kViewModeItem] = {libraryMode ? "viewmode.tiff" : "return.tiff", {}, {},
+                                     infoPlistString(libraryMode ? "thumbnail mode" : "back tip"),
+                                     &MyWindowController::viewModeAction};
+    m_toolbarItems[kSynchronizeItem] = {libraryMode ? "ic_upload.tiff" : "fullscreen.tiff", {}, {},
+                                        infoPlistString(libraryMode ? "synchronize tip" : "fullscreen tip"),
+                                        &MyWindowController::contentsSynchronizeAction};
+    m_toolbarItems[kDownloadItem] = {"ic_download.tiff", {}, {}, infoPlistString("download tip"),
+                                     &MyWindowController::downloadAction};
+    m_toolbarItems[kHelpItem] = {"help.tiff", {}, {}, local("HelpToolTip"), &MyWindowController::helpAction};
+    m_toolbarItems["Next"] = {"next.tiff", local("Next"), local("Next"), local("NextToolTip"),
+                              &MyWindowController::goToNextPage};
+    m_toolbarItems["Previous"] = {"previous.tiff", local("Previous"), local("Previous"), local("PreviousToolTip"),
+                                  &MyWindowController::goToPreviousPage};
+    m_toolbarItems["ZoomIn"] = {"zoomin.tiff", local("ZoomIn"), local("ZoomIn"), local("ZoomInToolTip"),
+                                &MyWindowController::zoomIn};
+    m_toolbarItems["ZoomOut"] = {"zoomout.tiff", local("ZoomOut"), local("ZoomOut"), local("ZoomOutToolTip"),
+                                 &MyWindowController::zoomOut};
+    m_toolbarItems["Print"] = {"print.tiff", local("Print"), local("Print"), local("Print"),
+                               &MyWindowController::printDocument};
+}
+
+ToolbarItem* MyWindowController::itemForItemIdentifier(const QString& identifier)
+{
+    auto* item = new ToolbarItem(identifier);
+    if (identifier == kSeparatorItem) {
+        item->action()->setSeparator(true);
+        return item;
+    }
+    if (identifier == kFlexibleSpaceItem || identifier == kSpaceItem) {
+        auto* space = new QWidget;
+        if (identifier == kFlexibleSpaceItem)
+            space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        else
+            space->setFixedWidth(16);
+        item->setView(space);
+        return item;
+    }
+    if (identifier == kPrintItem)
+        item->setAction([this](ToolbarItem*) { runCommand([this] { printDocument(); }); });
+    const auto found = m_toolbarItems.find(identifier);
+    if (found == m_toolbarItems.end())
+        return item; // the buy item and the standard items without a template start empty
+    const ItemTemplate& made = found->second;
+    item->setLabel(made.label);
+    item->setPaletteLabel(made.paletteLabel);
+    item->setImageFromFile(ResourceImage::path(made.image));
+    item->setToolTip(made.toolTip);
+    const auto action = made.action;
+    item->setAction([this, action](ToolbarItem*) { runCommand([this, action] { (this->*action)(); }); });
+    item->action()->setEnabled(validateToolbarItem(item));
+    return item;
+}
+
+QStringList MyWindowController::toolbarDefaultItemIdentifiers()
+{
+    return {kViewModeItem, kSynchronizeItem, kDownloadItem, kHelpItem, kBuyItem};
+}
+
+QStringList MyWindowController::toolbarAllowedItemIdentifiers()
+{
+    return toolbarDefaultItemIdentifiers() +
+           QStringList{"Next", "Previous", "ZoomIn", "ZoomOut", "Print", kPrintItem, kSeparatorItem,
+                       kFlexibleSpaceItem, kSpaceItem, kCustomizeItem};
+}
+
+QStringList MyWindowController::toolbarSelectableItemIdentifiers()
+{
+    return {kViewModeItem, kSynchronizeItem, kDownloadItem, kHelpItem, "Next", "Previous", "ZoomIn", "ZoomOut", "Print"};
+}
+
+bool MyWindowController::validateToolbarItem(const ToolbarItem* item) const
+{
+    // The page and zoom items follow the document view, which is not built yet: nothing to page.
+    static const QStringList documentItems = {"Next", "Previous", "ZoomIn", "ZoomOut"};
+    return !documentItems.contains(item->itemIdentifier());
+}
+
+void MyWindowController::validateToolbar() const
+{
+    for (ToolbarItem* item : m_toolbar->items()) {
+        if (!item->action()->isSeparator())
+            item->action()->setEnabled(validateToolbarItem(item));
+    }
+}
+
+void MyWindowController::validateMenuItem(QAction* item) const
+{
+    const int tag = item->property("tag").toInt();
+    if (tag == 211 || tag == 212)
+        item->setChecked(tag == m_currentListviewMenuItemTag);
+    else if (tag == 221 || tag == 222)
+        item->setChecked(tag == m_currentContentviewMenuItemTag);
+    item->setEnabled(true);
+}
+
+void MyWindowController::validateMenus() const
+{
+    for (QAction* item : m_ui->menuView->actions())
+        validateMenuItem(item);
+}
+
+QAction* MyWindowController::menuItemWithTag(int tag) const
+{
+    for (QAction* item : m_ui->menuView->actions()) {
+        if (item->property("tag").toInt() == tag)
+            return item;
+    }
+    return nullptr;
+}
+
+void MyWindowController::SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip)
+{
+    ToolbarItem* item = m_toolbar->itemWithIdentifier(identifier);
+    if (!item)
+        return;
+    item->setImageFromFile(imagePath);
+    item->setToolTip(toolTip);
+}
+
+void MyWindowController::SetBookStoreViewHidden(bool hidden)
+{
+    if (ToolbarItem* buy = m_toolbar->itemWithIdentifier(kBuyItem))
+        buy->action()->setVisible(!hidden);
+}
+
+// ---- Labels
+
+QString MyWindowController::GetTotalPath(const TreeNode* node) const
+{
+    QStringList titles;
+    for (; node; node = node->parentNode())
+        titles.prepend(node->nodeTitle());
+    return titles.join('/');
+}
+
+QStringList MyWindowController::GetCurrentLabelID() const
+{
+    const std::vector<TreeNode*> selected = m_treeController->selectedObjects();
+    if (selected.empty())
+        return {LabelNames::trashBoxID()};
+    const QString path = GetTotalPath(selected.front());
+    if (path == LabelNames::trashBox())
+        return {LabelNames::trashBoxID()};
+    if (path == LabelNames::allContents())
+        return {path};
+
+    const std::string name = LabelNames::withoutAllContents(path).toStdString();
+    VellumDB_Label table(VellumDBStartup::DefaultPaths().library);
+    table.OpenContents_DB();
+    std::vector<VellumDB_labeltable> rows;
+    table.GetAllData(rows);
+    QStringList ids;
+    for (const auto& row : rows) {
+        const std::string rowName = row.name.value_or("");
+        // A label stands for itself and the labels below it, never for "Novels" when it is "Novel".
+        if (row.label_id && (rowName == name || rowName.starts_with(name + "/")))
+            ids << QString::fromStdString(*row.label_id);
+    }
+    if (ids.isEmpty())
+        return {LabelNames::unlabeled()};
+    return ids;
+}
+
+void MyWindowController::UpdateOutlineView(const std::optional<QString>& labelPath)
+{
+    if (labelPath && !labelPath->isEmpty()) {
+        m_labelManager->SetSelectedIndexPath({0});
+        const LabelManager::IndexPath found = m_labelManager->GetIndexPathFromSpecifledLabel(*labelPath);
+        const bool fullMatch =
+            found != LabelManager::IndexPath{0} &&
+            found.size() == static_cast<std::size_t>(components(LabelNames::withoutAllContents(*labelPath)).size()) + 1;
+        if (fullMatch || *labelPath == LabelNames::allContents() || *labelPath == LabelNames::trashBox()) {
+            m_labelManager->SetSelectedIndexPath(found);
+            return;
+        }
+    }
+    m_labelManager->UpdateLabel();
+    m_ui->OutlineView->expand(m_treeController->indexForPath({0}));
+}
+
+// ---- Views
+
+QString MyWindowController::selectedTabLabel() const
+{
+    return m_ui->Tabview->tabText(m_ui->Tabview->currentIndex());
+}
+
+void MyWindowController::UpdateAllView()
+{
+    const QStringList ids = GetCurrentLabelID();
+    if (selectedTabLabel() != kListTabLabel) {
+        if (ids.front() == LabelNames::trashBoxID())
+            m_imageBrowserViewController->updateThumbTrashBoxView();
+        else
+            m_imageBrowserViewController->updateThumbView(ids);
+    } else {
+        m_tableviewController->updateTableView(ids);
+    }
+    if (m_progressDlgCtrl)
+        m_progressDlgCtrl->close();
+}
+
+void MyWindowController::handleTabChanged(int index)
+{
+    if (m_ui->Tabview->tabText(index) != kListTabLabel) {
+        m_imageBrowserViewController->updateThumbView(GetCurrentLabelID());
+        m_ui->SizeRange->show();
+    } else {
+        m_tableviewController->updateTableView(GetCurrentLabelID());
+        m_ui->TableView->show();
+        m_ui->SizeRange->hide();
+        SetBookStoreViewHidden(m_tableviewController->haveSalesInfoInSelection().isEmpty());
+    }
+}
+
+void MyWindowController::selectTab(int index)
+{
+    if (m_ui->Tabview->currentIndex() == index)
+        handleTabChanged(index);
+    else
+        m_ui->Tabview->setCurrentIndex(index);
+}
+
+bool MyWindowController::isViewerMode() const
+{
+    const ToolbarItem* item = m_toolbar->itemWithIdentifier(kViewModeItem);
+    return item && item->toolTip() == infoPlistString("back tip");
+}
+
+void MyWindowController::showLibraryViews()
+{
+    m_ui->webview->hide();
+    m_ui->vellumview->hide();
+    m_ui->SizeRange->show();
+    m_ui->AddFolderButton->show();
+    m_ui->RemoveButton->show();
+    m_ui->EditButton->show();
+    m_ui->splitview->show();
+}
+
+void MyWindowController::selectThumbTabAction()
+{
+    m_currentListviewMenuItemTag = 211;
+    selectTab(kThumbnailTab);
+    SetToolbarItemImage(kViewModeItem, ResourceImage::path("listmode.tiff"), infoPlistString("list mode"));
+    if (m_ui->splitview->isHidden())
+        showLibraryViews();
+    validateMenus();
+}
+
+void MyWindowController::selectListTabAction()
+{
+    m_currentListviewMenuItemTag = 212;
+    selectTab(kListTab);
+    SetToolbarItemImage(kViewModeItem, ResourceImage::path("viewmode.tiff"), infoPlistString("thumbnail mode"));
+    if (m_ui->splitview->isHidden()) {
+        showLibraryViews();
+        m_ui->SizeRange->hide();
+    }
+    validateMenus();
+}
+
+void MyWindowController::selectPDFViewAction()
+{
+    m_currentContentviewMenuItemTag = 221;
+    validateMenus();
+}
+
+void MyWindowController::selectWebViewAction()
+{
+    m_currentContentviewMenuItemTag = 222;
+    validateMenus();
+}
+
+void MyWindowController::viewModeAction()
+{
+    QString image;
+    QString toolTip;
+    if (isViewerMode()) {
+        showLibraryViews();
+        if (selectedTabLabel() != kThumbnailTabLabel) {
+            image = "viewmode.tiff";
+            toolTip = infoPlistString("thumbnail mode");
+            m_ui->SizeRange->hide();
+            m_tableviewController->updateTableView(GetCurrentLabelID());
+        } else {
+            image = "listmode.tiff";
+            toolTip = infoPlistString("list mode");
+            m_ui->SizeRange->show();
+        }
+        // The viewer's items sit at positions 6 to 10; the download item returns to position 3.
+        if (m_toolbar->visibleItems().size() > 7) {
+            for (int position : {10, 9, 8, 7, 6})
+                m_toolbar->removeItemAtIndex(position);
+        }
+        InitToolbarItem(true);
+        m_toolbar->insertItemWithItemIdentifier(kDownloadItem, 3);
+    } else if (selectedTabLabel() != kThumbnailTabLabel) {
+        selectTab(kThumbnailTab);
+        m_currentListviewMenuItemTag = 211;
+        image = "listmode.tiff";
+        toolTip = infoPlistString("list mode");
+    } else {
+        selectTab(kListTab);
+        m_currentListviewMenuItemTag = 212;
+        image = "viewmode.tiff";
+        toolTip = infoPlistString("thumbnail mode");
+    }
+    SetToolbarItemImage(kViewModeItem, ResourceImage::path(image), toolTip);
+    SetToolbarItemImage(kSynchronizeItem, ResourceImage::path("ic_upload.tiff"), infoPlistString("synchronize tip"));
+    validateMenus();
+    validateToolbar();
+}
+
+void MyWindowController::slidersMoved(int value)
+{
+    m_imageBrowserViewController->setZoomValue(value);
+}
+
+void MyWindowController::OutlineViewClickAction()
+{
+    UpdateAllView();
+}
+
+void MyWindowController::back()
+{
+    showLibraryViews();
+}
+
+// ---- Help and About
+
+void MyWindowController::helpAction()
+{
+    showHelp();
+}
+
+void MyWindowController::showHelp()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(VellumUtil::GetHelpPageURL())));
+}
+
+void MyWindowController::showVersion()
+{
+    const QString appName = QString::fromStdString(StringResource::getAppName());
+    // The standard About panel without a version line: the name and the notice.
+    QMessageBox::about(m_window.get(), QString::fromStdString(StringResource::getMenuAboutApp()),
+                       QStringLiteral("<h3>%1</h3><p>%2</p>")
+                           .arg(appName.toHtmlEscaped(),
+                                QStringLiteral("Copyright \u00a9 2026 The Vellum Desktop developers. All rights reserved.")));
+}
+
+// ---- Commands whose subsystems are not built yet. Each is wired to its menu item, toolbar item
+// or button and does nothing until its part lands.
+
+void MyWindowController::addFolderAction() {}        // label commands (not built yet)
+void MyWindowController::editFolderNameAction() {}   // label commands (not built yet)
+void MyWindowController::removeFolderAction() {}     // label commands (not built yet)
+void MyWindowController::clearGarbage() {}           // trash commands (not built yet)
+void MyWindowController::buyAction() {}              // store site list (not built yet)
+void MyWindowController::DownloadContents() {}       // download dialog (not built yet)
+void MyWindowController::PerformSync(bool) {}        // synchronisation worker (not built yet)
+void MyWindowController::OpenPDFContents(const QString&, const QString&, const QString&) {} // viewer (not built yet)
+void MyWindowController::enableFullScreen() {}       // viewer (not built yet)
+void MyWindowController::disableFullScreen() {}      // viewer (not built yet)
+void MyWindowController::goToNextPage() {}           // viewer (not built yet)
+void MyWindowController::goToPreviousPage() {}       // viewer (not built yet)
+void MyWindowController::zoomIn() {}                 // viewer (not built yet)
+void MyWindowController::zoomOut() {}                // viewer (not built yet)
+void MyWindowController::printDocument() {}          // viewer (not built yet)
+
+void MyWindowController::contentsSynchronizeAction()
+{
+    // The same item is the full-screen command while a content is shown.
+    if (m_toolbar->itemWithIdentifier(kSynchronizeItem) &&
+        m_toolbar->itemWithIdentifier(kSynchronizeItem)->toolTip() == infoPlistString("fullscreen tip"))
+        enableFullScreen();
+    else
+        PerformSync(false);
+}
+
+void MyWindowController::downloadAction()
+{
+    PerformSync(true);
+}
+
+void MyWindowController::synchronizeAction()
+{
+    PerformSync(false); // the network check comes with the network status monitors (not built yet)
+}
+
+void MyWindowController::restoreAction()
+{
+    PerformSync(true); // the network check comes with the network status monitors (not built yet)
+}

@@ -1,0 +1,154 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class ImageAndTextCell;
+class LabelManager;
+class MyImageBrowserViewController;
+class MyTableViewController;
+class ProgressDialogController;
+class QAction;
+class QMainWindow;
+class QSlider;
+class QTabWidget;
+class Toolbar;
+class ToolbarItem;
+class TreeController;
+class TreeNode;
+namespace Ui {
+class MainWindow;
+}
+
+// The library window ("MainWindow"): the label outline beside the thumbnail grid or the list,
+// the toolbar and the menus. It lives as long as the application. Main thread only; worker
+// threads reach it through MainThreadDispatcher.
+class MyWindowController final : public QObject {
+    Q_OBJECT
+public:
+    // Loads the window and sets it up from the library database (which must exist).
+    explicit MyWindowController(QObject* parent = nullptr);
+    ~MyWindowController() override;
+
+    QMainWindow* window() const { return m_window.get(); }
+    void showWindow();
+
+    // Redraws the current content view for the selected label; closes the progress dialog.
+    void UpdateAllView();
+    // Selects the label (a path as stored in the label table) when the tree has it, else
+    // rebuilds the tree from the label table.
+    void UpdateOutlineView(const std::optional<QString>& labelPath);
+    std::shared_ptr<ProgressDialogController> GetProgressDlgCtrl() const { return m_progressDlgCtrl; }
+    // The label IDs the selected label stands for: its own and those below it; the trash box's
+    // ID; the localized All-contents or Unlabeled name for those two.
+    QStringList GetCurrentLabelID() const;
+    // The label path of a node: its title and its ancestors' joined by "/", outermost first.
+    QString GetTotalPath(const TreeNode* node) const;
+    void SetBookStoreViewHidden(bool hidden);
+    // Sets the image (when the file yields one) and the tooltip of the toolbar's item.
+    void SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip);
+
+    // Not built yet: the download dialog, the viewer and synchronisation. Each is a no-op.
+    void DownloadContents();
+    void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
+    void PerformSync(bool download);
+
+    // Toolbar delegate: templates, a new item per identifier, identifier sets.
+    void InitToolbarItem(bool libraryMode);
+    ToolbarItem* itemForItemIdentifier(const QString& identifier);
+    static QStringList toolbarDefaultItemIdentifiers();
+    static QStringList toolbarAllowedItemIdentifiers();
+    static QStringList toolbarSelectableItemIdentifiers();
+    // Ticks the view menus' radio items; every item stays enabled.
+    void validateMenuItem(QAction* item) const;
+    bool validateToolbarItem(const ToolbarItem* item) const;
+
+    int currentListviewMenuItemTag() const { return m_currentListviewMenuItemTag; }
+    int currentContentviewMenuItemTag() const { return m_currentContentviewMenuItemTag; }
+    Toolbar* toolbar() const { return m_toolbar; }
+    TreeController* treeController() const { return m_treeController; }
+    LabelManager* labelManager() const { return m_labelManager.get(); }
+    QTabWidget* tabview() const;
+    QSlider* sizeRange() const;
+    MyImageBrowserViewController* imageBrowserViewController() const { return m_imageBrowserViewController; }
+    MyTableViewController* tableviewController() const { return m_tableviewController; }
+    QAction* menuItemWithTag(int tag) const;
+    // Whether the window shows a content (viewer mode) rather than the library.
+    bool isViewerMode() const;
+    // Text of a key in the "InfoPlist" strings table.
+    static QString infoPlistString(const char* key);
+
+public slots:
+    // Label and trash commands; not built yet (no-ops).
+    void addFolderAction();
+    void editFolderNameAction();
+    void removeFolderAction();
+    void clearGarbage();
+    // View menu: the grid (tag 211) or the list (tag 212).
+    void selectThumbTabAction();
+    void selectListTabAction();
+    // Content display for the next opening: built-in view (221) or web view (222).
+    void selectPDFViewAction();
+    void selectWebViewAction();
+    void viewModeAction();
+    // Synchronisation commands; not built yet (no-ops).
+    void contentsSynchronizeAction();
+    void downloadAction();
+    void synchronizeAction();
+    void restoreAction();
+    // Store site list; not built yet (no-op).
+    void buyAction();
+    void helpAction();
+    void showHelp();
+    void showVersion();
+    void slidersMoved(int value);
+    void OutlineViewClickAction();
+    void back();
+    // Viewer commands; not built yet (no-ops).
+    void enableFullScreen();
+    void disableFullScreen();
+    void goToNextPage();
+    void goToPreviousPage();
+    void zoomIn();
+    void zoomOut();
+    void printDocument();
+
+private:
+    struct ItemTemplate {
+        QString image;
+        QString label;
+        QString paletteLabel;
+        QString toolTip;
+        void (MyWindowController::*action)() = nullptr;
+    };
+
+    // Runs a command the user gave; an error it raises is shown, never passed to the event loop.
+    static void runCommand(const std::function<void()>& command);
+    std::function<void()> guarded(void (MyWindowController::*command)());
+    void setUpWindow();
+    void setUpToolbar();
+    void setUpMenus();
+    void handleTabChanged(int index);
+    void selectTab(int index);
+    void showLibraryViews();
+    QString selectedTabLabel() const;
+    void validateMenus() const;
+    void validateToolbar() const;
+
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    int m_currentListviewMenuItemTag = 211;
+    int m_currentContentviewMenuItemTag = 222;
+    Toolbar* m_toolbar = nullptr;
+    std::map<QString, ItemTemplate> m_toolbarItems;
+    MyImageBrowserViewController* m_imageBrowserViewController = nullptr;
+    MyTableViewController* m_tableviewController = nullptr;
+    TreeController* m_treeController = nullptr;
+    ImageAndTextCell* m_cell = nullptr;
+    std::unique_ptr<LabelManager> m_labelManager;
+    std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
+};
