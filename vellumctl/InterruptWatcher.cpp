@@ -5,8 +5,14 @@
 namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void onSignal(int)
+// The first signal asks for a clean cancel; a second one ends the program at once.
+void onSignal(int signal)
 {
+    if (g_interrupted) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
     g_interrupted = 1;
 }
 } // namespace

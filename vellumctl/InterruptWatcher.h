@@ -5,7 +5,8 @@
 #include <thread>
 
 // Turns Ctrl-C (SIGINT) and SIGTERM into a clean cancel while it lives: the callback runs once,
-// on a thread of its own, when one of them arrives. The previous handlers come back afterwards.
+// on a thread of its own, when one of them arrives; a second one ends the program at once. The
+// previous handlers come back afterwards.
 class InterruptWatcher final {
 public:
     explicit InterruptWatcher(std::function<void()> onInterrupt);
