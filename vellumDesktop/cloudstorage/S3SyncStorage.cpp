@@ -41,6 +41,15 @@ constexpr std::size_t kMaxThumbnailBytes = 32u * 1024u * 1024u;
 // One page of a bucket listing holds at most 1000 keys: well below this.
 constexpr std::uintmax_t kMaxListingBytes = 4u * 1024u * 1024u;
 
+// Whether a content's objects can be named after its contents ID (IDs are the library's and the
+// server's data; one that would name another key is skipped).
+bool hasObjectName(const std::optional<std::string>& contentsId)
+{
+    return contentsId && !contentsId->empty() &&
+           VLOperationExchangeWithAmazonS3::IsSafeObjectPath(
+               VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, *contentsId + "_thumb"));
+}
+
 } // namespace
 
 S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress)
@@ -232,7 +241,7 @@ void S3SyncStorage::GetNewContentsForS3(const std::string& libraryDBPath)
     for (const auto& row : rows) {
         if (m_cancelled)
             return;
-        if (!row.file_name || row.file_name->empty() || !row.contents_id || row.contents_id->empty())
+        if (!row.file_name || row.file_name->empty() || !hasObjectName(row.contents_id))
             continue;
         const std::string file = folder + "/" + *row.file_name;
         const std::int64_t size = fileSizeOf(file);
@@ -283,7 +292,7 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
                 } catch (const QNException&) {
                     // A thumbnail that cannot be fetched now is fetched on a later run.
                 }
-            } else if (row.contents_id && !row.contents_id->empty()) {
+            } else if (hasObjectName(row.contents_id)) {
                 if (!listed) {
                     stored = StoredContentKeys();
                     listed = true;
@@ -339,7 +348,7 @@ void S3SyncStorage::DownloadSelectedContent(std::int32_t contentsRowId, VLOperat
     VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
     contents.OpenContents_DB();
     auto row = contents.SelectDataFromID(contentsRowId);
-    if (!row || !row->contents_id || !row->file_name || row->file_name->empty())
+    if (!row || !hasObjectName(row->contents_id) || !row->file_name || row->file_name->empty())
         return;
     GetObjectFromS3_V2(S3GetContents, *row->contents_id, ContentsFolder() + "/" + *row->file_name, delegate);
 }

@@ -1,5 +1,6 @@
 #include "VLOperationExchangeWithAmazonS3.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,26 @@ std::string VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(int kind, 
     default:
         return name;
     }
+}
+
+bool VLOperationExchangeWithAmazonS3::IsSafeObjectPath(const std::string& path)
+{
+    if (path.empty() || path[0] != '/' || path.size() > 1024)
+        return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(start, end - start);
+        if (segment == "." || segment == "..")
+            return false;
+        for (const unsigned char c : segment)
+            if (!std::isalnum(c) && c != '.' && c != '_' && c != '-' && c != '~')
+                return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 std::string VLOperationExchangeWithAmazonS3::methodOf(int kind)
@@ -192,6 +213,9 @@ QNURLRequest VLOperationExchangeWithAmazonS3::makeS3Request(const VLDTOGetAwsInf
 
 void VLOperationExchangeWithAmazonS3::start()
 {
+    const bool copy = m_kind == S3CopyContents || m_kind == S3CopyDatabase || m_kind == S3CopyDatabaseBackup;
+    if (!IsSafeObjectPath(m_target) || (copy && !IsSafeObjectPath(m_sourcePath)))
+        throw QNException(QNExceptionName::kInvalidParam, 0, "Not a storage object name: " + m_target);
     const std::string date = dateText(QNUtil::now());
     const auto info = getAwsInfo(awsInfoQuery(m_kind, m_target, m_bucketName, m_sourcePath, date), m_staging);
     if (!info->hasStatus("50000")) {

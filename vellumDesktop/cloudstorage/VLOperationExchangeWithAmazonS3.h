@@ -29,7 +29,8 @@ public:
                                     const std::string& bucket, VLOperationDelegate* delegate, bool staging,
                                     QNProgress::IControl* progress);
 
-    // Runs the exchange. Raises "QNEXHttpException" (code = status) when the signature is
+    // Runs the exchange. Raises "QNInvalidParam" for an object path that is not safe
+    // (IsSafeObjectPath), "QNEXHttpException" (code = status) when the signature is
     // refused, "QNURLConnectException" when the web-library server cannot be reached, and
     // "QNOSErrorException" when the upload or save file cannot be read or written. A failed
     // storage exchange raises nothing: statusCode() is then not 200 (0 without an answer).
@@ -48,6 +49,10 @@ public:
 
     // The object path of a name for a kind.
     static std::string convertLocalNameToS3Name(int kind, const std::string& name);
+    // Whether an object path can travel in a request line as it is and names exactly one key:
+    // "/" followed by segments of A-Z a-z 0-9 "." "_" "-" "~", none of them "." or "..".
+    // Names come from the library database and the server; start() refuses any other.
+    static bool IsSafeObjectPath(const std::string& path);
     static std::string methodOf(int kind);
     // "x-amz-acl" value of the kind; empty for kinds without one.
     static std::string aclOf(int kind);

@@ -39,6 +39,11 @@ void VLOperationGetS3Contents::run()
         main(); // sets the flags of an operation cancelled before it started
         return;
     }
+    if (!VLOperationExchangeWithAmazonS3::IsSafeObjectPath(m_targetPath)) {
+        connectionError(makeConnectionError("ConnectionError code : 0", "Not a storage object name: " + m_targetPath));
+        endCancelled();
+        return;
+    }
     const std::string date = VLOperationExchangeWithAmazonS3::dateText(QNUtil::now());
     std::shared_ptr<VLDTOGetAwsInfo> info;
     try {

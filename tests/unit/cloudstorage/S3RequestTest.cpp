@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AwsSignatureV2.h"
+#include "QNException.h"
 #include "QNUtilCodec.h"
 #include "VLOperationExchangeWithAmazonS3.h"
 #include "VLOperationGetS3Contents.h"
@@ -186,4 +187,38 @@ TEST(S3AwsInfoAnswer, LastElementWins)
     EXPECT_EQ(info->getBucketName(), "bk");
     EXPECT_TRUE(info->hasStatus("50000"));
     EXPECT_FALSE(VLDTOGetAwsInfo::initWithResultString("not xml")->hasStatus("50000"));
+}
+
+// Object names come from the library database and the server: one that would travel as another
+// key, a query or a fragment is refused before anything is sent.
+TEST(S3ObjectNames, OnlyPlainKeysAreSent)
+{
+    struct Case {
+        const char* path;
+        bool safe;
+    };
+    const std::vector<Case> cases = {
+        {"/contents/ab/abc123", true},
+        {"/contents/ab/abc123_thumb", true},
+        {"/db/backup/user-1_202612150230", true},
+        {"/db/u1_0a0b0c0d~", true},
+        {"/", true},
+        {"/contents/../db/u1", false},
+        {"/contents/ab/abc?acl", false},
+        {"/contents/ab/abc#x", false},
+        {"/contents/a b/a b", false},
+        {"/contents/%2e/x", false},
+        {"contents/ab/abc", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Exchange::IsSafeObjectPath(c.path), c.safe) << c.path;
+
+    Exchange exchange(S3GetContents, "../db/u1", std::nullopt, std::nullopt, nullptr, false, nullptr);
+    try {
+        exchange.start();
+        FAIL() << "sent";
+    } catch (const QNException& error) {
+        EXPECT_EQ(error.name(), QNExceptionName::kInvalidParam);
+    }
 }
