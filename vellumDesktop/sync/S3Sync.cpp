@@ -53,12 +53,12 @@ std::int32_t toInt(const std::string& text)
 void openTable(VellumDB& table)
 {
     sqlite3* handle = table.OpenContents_DB();
-    if (table.path() != *VellumUtil::GetFilePath(VellumUtil::LibraryDB, true))
+    if (table.path() == S3SyncStorage::ContentsFolder() + "/" + S3Sync::kWorkingCopyName)
         sqlite3_exec(handle, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
 }
 
 // Whether the file is an SQLite database with a contents table.
-bool IsLibraryDatabase(const std::string& path)
+bool isLibraryDatabase(const std::string& path)
 {
     sqlite3* db = nullptr;
     bool library = false;
@@ -115,7 +115,7 @@ void S3Sync::RegistContentsData()
         VellumUtil::ProgressUpdate(progress(), 60, "VLS3SyncUploadDatabase", false);
         // A cloud copy that is no library database is left where it is, untouched, and does
         // not keep this library from synchronising.
-        if (IsLibraryDatabase(cloudCopy)) {
+        if (isLibraryDatabase(cloudCopy)) {
             registAllContents(cloudCopy);
             BackupAndDeleteDatabaseOnS3();
         }
@@ -231,7 +231,7 @@ bool S3Sync::SyncServerDBProcess()
 {
     m_liveKeptChanging = false;
     const std::string live = LibraryPath();
-    const std::string work = ContentsFolder() + "/c_work";
+    const std::string work = ContentsFolder() + "/" + kWorkingCopyName;
     // The offline queue lives in the live database: sent before the snapshot, so that emptying
     // it is part of what the working copy starts from.
     VLServerConnectionWrapper::SendOfflineLog();

@@ -69,6 +69,8 @@ public:
     void ApplyServerChanges(const std::string& libraryDBPath, const ServerChanges& changes);
 
     static constexpr int kMergeTries = 3;
+    // The working copy's file in the contents folder.
+    static constexpr const char* kWorkingCopyName = "c_work";
     static constexpr int kPageSize = 50;
 
 protected:
