@@ -13,6 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "QNHttpTransfer.h"
+#include "QNUtilDate.h"
+#include "TestCertificates.h"
+
 extern char** environ;
 
 S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& keyFile, const std::string& bucket)
@@ -63,6 +67,38 @@ S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& key
     ::waitpid(m_pid, nullptr, 0);
     m_pid = -1;
     throw std::runtime_error("s3rver did not start in time");
+}
+
+S3rverProcess& S3rverProcess::Shared()
+{
+    static TestCertificates certificates;
+    static S3rverProcess server(certificates.certFile(), certificates.keyFile(), "vellum-first");
+    server.m_caFile = certificates.caFile();
+    return server;
+}
+
+const std::string& S3rverProcess::caFile() const
+{
+    return m_caFile;
+}
+
+std::string S3rverProcess::CreateBucket()
+{
+    const std::string bucket = "vellum-" + std::to_string(::getpid()) + "-" + std::to_string(++m_buckets);
+    QNURLRequest request("https://" + bucket + "." + host() + "/", "PUT");
+    // s3rver takes any well-formed signature of its key (see the start options).
+    request.setValueForHTTPHeaderFieldWithoutCapitalisation(std::string("AWS ") + kAccessKey + ":unchecked",
+                                                            "Authorization");
+    request.setValueForHTTPHeaderFieldWithoutCapitalisation(
+        QNUtil::formatUnicodePattern(QNUtil::now(), "EEE, dd MMM yyyy H:mm:ss z", true), "Date");
+    const auto previous = QNHttpTransfer::CABundle();
+    QNHttpTransfer::SetCABundle(m_caFile);
+    const auto result = QNHttpTransfer::perform(request, {});
+    QNHttpTransfer::SetCABundle(previous);
+    if (result.errorCode != 0 || result.response.statusCode != 200)
+        throw std::runtime_error("s3rver did not create bucket " + bucket + ": " + result.errorDescription + " " +
+                                 std::to_string(result.response.statusCode));
+    return bucket;
 }
 
 S3rverProcess::~S3rverProcess()

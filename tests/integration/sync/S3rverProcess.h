@@ -5,11 +5,18 @@
 #include "ScopedTempDir.h"
 
 // The S3-compatible storage of the integration tests (s3rver from tools/s3) on a free loopback
-// port, over HTTPS with the test's certificate, one bucket, buckets addressed as
-// <bucket>.s3.localhost. Its access key and secret are both "S3RVER". Stopped on destruction.
+// port, over HTTPS with a throw-away CA of its own, buckets addressed as <bucket>.s3.localhost.
+// Its access key and secret are both "S3RVER". Stopped on destruction.
 class S3rverProcess final {
 public:
     S3rverProcess(const std::string& certFile, const std::string& keyFile, const std::string& bucket);
+
+    // One server for the whole test program (starting one takes about a second); each test
+    // makes a bucket of its own with CreateBucket.
+    static S3rverProcess& Shared();
+    // Creates a fresh, empty bucket and returns its name; throws std::runtime_error on failure.
+    std::string CreateBucket();
+    const std::string& caFile() const;
     ~S3rverProcess();
     S3rverProcess(const S3rverProcess&) = delete;
     S3rverProcess& operator=(const S3rverProcess&) = delete;
@@ -23,6 +30,8 @@ public:
 
 private:
     ScopedTempDir m_dir;
+    std::string m_caFile;
+    int m_buckets = 0;
     std::string m_bucket;
     pid_t m_pid = -1;
     int m_port = 0;

@@ -64,7 +64,7 @@ TEST_F(StorageTest, ErrorDocumentKeepsStatusAndWritesNoSaveFile)
     get.start();
     EXPECT_EQ(get.statusCode(), 404);
     EXPECT_EQ(get.errorMessage().at("Code"), "NoSuchKey");
-    EXPECT_EQ(get.bucketName(), kBucket);
+    EXPECT_EQ(get.bucketName(), m_bucket);
     EXPECT_FALSE(std::filesystem::exists(save));
 }
 

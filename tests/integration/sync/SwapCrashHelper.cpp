@@ -14,9 +14,7 @@ int main(int argc, char** argv)
     }
     const std::string live = std::string(argv[1]) + "/contents";
     const std::string work = std::string(argv[1]) + "/c_work";
-    // Tells the test that start-up is over and swaps are under way.
-    std::fclose(std::fopen((std::string(argv[1]) + "/started").c_str(), "w"));
-    for (;;) {
+    for (bool first = true;; first = false) {
         LiveDatabaseSwap swap(live);
         swap.TakeWorkingCopy(work);
         sqlite3* db = nullptr;
@@ -24,5 +22,8 @@ int main(int argc, char** argv)
         sqlite3_exec(db, "INSERT INTO merged(bytes) VALUES(randomblob(20000))", nullptr, nullptr, nullptr);
         sqlite3_close(db);
         swap.ReplaceIfUnchanged(work);
+        // Tells the test that a swap has finished and the next ones are under way.
+        if (first)
+            std::fclose(std::fopen((std::string(argv[1]) + "/started").c_str(), "w"));
     }
 }

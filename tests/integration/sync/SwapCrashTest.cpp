@@ -49,7 +49,7 @@ TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
         pid_t pid = 0;
         ASSERT_EQ(::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ), 0);
         const std::string started = folder.file("started");
-        for (int wait = 0; wait < 2000 && ::access(started.c_str(), F_OK) != 0; ++wait)
+        for (int wait = 0; wait < 20000 && ::access(started.c_str(), F_OK) != 0; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         ::kill(pid, SIGKILL);
@@ -63,8 +63,8 @@ TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
         EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok") << kill;
         const long long now = std::stoll("0" + queryText(db, "SELECT count(*) FROM merged"));
         sqlite3_close(db);
-        EXPECT_GE(now, rows) << "a finished swap was lost at kill " << kill;
+        // Each run was killed after at least one finished swap: that one is never lost.
+        EXPECT_GT(now, rows) << "a finished swap was lost at kill " << kill;
         rows = now;
     }
-    EXPECT_GT(rows, 0) << "no swap ever finished: the kills came too early to test anything";
 }

@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 #include <sstream>
 
+#include "QNHttpTransfer.h"
 #include "SqliteStatement.h"
+#include "VellumConfigFile.h"
 #include "StorageSettings.h"
 #include "VLOperationExchangeWithAmazonS3.h"
 #include "VellumDB_Contents.h"
@@ -20,10 +22,15 @@
 void SyncFixture::SetUp()
 {
     RegistrationFixture::SetUp();
-    m_s3 = std::make_unique<S3rverProcess>(m_certificates.certFile(), m_certificates.keyFile(), kBucket);
+    auto& s3 = S3rverProcess::Shared();
+    m_bucket = s3.CreateBucket();
+    const std::string trusted = m_bundle->path() + "/trusted-cas.pem";
+    writeFile(trusted, readFile(m_certificates.caFile()) + readFile(s3.caFile()));
+    VellumConfigFile().SetConfigInfo("ca_bundle", trusted);
+    QNHttpTransfer::SetCABundle(trusted);
     StorageSettings storage;
-    storage.host = m_s3->host();
-    storage.bucket = kBucket;
+    storage.host = s3.host();
+    storage.bucket = m_bucket;
     storage.accessId = S3rverProcess::kAccessKey;
     storage.secretKey = "S3RVER";
     auto lock = m_server->database().lock();
@@ -32,7 +39,6 @@ void SyncFixture::SetUp()
 
 void SyncFixture::TearDown()
 {
-    m_s3.reset();
     RegistrationFixture::TearDown();
 }
 

@@ -11,13 +11,12 @@
 #include "VellumDB_contentstable.h"
 
 // A library whose account is known to a reference server (HTTPS, throw-away CA) that signs
-// storage requests for an s3rver bucket on the same CA. Server-side contents, labels and sales
+// storage requests for a bucket of its own in the shared s3rver (HTTPS, another throw-away CA);
+// the library trusts both CAs through its "ca_bundle" setting. Server-side contents, labels and sales
 // are written straight into the server's database, as another library of the account would
 // leave them.
 class SyncFixture : public RegistrationFixture {
 protected:
-    static constexpr const char* kBucket = "vellum-library";
-
     void SetUp() override;
     void TearDown() override;
 
@@ -55,5 +54,6 @@ protected:
     // Removes a content's rows from the library database, as emptying the trash does.
     void removeLocalRow(std::int32_t id);
 
-    std::unique_ptr<S3rverProcess> m_s3;
+    // This test's bucket in the shared storage server.
+    std::string m_bucket;
 };
