@@ -53,15 +53,22 @@ bool hasObjectName(const std::optional<std::string>& contentsId)
 } // namespace
 
 S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress)
-    : m_userId(readUserId()), m_progress(progress), m_staging(VLServerConnectionWrapper::isAccessStaging()),
-      m_queue(std::make_shared<OperationQueue>(3))
+    : m_userId(readUserId()), m_progress(progress), m_staging(VLServerConnectionWrapper::isAccessStaging())
 {
+}
+
+std::shared_ptr<OperationQueue> S3SyncStorage::queue()
+{
+    std::lock_guard lock(m_exchangeMutex);
+    if (!m_queue)
+        m_queue = std::make_shared<OperationQueue>(3);
+    return m_queue;
 }
 
 S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress, std::int32_t contentsRowId,
                              std::shared_ptr<OperationQueue> queue)
     : m_userId(readUserId()), m_progress(progress), m_staging(VLServerConnectionWrapper::isAccessStaging()),
-      m_queue(queue ? std::move(queue) : std::make_shared<OperationQueue>(3))
+      m_queue(std::move(queue))
 {
     VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
     contents.OpenContents_DB();
@@ -192,7 +199,7 @@ bool S3SyncStorage::GetObjectFromS3_V3(int kind, const std::string& name, VLOper
     auto download = std::make_shared<VLOperationGetS3Contents>(
         "/contents/" + objectName.substr(0, 2) + "/" + objectName, m_tempPath, delegate, m_staging);
     setCurrentExchange(download);
-    m_queue->addOperation(download, [download] { download->run(); });
+    queue()->addOperation(download, [download] { download->run(); });
     return true;
 }
 

@@ -69,7 +69,8 @@ public:
     const std::string& userId() const { return m_userId; }
     bool isStaging() const { return m_staging; }
     QNProgress::IControl* progress() const { return m_progress; }
-    const std::shared_ptr<OperationQueue>& queue() const { return m_queue; }
+    // The queue of asynchronous downloads (made on first use for a synchronisation run).
+    std::shared_ptr<OperationQueue> queue();
     const std::string& temporaryPath() const { return m_tempPath; }
     const std::string& contentPath() const { return m_contentPath; }
     // Makes the operation the one SetCancel reaches.
