@@ -39,3 +39,12 @@ std::vector<VellumDB_contentssalestable> VellumDB_ContentsSales::SelectDataByCol
         rows.push_back({query.int32("id"), query.int32("sales_id")});
     return rows;
 }
+
+std::vector<VellumDB_contentssalestable> VellumDB_ContentsSales::GetAllData()
+{
+    std::vector<VellumDB_contentssalestable> rows;
+    Statement query = Prepare("SELECT id,sales_id FROM library_contents_sales");
+    while (query.step())
+        rows.push_back({query.int32("id"), query.int32("sales_id")});
+    return rows;
+}

@@ -18,5 +18,7 @@ public:
     // Deletes every link of the content. Raises without a message.
     void DeleteData(std::int32_t contentsId);
     // Every row whose column ("id" or "sales_id") equals the value.
+    // Every row, in one query (the content views read a whole library at once).
+    std::vector<VellumDB_contentssalestable> GetAllData();
     std::vector<VellumDB_contentssalestable> SelectDataByColumn(const std::string& column, const std::string& value);
 };

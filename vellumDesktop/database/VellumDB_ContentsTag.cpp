@@ -68,3 +68,12 @@ std::vector<VellumDB_contentstagtable> VellumDB_ContentsTag::SelectDataByColumnT
 {
     return Select(column, value, false);
 }
+
+std::vector<VellumDB_contentstagtable> VellumDB_ContentsTag::GetAllData()
+{
+    std::vector<VellumDB_contentstagtable> rows;
+    Statement query = Prepare("SELECT id,label_id FROM library_contents_tag");
+    while (query.step())
+        rows.push_back({query.int32("id"), query.text("label_id")});
+    return rows;
+}

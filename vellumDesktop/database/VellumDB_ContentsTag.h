@@ -23,6 +23,8 @@ public:
 
     std::optional<VellumDB_contentstagtable> SelectDataByColumn(const std::string& column, const std::string& value);
     // Every matching row; empty for an unknown column.
+    // Every row, in one query (the content views read a whole library at once).
+    std::vector<VellumDB_contentstagtable> GetAllData();
     std::vector<VellumDB_contentstagtable> SelectDataByColumnToArray(const std::string& column, const std::string& value);
 
 private:

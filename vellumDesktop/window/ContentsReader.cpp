@@ -24,22 +24,43 @@ std::vector<VellumDB_contentsinfotable> ContentsReader::infoRowsNewestFirst()
     return rows;
 }
 
+void ContentsReader::loadAll()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    for (const auto& tag : m_tags.GetAllData())
+        m_tagById.emplace(tag.id, tag.label_id.value_or("")); // the first tag of a content counts
+    std::vector<VellumDB_contentstable> rows;
+    m_contents.GetAllData(rows);
+    for (auto& row : rows)
+        m_contentsById.emplace(row.id, std::move(row));
+    for (const auto& link : m_sales.GetAllData())
+        m_withSales.insert(link.id);
+}
+
 std::optional<std::string> ContentsReader::tagOf(std::int32_t id)
 {
-    const auto tag = m_tags.SelectDataByColumn("id", std::to_string(id));
-    if (!tag)
+    loadAll();
+    const auto found = m_tagById.find(id);
+    if (found == m_tagById.end())
         return std::nullopt;
-    return tag->label_id.value_or("");
+    return found->second;
 }
 
 std::optional<VellumDB_contentstable> ContentsReader::contentsOf(std::int32_t id)
 {
-    return m_contents.SelectDataFromID(id);
+    loadAll();
+    const auto found = m_contentsById.find(id);
+    if (found == m_contentsById.end())
+        return std::nullopt;
+    return found->second;
 }
 
 bool ContentsReader::hasSalesInfo(std::int32_t id)
 {
-    return !m_sales.SelectDataByColumn("id", std::to_string(id)).empty();
+    loadAll();
+    return m_withSales.count(id) > 0;
 }
 
 std::string ContentsReader::contentsFilePath(const std::optional<std::string>& fileName)

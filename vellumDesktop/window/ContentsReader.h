@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,14 @@ public:
     static std::string contentsFilePath(const std::optional<std::string>& fileName);
 
 private:
+    // Reads the tag, contents and sales tables whole on first use: a few queries per refill
+    // instead of three per content.
+    void loadAll();
+
+    bool m_loaded = false;
+    std::unordered_map<std::int32_t, std::string> m_tagById;
+    std::unordered_map<std::int32_t, VellumDB_contentstable> m_contentsById;
+    std::set<std::int32_t> m_withSales;
     VellumDB_Contents m_contents;
     VellumDB_ContentsInfo m_info;
     VellumDB_ContentsTag m_tags;
