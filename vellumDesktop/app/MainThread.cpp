@@ -1,0 +1,78 @@
+#include "MainThread.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "AppDelegate.h"
+#include "FrameworkException.h"
+#include "MainThreadDispatcher.h"
+#include "OpenContentsFile.h"
+#include "ProgressControl.h"
+#include "ProgressDialogController.h"
+#include "QNBundle.h"
+
+std::atomic<int> MainThread::s_running{0};
+
+void MainThread::DetachThreadMain(const std::string& fileName, AppDelegate* appDelegate)
+{
+    ++s_running;
+    QPointer<AppDelegate> delegate(appDelegate);
+    try {
+        std::thread([fileName, delegate] {
+            // The object has no state: a run may outlive the starter's reference to it.
+            MainThread().threadMain(fileName, delegate);
+            --s_running;
+        }).detach();
+    } catch (...) {
+        --s_running;
+        throw;
+    }
+}
+
+void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> appDelegate)
+{
+    std::shared_ptr<ProgressDialogController> dialog;
+    MainThreadDispatcher::performAndWait([&] {
+        if (!appDelegate)
+            return;
+        dialog = appDelegate->GetProgressDlgCtrl();
+        if (dialog)
+            dialog->showWindow();
+    });
+
+    std::optional<FrameworkException> failure;
+    std::string label;
+    try {
+        ProgressControl progress(dialog);
+        OpenFile(fileName, &progress, label);
+    } catch (const FrameworkException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = FrameworkException("", error.what());
+    }
+
+    if (failure) {
+        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        MainThreadDispatcher::performAndWait([&] {
+            if (appDelegate)
+                appDelegate->UpdateWindow(std::nullopt);
+        });
+        return;
+    }
+    try {
+        MainThreadDispatcher::performAndWait([&] {
+            if (appDelegate)
+                appDelegate->UpdateWindow(label.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(label)));
+        });
+        MainThreadDispatcher::performAndWait([&] {
+            if (appDelegate)
+                appDelegate->AutoSaveToWebLibrary();
+        });
+    } catch (const FrameworkException& error) {
+        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    } catch (const std::exception& error) {
+        FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    }
+}
