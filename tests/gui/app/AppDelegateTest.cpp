@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <unistd.h>
 
 #include "AccountDialogController.h"
 #include "AccountStore.h"
@@ -27,6 +29,7 @@
 #include "Reachability.h"
 #include "ScopedEnv.h"
 #include "ScopedTempDir.h"
+#include "SingleInstance.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
 #include "VellumDBUtil.h"
@@ -369,6 +372,36 @@ private slots:
         // Another change to reachable sends again.
         delegate.reachabilityChanged(delegate.hostReach());
         QTRY_COMPARE(sent.load(), 2);
+    }
+
+    void aSecondLaunchHandsItsFileToTheRunningApplicationAndEnds()
+    {
+        LibraryFixture library;
+        ScopedTempDir runtime;
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+        VellumConfigFile().SetConfigInfo("production_host", "127.0.0.1:1");
+        const QString program = QString::fromStdString(std::string(std::getenv("VELLUM_BINARY_DIR")) +
+                                                       "/VellumDesktop.app/bin/vellumDesktop");
+        const QString socket = SingleInstance::SocketPath(QString::fromStdString(VellumUtil::GetMyAppPath()),
+                                                          QString::number(::getuid()));
+        QVERIFY(socket.startsWith(QString::fromStdString(runtime.path())));
+
+        QProcess first;
+        first.start(program, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 60000);
+
+        for (const QStringList& arguments : {QStringList{"/tmp/VL1/purchase.vld"},
+                                             QStringList{"-cmd", "open", "-i", "/tmp/VL2/purchase.vld"}, QStringList{}}) {
+            QProcess second;
+            second.start(program, arguments);
+            QVERIFY(second.waitForFinished(60000));
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+        }
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
     }
 };
 
