@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppDelegate.h"
+#include "MyWindowController.h"
 #include "FrameworkException.h"
 #include "MainThreadDispatcher.h"
 #include "OpenContentsFile.h"
@@ -75,4 +76,92 @@ void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> a
     } catch (const std::exception& error) {
         FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
     }
+}
+
+void MainThread::DetachThreadS3Sync(MyWindowController* window, bool isDownload, SyncRun run)
+{
+    ++s_running;
+    QPointer<MyWindowController> target(window);
+    try {
+        std::thread([target, isDownload, run = std::move(run)] {
+            MainThread().threadS3Sync(target, isDownload, run);
+            --s_running;
+        }).detach();
+    } catch (...) {
+        --s_running;
+        throw;
+    }
+}
+
+void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run)
+{
+    std::shared_ptr<ProgressDialogController> dialog;
+    MainThreadDispatcher::performAndWait([&] {
+        if (!window)
+            return;
+        dialog = window->GetProgressDlgCtrl();
+        if (dialog)
+            dialog->showWindow();
+    });
+
+    std::optional<FrameworkException> failure;
+    try {
+        ProgressControl progress(dialog);
+        if (run)
+            run(&progress, isDownload);
+    } catch (const QNException& error) {
+        failure = StorageErrorForUser(error);
+    } catch (const FrameworkException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = FrameworkException("", error.what());
+    }
+    if (failure) {
+        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        // The views stay as they were; only the progress dialog goes.
+        MainThreadDispatcher::performAndWait([&] {
+            if (dialog)
+                dialog->close();
+        });
+        return;
+    }
+    try {
+        MainThreadDispatcher::performAndWait([&] {
+            if (window)
+                window->UpdateAllView();
+        });
+        MainThreadDispatcher::performAndWait([&] {
+            if (window)
+                window->UpdateOutlineView(std::nullopt);
+        });
+        if (isDownload)
+            MainThreadDispatcher::performAndWait([&] {
+                if (window)
+                    window->DownloadContents();
+            });
+    } catch (const FrameworkException& error) {
+        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    }
+}
+
+QNException MainThread::StorageErrorForUser(const QNException& error)
+{
+    const char* key = nullptr;
+    switch (error.code()) {
+    case 50011:
+        key = "VLErrS3ServiceStop";
+        break;
+    case 50012:
+        key = "VLErrS3Maintenance";
+        break;
+    case 50010:
+        key = "VLErrS3InvalidParam";
+        break;
+    case 50099:
+        key = "VLErrS3InternalErr";
+        break;
+    default:
+        return error;
+    }
+    return QNException(QNExceptionName::kHttp, error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
 }

@@ -374,6 +374,67 @@ private slots:
         QTRY_COMPARE(sent.load(), 2);
     }
 
+    void storageErrorsAreWordedForTheUser_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("key"); // "" for unchanged
+        QTest::newRow("service stopped") << 50011 << "VLErrS3ServiceStop";
+        QTest::newRow("maintenance") << 50012 << "VLErrS3Maintenance";
+        QTest::newRow("invalid parameter") << 50010 << "VLErrS3InvalidParam";
+        QTest::newRow("internal error") << 50099 << "VLErrS3InternalErr";
+        QTest::newRow("other code") << 50013 << "";
+        QTest::newRow("no code") << 0 << "";
+    }
+    void storageErrorsAreWordedForTheUser()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        LibraryFixture library(false);
+        const QNException original(QNExceptionName::kURLConnect, code, "from the server");
+        const QNException shown = MainThread::StorageErrorForUser(original);
+        QCOMPARE(shown.code(), code);
+        if (key.isEmpty()) {
+            QCOMPARE(shown.name(), original.name());
+            QCOMPARE(shown.reason(), original.reason());
+        } else {
+            QCOMPARE(shown.name(), std::string("QNEXHttpException"));
+            QCOMPARE(shown.reason(), localized(key.toUtf8().constData()));
+        }
+    }
+
+    void aSynchronisationRunRefreshesTheViewsOnlyWhenItSucceeded()
+    {
+        LibraryFixture library;
+        AccountStore::Save("demo", "code");
+        AppDelegate delegate;
+        useLoopbackServerHost();
+        delegate.applicationDidFinishLaunching();
+        MyWindowController* window = delegate.windowController();
+        const auto dialog = window->GetProgressDlgCtrl();
+        std::atomic<bool> ranOnWorker{false};
+        std::atomic<int> direction{-1};
+        const auto mainThread = std::this_thread::get_id();
+
+        MainThread().DetachThreadS3Sync(window, true, [&](QNProgress::IControl* progress, bool isDownload) {
+            ranOnWorker = std::this_thread::get_id() != mainThread && progress != nullptr;
+            direction = isDownload ? 1 : 0;
+        });
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        QVERIFY(ranOnWorker.load());
+        QCOMPARE(direction.load(), 1);
+        QVERIFY(m_alerts->messages().empty());
+        QVERIFY(!dialog->window()->isVisible()); // closed by the redraw
+
+        // The storage service in maintenance: its text is shown, the dialog does not stay open.
+        MainThread().DetachThreadS3Sync(window, false, [](QNProgress::IControl*, bool) {
+            throw QNException(QNExceptionName::kURLConnect, 50012, "maintenance");
+        });
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        QCOMPARE(m_alerts->messages().size(), std::size_t(1));
+        QVERIFY(m_alerts->messages().front().find(localized("VLErrS3Maintenance")) != std::string::npos);
+        QVERIFY(!dialog->window()->isVisible());
+    }
+
     void aSecondLaunchHandsItsFileToTheRunningApplicationAndEnds()
     {
         LibraryFixture library;
