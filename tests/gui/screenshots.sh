@@ -2,7 +2,8 @@
 # Takes screenshots of the desktop application under Xvfb, on a temporary demo library:
 #   tests/gui/screenshots.sh [build folder] [output folder]
 # Writes app-screen.png (the X screen with the running vellumDesktop), window-label-grid.png,
-# window-all-grid.png, window-all-list.png and alert-error.png (Qt's own grab of the windows).
+# window-all-grid.png, window-all-list.png, account-dialog.png and alert-error.png (Qt's own grab
+# of the windows).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
