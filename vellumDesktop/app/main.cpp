@@ -1,5 +1,6 @@
 // vellumDesktop: the library of purchased publications, as a desktop application.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
@@ -11,6 +12,7 @@
 #include "AppDelegate.h"
 #include "AppStartup.h"
 #include "FrameworkException.h"
+#include "MainThread.h"
 #include "MyWindowController.h"
 #include "OpenContentsFile.h"
 #include "QNBundle.h"
@@ -34,6 +36,16 @@ int showStartupError(const FrameworkException& error)
 QString absolute(const std::string& path)
 {
     return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
+// A file-open run still going at quit is given a little time to end: it hands its window updates
+// to this thread and must not find the application gone.
+void waitForFileOpenRuns()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (MainThread::RunningCount() > 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 int run(QApplication& app, int argc, char** argv)
@@ -83,7 +95,9 @@ int run(QApplication& app, int argc, char** argv)
             const QString path = absolute(*launchFile);
             QTimer::singleShot(0, &delegate, [&delegate, path] { delegate.applicationOpenFile(path); });
         }
-        return QApplication::exec();
+        const int status = QApplication::exec();
+        waitForFileOpenRuns();
+        return status;
     } catch (const FrameworkException& error) {
         return showStartupError(error);
     } catch (const std::exception& error) {
