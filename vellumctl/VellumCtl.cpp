@@ -6,12 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "DownloadCommand.h"
 #include "Exception.h"
 #include "LibraryStartup.h"
 #include "OpenContentsFile.h"
 #include "QNBundle.h"
 #include "QNException.h"
 #include "QNUtilFile.h"
+#include "SyncCommand.h"
 #include "TerminalProgress.h"
 #include "VellumConfigFile.h"
 #include "VellumDBUtil.h"
@@ -115,7 +117,9 @@ void VellumCtl::printUsage(std::FILE* out)
                "  add DATAFILE                           register a store's data file\n"
                "  list [--label PATH] [--trash]          id, download ID, type, title, author, label, file present\n"
                "  labels                                 label ID and name of every label\n"
-               "  info ID                                everything the library knows of one content\n",
+               "  info ID                                everything the library knows of one content\n"
+               "  sync [--download]                      synchronise with the web library and cloud storage\n"
+               "  download (ID | --all)                  fetch content files that are not on this computer\n",
                out);
 }
 
@@ -156,6 +160,10 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
         labels();
     else if (command == "info")
         info(args);
+    else if (command == "sync")
+        return SyncCommand(m_out, m_err).run(args);
+    else if (command == "download")
+        return DownloadCommand(m_out, m_err).run(args);
     else
         usageError("unknown command \"" + command + "\".");
     return 0;

@@ -6,8 +6,10 @@
 // The command-line front end: the same library, registration and web-library calls as the
 // desktop application, for people who script their library and for end-to-end tests.
 //   vellumctl [--bundle DIR] init | account --user ID [--access-code CODE] | add DATAFILE
-//           | list [--label PATH] [--trash] | labels | info ID
-// Exit status 0 on success; a failure is reported on standard error and gives 1.
+//           | list [--label PATH] [--trash] | labels | info ID | sync [--download]
+//           | download (ID | --all)
+// Exit status 0 on success; a failure is reported on standard error and gives 1; a cancelled
+// sync or download (Ctrl-C) gives 130.
 class VellumCtl final {
 public:
     VellumCtl(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}

@@ -1,0 +1,393 @@
+// A download-direction synchronisation of 10,000 contents (200 pages of the contents list) into an
+// empty library, beside the sqlite3 shell inserting the same rows in one transaction; and three
+// content downloads at once from the reference server's store, beside curl fetching the same
+// files in parallel. The reference server runs as its own process (plain HTTP, debug mode), so
+// the memory figures are the client's own: the peak growth of resident memory while it works.
+//
+//   build/rel/bench/bench_sync [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "OperationQueue.h"
+#include "S3Sync.h"
+#include "VLOperationDownloadFile.h"
+#include "VellumConfigFile.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_Identity.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kContents = 10000;
+constexpr const char* kUser = "benchuser";
+constexpr const char* kCode = "bench-access-code";
+
+std::string shell(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        throw std::runtime_error("could not run " + command);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()))
+        output += buffer;
+    return output;
+}
+
+void exec(sqlite3* db, const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string text = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error(text);
+    }
+}
+
+// Resident memory of this process, in bytes.
+long long residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Samples resident memory while it lives; peakGrowth() is the highest value above the start.
+class MemorySampler {
+public:
+    MemorySampler() : m_start(residentBytes()), m_peak(m_start)
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                m_peak = std::max<long long>(m_peak, residentBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~MemorySampler() { stop(); }
+    void stop()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+            m_peak = std::max<long long>(m_peak, residentBytes());
+        }
+    }
+    double peakGrowthMB() const { return static_cast<double>(m_peak - m_start) / 1048576.0; }
+
+private:
+    long long m_start;
+    std::atomic<long long> m_peak;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/vellum-sync-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+// The reference server as its own process.
+class WebLibd {
+public:
+    explicit WebLibd(const std::string& dataDir) : m_dataDir(dataDir) {}
+    ~WebLibd() { stop(); }
+
+    // Runs an admin command; returns what it printed on standard output.
+    std::string admin(const std::string& arguments, const std::string& input = {}) const
+    {
+        const std::string command = (input.empty() ? std::string() : "printf '%s\\n' '" + input + "' | ") +
+                                    std::string(WEBLIBD_PROGRAM) + " admin --data '" + m_dataDir + "' " + arguments +
+                                    " 2>/dev/null";
+        return shell(command);
+    }
+
+    void start()
+    {
+        const std::string log = m_dataDir + "/serve.log";
+        const std::vector<std::string> argv = {WEBLIBD_PROGRAM, "serve", "--data", m_dataDir, "--quiet"};
+        std::vector<char*> raw;
+        for (const auto& arg : argv)
+            raw.push_back(const_cast<char*>(arg.c_str()));
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&m_pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
+            throw std::runtime_error("could not start weblibd");
+        posix_spawn_file_actions_destroy(&actions);
+        const std::regex listening("listening on (http://[0-9.]+:[0-9]+)");
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream in(log);
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string output = text.str();
+            std::smatch match;
+            if (std::regex_search(output, match, listening)) {
+                baseUrl = match[1];
+                host = baseUrl.substr(7);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        throw std::runtime_error("weblibd did not start");
+    }
+
+    void stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+    std::string database() const { return m_dataDir + "/weblibd.sqlite3"; }
+    std::string baseUrl;
+    std::string host;
+
+private:
+    std::string m_dataDir;
+    pid_t m_pid = -1;
+};
+
+// A library in a temporary application folder whose account the server knows, in debug mode
+// against the server (plain HTTP to the staging host).
+struct Setup {
+    TempDir dir;
+    WebLibd server{dir.path + "/server"};
+    VellumDBStartup::Paths paths;
+
+    Setup()
+    {
+        std::filesystem::create_directories(dir.path + "/server");
+        setenv("VELLUM_BUNDLE", (dir.path + "/VellumDesktop.app").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir.path + "/xdg").c_str(), 1);
+        server.admin(std::string("create-account --user ") + kUser + " --access-code-stdin", kCode);
+    }
+
+    void startLibrary()
+    {
+        server.start();
+        paths = VellumDBStartup::DefaultPaths();
+        VellumDBStartup::InitDataBase(paths, "Trash");
+        VellumDB_Identity identity(paths.identity);
+        identity.OpenContents_DB();
+        identity.InsertData({"aid", kUser});
+        identity.InsertData({"ac", kCode});
+        if (!identity.SelectDataFromName("lid"))
+            identity.InsertData({"lid", "0123456789abcdef0123456789abcdef"});
+        VellumConfigFile config;
+        config.SetConfigInfo("debug_mode", "1");
+        config.SetConfigInfo("staging_host", server.host);
+    }
+};
+
+std::string contentSql(int i)
+{
+    const std::string n = std::to_string(i);
+    return "INSERT INTO contents(download_id, user_id, contents_id, file_type, title, author, keywords,"
+           " distributor_name, distributor_url, file_size, original_file_name, page_count, label_id, download_date,"
+           " last_access_date, last_modify, changed) VALUES('download" +
+           n + "', '" + kUser + "', 'contents" + n + "', '1', 'Title of content number " + n + "', 'Author " +
+           std::to_string(i % 300) + "', 'novel mystery', 'Store', 'https://store.example/', 123456, 'Original " + n +
+           ".pdf', 240, 'label" + std::to_string(i % 20) +
+           "', '2026-01-02 03:04:05', '2026-01-02 03:04:05', '2026-01-02 03:04:05', 1);"
+           "INSERT INTO contents_sales VALUES('download" +
+           n + "', " + std::to_string(10000 + i % 10) + ");";
+}
+
+void BM_SyncDownload10000Contents(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Setup setup;
+        {
+            sqlite3* db = nullptr;
+            sqlite3_open(setup.server.database().c_str(), &db);
+            exec(db, "BEGIN");
+            for (int s = 0; s < 10; ++s)
+                exec(db, "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed) VALUES(" +
+                             std::to_string(10000 + s) + ", 'Store', 1, 'https://store.example/', "
+                                                         "'https://store.example/icon.png', 1)");
+            for (int l = 0; l < 20; ++l)
+                exec(db, "INSERT INTO label(user_id, label_id, name, changed) VALUES('" + std::string(kUser) +
+                             "', 'label" + std::to_string(l) + "', 'Label " + std::to_string(l) + "', 1)");
+            for (int i = 1; i <= kContents; ++i)
+                exec(db, contentSql(i));
+            exec(db, "COMMIT");
+            sqlite3_close(db);
+        }
+        setup.startLibrary();
+        MemorySampler memory;
+        const auto start = std::chrono::steady_clock::now();
+        S3Sync sync(nullptr);
+        const bool merged = sync.SyncServerDBProcess();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        memory.stop();
+        state.SetIterationTime(seconds);
+        VellumDB_Contents contents(setup.paths.library);
+        contents.OpenContents_DB();
+        if (!merged || contents.GetRowsFromTable("library_contents") != kContents)
+            state.SkipWithError("the synchronisation did not bring every content");
+        state.counters["peak_rss_growth_MB"] = memory.peakGrowthMB();
+    }
+}
+BENCHMARK(BM_SyncDownload10000Contents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The anchor: the same rows (contents, information, tag and sales links) written by the sqlite3
+// shell into an empty library in one transaction.
+void BM_Shell_Insert10000Contents(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TempDir dir;
+        setenv("VELLUM_BUNDLE", (dir.path + "/VellumDesktop.app").c_str(), 1);
+        auto paths = VellumDBStartup::DefaultPaths();
+        VellumDBStartup::InitDataBase(paths, "Trash");
+        std::ostringstream sql;
+        sql << ".timer on\nBEGIN;\n";
+        for (int i = 1; i <= kContents; ++i) {
+            const std::string n = std::to_string(i);
+            sql << "INSERT INTO library_contents(id,contents_id,download_id,original_file_name,file_name,file_type,"
+                   "last_modify,delete_flag,file_size,registerd,upload,recycle,global_id) VALUES("
+                << n << ",'contents" << n << "','download" << n << "','Original " << n << ".pdf','" << std::hex
+                << (0x10000000 + i) << std::dec
+                << "','1','2026-01-02 03:04:05',0,123456,1,0,0,1);\n"
+                   "INSERT INTO library_contents_info(id,title,author,distributor_name,distributor_url,keywords,"
+                   "page_count,thumb_filename,download_date,last_access_date) VALUES("
+                << n << ",'Title of content number " << n << "','Author " << i % 300
+                << "','Store','https://store.example/','novel mystery',240,'" << std::hex << (0x20000000 + i)
+                << std::dec << "','2026-01-02 03:04:05','2026-01-02 03:04:05');\n"
+                << "INSERT INTO library_contents_tag VALUES(" << n << ",'label" << i % 20 << "');\n"
+                << "INSERT INTO library_contents_sales VALUES(" << n << "," << 10000 + i % 10 << ");\n";
+        }
+        sql << "COMMIT;\n";
+        const std::string script = dir.path + "/insert.sql";
+        std::ofstream(script) << sql.str();
+        const std::string output = shell("sqlite3 -batch '" + paths.library + "' < '" + script + "' 2>&1");
+        static const std::regex real(R"(Run Time: real ([0-9.]+))");
+        double total = 0;
+        for (std::sregex_iterator it(output.begin(), output.end(), real), end; it != end; ++it)
+            total += std::stod((*it)[1]);
+        state.SetIterationTime(total);
+    }
+}
+BENCHMARK(BM_Shell_Insert10000Contents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Three store files of the given size (MB) served by the reference server.
+struct Store {
+    Setup setup;
+    std::vector<std::string> urls;
+    std::int64_t bytes = 0;
+
+    explicit Store(int megabytes)
+    {
+        const std::string chunk(1 << 20, 'v');
+        for (int f = 0; f < 3; ++f) {
+            const std::string file = setup.dir.path + "/content" + std::to_string(f) + ".bin";
+            {
+                std::ofstream out(file, std::ios::binary);
+                for (int m = 0; m < megabytes; ++m) {
+                    out << chunk;
+                    out << static_cast<char>('a' + f); // files differ
+                }
+            }
+            // Contents of this type are named by their MD5 digest, which the command prints.
+            std::string id = setup.server.admin("add-publication --file '" + file + "' --type QNEPUB --name content.bin");
+            while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
+                id.pop_back();
+            if (id.empty())
+                throw std::runtime_error("the store did not take " + file);
+            std::filesystem::remove(file);
+            urls.push_back("/store/contents/" + id + "/content.bin");
+            bytes += static_cast<std::int64_t>(megabytes) * ((1 << 20) + 1);
+        }
+        setup.startLibrary();
+        for (auto& url : urls)
+            url = setup.server.baseUrl + url;
+    }
+};
+
+void BM_Download3Files(benchmark::State& state)
+{
+    Store store(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto queue = std::make_shared<OperationQueue>(3);
+        std::vector<std::shared_ptr<VLOperationDownloadFile>> downloads;
+        MemorySampler memory;
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t f = 0; f < store.urls.size(); ++f) {
+            auto download = std::make_shared<VLOperationDownloadFile>(
+                store.urls[f], store.setup.dir.path + "/got" + std::to_string(f), nullptr);
+            downloads.push_back(download);
+            queue->addOperation(download, [download] { download->run(); });
+        }
+        queue->waitUntilAllOperationsAreFinished();
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        memory.stop();
+        state.SetIterationTime(seconds);
+        std::int64_t got = 0;
+        for (std::size_t f = 0; f < downloads.size(); ++f)
+            got += static_cast<std::int64_t>(std::filesystem::file_size(store.setup.dir.path + "/got" + std::to_string(f)));
+        if (got != store.bytes)
+            state.SkipWithError("a download is incomplete");
+        state.counters["MB_per_s"] = static_cast<double>(got) / 1048576.0 / seconds;
+        state.counters["peak_rss_growth_MB"] = memory.peakGrowthMB();
+    }
+}
+BENCHMARK(BM_Download3Files)->Arg(20)->Arg(200)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The anchor: curl fetching the same three files in parallel.
+void BM_Curl_Download3Files(benchmark::State& state)
+{
+    Store store(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::string command = "curl -s --parallel --parallel-max 3";
+        for (std::size_t f = 0; f < store.urls.size(); ++f)
+            command += " -o '" + store.setup.dir.path + "/curl" + std::to_string(f) + "' '" + store.urls[f] + "'";
+        const auto start = std::chrono::steady_clock::now();
+        shell(command);
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        state.counters["MB_per_s"] = static_cast<double>(store.bytes) / 1048576.0 / seconds;
+    }
+}
+BENCHMARK(BM_Curl_Download3Files)->Arg(200)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,170 @@
+// Downloads of contents the library knows but does not hold: from the store's address or from
+// cloud storage, at most three at once, checked after storage downloads, cancellable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "ContentDownload.h"
+#include "FaultInjector.h"
+#include "OperationQueue.h"
+#include "S3Sync.h"
+#include "SyncFixture.h"
+#include "VLDTO.h"
+#include "VLOperation.h"
+#include "VellumDB_Contents.h"
+
+namespace {
+
+// One item of the download dialog: its own sync object, the events it saw.
+class DownloadItem final : public VLOperationDelegate {
+public:
+    DownloadItem(std::int32_t id, std::shared_ptr<OperationQueue> queue) : id(id), sync(nullptr, id, std::move(queue)) {}
+
+    void start() { ContentDownload::DownloadSelectedContent_V2(sync, id, this); }
+
+    void operationDidFinish(VLOperation&, const std::shared_ptr<VLDTO>& answer) override
+    {
+        ContentDownload::DoAfterDownload(sync, id);
+        std::lock_guard lock(mutex);
+        finished.push_back(answer->getStatus().value_or(""));
+    }
+    void operationDidErrorCatch(VLOperation&, const std::shared_ptr<VLDTO>& answer) override
+    {
+        std::lock_guard lock(mutex);
+        errors.push_back(answer->getStatus().value_or(""));
+    }
+    void operationStartDownLoading(VLOperation&, double expected) override { expectedLength = expected; }
+    void operationDidReceiveData(VLOperation&, double received) override { receivedLength = received; }
+
+    std::int32_t id;
+    S3Sync sync;
+    std::mutex mutex;
+    std::vector<std::string> finished;
+    std::vector<std::string> errors;
+    std::atomic<double> expectedLength = -2;
+    std::atomic<double> receivedLength = 0;
+};
+
+class DownloadTest : public SyncFixture {
+protected:
+    // Two store publications and three contents held only in storage, known to the library
+    // after a synchronisation.
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        for (int n = 1; n <= 2; ++n) {
+            const std::string contentsId = stock("QNPDF", "Store title " + std::to_string(n));
+            serverContent("storedownload" + std::to_string(n), contentsId, "Store " + std::to_string(n));
+        }
+        S3SyncStorage storage(nullptr);
+        for (int n = 1; n <= 3; ++n) {
+            const std::string contentsId = "st" + std::to_string(n) + "content";
+            const std::string source = contentsFolder() + "/source" + std::to_string(n);
+            writeFile(source, std::string(1000 * n, static_cast<char>('a' + n)));
+            ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, contentsId, contentsFolder() + "/upload_s3", source));
+            std::filesystem::remove(source);
+            serverContent("clouddownload" + std::to_string(n), contentsId, "Cloud " + std::to_string(n));
+        }
+        S3Sync sync(nullptr);
+        ASSERT_TRUE(sync.DownloadProcess());
+    }
+
+    std::string contentFile(const std::string& downloadId) { return contentsFolder() + "/" + *rowOf(downloadId).file_name; }
+};
+
+} // namespace
+
+TEST_F(DownloadTest, DirectAndStorageDownloadsThreeAtATime)
+{
+    auto queue = std::make_shared<OperationQueue>(3);
+    // Every download waits a little for its signature or its store answer, so they overlap.
+    FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:delay=300");
+    FaultInjector::setFromOption(m_server->database(), "store:delay=300");
+    std::vector<std::unique_ptr<DownloadItem>> items;
+    for (const auto& row : localRows())
+        items.push_back(std::make_unique<DownloadItem>(row.id, queue));
+    ASSERT_EQ(items.size(), 5u);
+    for (auto& item : items)
+        item->start();
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(queue->peakConcurrency(), 3u);
+
+    for (int n = 1; n <= 2; ++n) {
+        const auto row = rowOf("storedownload" + std::to_string(n));
+        EXPECT_FALSE(row.contents_url.value_or("").empty()) << "the store's address came with the list";
+        EXPECT_EQ(std::filesystem::file_size(contentFile("storedownload" + std::to_string(n))),
+                  std::stoull(serverValue("SELECT file_size FROM publication WHERE contents_id = '" + *row.contents_id +
+                                          "'")));
+    }
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(readFile(contentFile("clouddownload" + std::to_string(n))) ==
+                    std::string(1000 * n, static_cast<char>('a' + n)))
+            << n;
+    for (auto& item : items) {
+        EXPECT_EQ(item->finished.size(), 1u);
+        EXPECT_TRUE(item->errors.empty()) << (item->errors.empty() ? "" : item->errors.front());
+        EXPECT_EQ(item->receivedLength, item->expectedLength);
+        EXPECT_FALSE(std::filesystem::exists(item->sync.temporaryPath())) << "no scratch file is left";
+    }
+}
+
+TEST_F(DownloadTest, StorageDownloadOfAnotherSizeIsDiscarded)
+{
+    const auto id = idOf("clouddownload2");
+    S3Sync sync(nullptr, id, nullptr);
+    writeFile(sync.temporaryPath(), "too short");
+    EXPECT_FALSE(ContentDownload::DoAfterDownload(sync, id));
+    EXPECT_FALSE(std::filesystem::exists(contentFile("clouddownload2")));
+    EXPECT_FALSE(std::filesystem::exists(sync.temporaryPath()));
+}
+
+TEST_F(DownloadTest, StoreAnswerNotFoundEndsWithOneError)
+{
+    auto row = rowOf("storedownload1");
+    row.contents_url = *row.contents_url + "-missing";
+    {
+        VellumDB_Contents contents(libraryPath());
+        contents.OpenContents_DB();
+        contents.UpdateData(row);
+    }
+    auto queue = std::make_shared<OperationQueue>(3);
+    DownloadItem item(row.id, queue);
+    item.start();
+    queue->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(item.errors, std::vector<std::string>{"ConnectionError code : 404"});
+    EXPECT_TRUE(item.finished.empty());
+    EXPECT_FALSE(std::filesystem::exists(contentFile("storedownload1")));
+}
+
+TEST_F(DownloadTest, CancelMidDownloadLeavesNoPartialFile)
+{
+    struct Case {
+        const char* name;
+        const char* downloadId;
+        const char* endpoint;
+    };
+    const std::vector<Case> cases = {
+        {"direct", "storedownload1", "store"},
+        {"storage", "clouddownload1", "GetAwsInfo"},
+    };
+    for (const auto& c : cases) {
+        FaultInjector::setFromOption(m_server->database(), std::string(c.endpoint) + ":delay=1200:1");
+        auto queue = std::make_shared<OperationQueue>(3);
+        DownloadItem item(idOf(c.downloadId), queue);
+        item.start();
+        // The fault, limited to one request, is gone once the download's request reached the server.
+        for (int i = 0; i < 2000 && serverValue(std::string("SELECT count(*) FROM fault WHERE api = '") + c.endpoint +
+                                                "'") != "0";
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        item.sync.SetCancel();
+        item.sync.DeleteTempFile();
+        queue->waitUntilAllOperationsAreFinished();
+        EXPECT_TRUE(item.finished.empty()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(contentFile(c.downloadId))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(item.sync.temporaryPath())) << c.name;
+        FaultInjector::clear(m_server->database(), "");
+    }
+}

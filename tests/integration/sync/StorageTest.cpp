@@ -1,0 +1,100 @@
+// The storage operations against a real S3-compatible server, signed by the reference server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "FaultInjector.h"
+#include "QNException.h"
+#include "QNUtilDate.h"
+#include "S3SyncStorage.h"
+#include "SyncFixture.h"
+#include "VLOperationExchangeWithAmazonS3.h"
+
+namespace {
+
+class StorageTest : public SyncFixture {};
+
+bool hasTemporaryObject(const std::vector<std::string>& keys)
+{
+    return std::any_of(keys.begin(), keys.end(), [](const std::string& key) { return key.back() == '~'; });
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(StorageTest, SafeStoreAndFetchRoundTrip)
+{
+    S3SyncStorage storage(nullptr);
+    const std::string source = contentsFolder() + "/source.pdf";
+    writeFile(source, std::string(70000, 'x') + "end");
+    ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "ab12cd", contentsFolder() + "/upload_s3", source));
+    const auto keys = storedContentKeys();
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "contents/ab/ab12cd"), keys.end());
+    EXPECT_FALSE(hasTemporaryObject(keys)) << "the temporary object is removed";
+    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/upload_s3"));
+
+    const auto before = folderEntries(contentsFolder());
+    const std::string destination = contentsFolder() + "/fetched.pdf";
+    ASSERT_TRUE(storage.GetObjectFromS3(S3GetContents, "ab12cd", destination));
+    EXPECT_EQ(readFile(destination), readFile(source));
+    EXPECT_EQ(storage.StoredObjectSize(S3HeadContents, "ab12cd"), 70003);
+
+    // A missing object leaves the destination as it was and no scratch file behind.
+    writeFile(destination, "keep me");
+    EXPECT_FALSE(storage.GetObjectFromS3(S3GetContents, "ffmissing", destination));
+    EXPECT_EQ(readFile(destination), "keep me");
+    auto after = folderEntries(contentsFolder());
+    after.erase(std::remove(after.begin(), after.end(), "fetched.pdf"), after.end());
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(StorageTest, ErrorDocumentKeepsStatusAndWritesNoSaveFile)
+{
+    const std::string save = contentsFolder() + "/never";
+    VLOperationExchangeWithAmazonS3 get(S3GetContents, "99nothere", save, std::nullopt, nullptr, false, nullptr);
+    get.start();
+    EXPECT_EQ(get.statusCode(), 404);
+    EXPECT_EQ(get.errorMessage().at("Code"), "NoSuchKey");
+    EXPECT_EQ(get.bucketName(), m_bucket);
+    EXPECT_FALSE(std::filesystem::exists(save));
+}
+
+TEST_F(StorageTest, DatabaseBackupCopiesBeforeDeleting)
+{
+    S3SyncStorage storage(nullptr);
+    const std::string database = contentsFolder() + "/db-copy";
+    writeFile(database, "database bytes");
+    ASSERT_TRUE(storage.SetObjectToS3(S3PutDatabase, kUser, contentsFolder() + "/upload_s3", database));
+    EXPECT_EQ(storedObject(S3GetDatabase, kUser), "database bytes");
+    const std::string minuteBefore = QNUtil::formatUTC(QNUtil::now(), "%Y%m%d%H%M");
+    storage.BackupAndDeleteDatabaseOnS3();
+    const std::string minuteAfter = QNUtil::formatUTC(QNUtil::now(), "%Y%m%d%H%M");
+    EXPECT_FALSE(storedObject(S3GetDatabase, kUser)) << "the database object moved away";
+    // The backup is named by the minute of the backup, in UTC.
+    auto backup = storedObject(S3GetDatabase, std::string("backup/") + kUser + "_" + minuteBefore);
+    if (!backup)
+        backup = storedObject(S3GetDatabase, std::string("backup/") + kUser + "_" + minuteAfter);
+    EXPECT_EQ(backup, "database bytes");
+}
+
+TEST_F(StorageTest, RefusedSignatureRaisesWithTheStatus)
+{
+    S3SyncStorage storage(nullptr);
+    FaultInjector::set(m_server->database(), "GetAwsInfo", FaultInjector::parse("status=50012"));
+    try {
+        storage.StoredObjectSize(S3HeadContents, "ab12cd");
+        FAIL() << "no error";
+    } catch (const QNException& error) {
+        EXPECT_EQ(error.name(), QNExceptionName::kHttp);
+        EXPECT_EQ(error.code(), 50012);
+    }
+}

@@ -1,0 +1,70 @@
+// The synchronisation's swap killed at random moments always leaves a live database that
+// opens, passes its integrity check and holds every swap that had finished.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "ScopedTempDir.h"
+
+extern char** environ;
+
+namespace {
+
+std::string queryText(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW &&
+        sqlite3_column_text(statement, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    return value;
+}
+
+} // namespace
+
+TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
+{
+    ScopedTempDir folder;
+    const std::string live = folder.file("contents");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(live.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE merged(n INTEGER PRIMARY KEY, bytes BLOB)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const std::string helper = std::string(std::getenv("VELLUM_BINARY_DIR")) + "/tests/sync_swap_crash_helper";
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delayMs(2, 40);
+    long long rows = 0;
+    for (int kill = 0; kill < 50; ++kill) {
+        std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(folder.path().c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        const std::string started = folder.file("started");
+        for (int wait = 0; wait < 20000 && ::access(started.c_str(), F_OK) != 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::unlink(started.c_str());
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself: " << status;
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(live.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << kill;
+        EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok") << kill;
+        const long long now = std::stoll("0" + queryText(db, "SELECT count(*) FROM merged"));
+        sqlite3_close(db);
+        // Each run was killed after at least one finished swap: that one is never lost.
+        EXPECT_GT(now, rows) << "a finished swap was lost at kill " << kill;
+        rows = now;
+    }
+}

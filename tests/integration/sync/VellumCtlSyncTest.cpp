@@ -1,0 +1,129 @@
+// "vellumctl sync" and "vellumctl download" end to end, and their cancel on Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "FaultInjector.h"
+#include "RunProgram.h"
+#include "S3SyncStorage.h"
+#include "SyncFixture.h"
+#include "VellumDBUtil.h"
+
+extern char** environ;
+
+namespace {
+
+class VellumCtlSyncTest : public SyncFixture {
+protected:
+    ProgramResult vellumctl(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv = {BuiltProgram("vellumctl"), "--bundle", m_bundle->path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProgram(argv);
+    }
+
+    // What a synchronisation changes: the date and the contents rows. (Every start of the
+    // program stamps the trash label, so the file's bytes are not compared here.)
+    std::string libraryState()
+    {
+        std::string state = VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()).value_or("never") + "\n";
+        for (const auto& row : localRows())
+            state += *row.download_id + " " + std::to_string(row.registerd) + " " + std::to_string(row.delete_flag) + "\n";
+        return state;
+    }
+
+    // Starts vellumctl, sends Ctrl-C while the server holds back its answer to `api` and
+    // returns the exit status.
+    int interrupted(const std::vector<std::string>& args, const std::string& api)
+    {
+        FaultInjector::setFromOption(m_server->database(), api + ":delay=2000:1");
+        std::vector<std::string> argv = {BuiltProgram("vellumctl"), "--bundle", m_bundle->path()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (auto& arg : argv)
+            raw.push_back(arg.data());
+        raw.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        const int error = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0)
+            return -1;
+        // A fault limited to one request is gone once that request reached the server.
+        for (int i = 0; i < 2000 && serverValue("SELECT count(*) FROM fault WHERE api = '" + api + "'") != "0"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(pid, SIGINT);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+} // namespace
+
+TEST_F(VellumCtlSyncTest, SyncThenDownloadEverything)
+{
+    const std::string storeId = stock("QNPDF", "Store title");
+    serverContent("storedownload1", storeId, "From the store");
+    serverContent("clouddownload1", "cloud1content", "From storage");
+    {
+        S3SyncStorage storage(nullptr);
+        const std::string source = contentsFolder() + "/source";
+        writeFile(source, "stored content bytes");
+        ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "cloud1content", contentsFolder() + "/upload_s3", source));
+        std::filesystem::remove(source);
+    }
+    auto sync = vellumctl({"sync", "--download"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.err;
+    EXPECT_NE(sync.out.find("synchronised (download)"), std::string::npos) << sync.out;
+    EXPECT_NE(sync.out.find("2 contents are not on this computer"), std::string::npos) << sync.out;
+
+    auto download = vellumctl({"download", "--all"});
+    ASSERT_EQ(download.exitCode, 0) << download.err;
+    EXPECT_EQ(readFile(contentsFolder() + "/" + *rowOf("clouddownload1").file_name), "stored content bytes");
+    EXPECT_GT(std::filesystem::file_size(contentsFolder() + "/" + *rowOf("storedownload1").file_name), 0u);
+
+    auto again = vellumctl({"download", std::to_string(idOf("clouddownload1"))});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.out.find("already here"), std::string::npos) << again.out;
+
+    auto upload = vellumctl({"sync"});
+    EXPECT_EQ(upload.exitCode, 0) << upload.err;
+}
+
+TEST_F(VellumCtlSyncTest, RefusalsAndCancelLeaveTheLibraryAsItWas)
+{
+    serverContent("clouddownload1", "cloud1content", "From storage");
+    ASSERT_EQ(vellumctl({"sync", "--download"}).exitCode, 0);
+
+    FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:status=50012");
+    localContent("newlocal", "nl1", "New local", "bytes", true);
+    const std::string before = libraryState();
+    auto refused = vellumctl({"sync"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find(localized("VLErrS3Maintenance")), std::string::npos) << refused.err;
+    EXPECT_EQ(libraryState(), before);
+    FaultInjector::clear(m_server->database(), "");
+
+    // Ctrl-C while a download waits for its signature: no partial file, exit status 130.
+    EXPECT_EQ(interrupted({"download", "--all"}, "GetAwsInfo"), 130);
+    const auto row = rowOf("clouddownload1");
+    EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/" + *row.file_name));
+
+    // Ctrl-C while the contents list is on its way: the run stops and the library stays.
+    serverContent("clouddownload2", "cloud2content", "Second", "", 0);
+    const std::string synced = libraryState();
+    EXPECT_EQ(interrupted({"sync", "--download"}, "GetContents"), 130);
+    EXPECT_EQ(libraryState(), synced);
+}

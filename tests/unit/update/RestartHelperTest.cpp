@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "RestartHelper.h"
+#include "RunProgram.h"
+#include "ScopedTempDir.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kAppDir = VELLUM_TEST_APP_DIR;
+
+pid_t spawnSleep(const char* seconds)
+{
+    pid_t pid = 0;
+    char* argv[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>(seconds), nullptr};
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+    return pid;
+}
+
+int waitExitCode(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(RestartHelper, StartsTheProgramOnlyAfterTheOldProcessHasEnded)
+{
+    ScopedTempDir dir;
+    const std::string marker = dir.file("started");
+    const pid_t old = spawnSleep("1");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t helper = RestartHelper::Start(kAppDir, old, {"/usr/bin/touch", marker});
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "started while the old process still ran";
+    // The old process is not collected here: a process that has ended but is not yet collected
+    // counts as ended.
+    EXPECT_EQ(waitExitCode(helper), 0);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    waitExitCode(old);
+}
+
+TEST(RestartHelper, ProcessAlreadyGoneStartsAtOnce)
+{
+    ScopedTempDir dir;
+    const pid_t old = spawnSleep("0");
+    waitExitCode(old);
+    const pid_t helper = RestartHelper::Start(kAppDir, old, {"/usr/bin/touch", dir.file("started")});
+    EXPECT_EQ(waitExitCode(helper), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("started")));
+}
+
+TEST(RestartHelper, GivesUpAfterTheTimeOutAndRefusesBadCommandLines)
+{
+    ScopedTempDir dir;
+    const std::string helper = RestartHelper::HelperPath(kAppDir);
+    const auto timedOut = RunProgram({helper, "--timeout", "1", std::to_string(::getpid()), "/usr/bin/touch", dir.file("x")});
+    EXPECT_EQ(timedOut.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x")));
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"123"}, {"abc", "/bin/true"}, {"-5", "/bin/true"}, {"--timeout", "x", "1", "/bin/true"}})
+    {
+        std::vector<std::string> argv = {helper};
+        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_EQ(RunProgram(argv).exitCode, 2) << argv.size();
+    }
+    EXPECT_EQ(RunProgram({helper, "999999999", "/nonexistent/program"}).exitCode, 127);
+}

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "QNException.h"
+#include "QNUtilFile.h"
+#include "RunProgram.h"
+#include "ScopedEnv.h"
+#include "ScopedTempDir.h"
+#include "TestBundle.h"
+#include "TestHttpServer.h"
+#include "SelfUpdate.h"
+#include "UpdateChecker.h"
+#include "UpdateInstaller.h"
+#include "VellumConfigFile.h"
+#include "UpdateManifest.h"
+#include "UpdateSignature.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Remembers the messages and positions shown.
+class ProgressRecorder final : public QNProgress::IControlImplBase {
+public:
+    void SetPos(std::int32_t position, bool) override { positions.push_back(GetRangedPos(position)); }
+    void SetMsg(const std::string& text, bool) override { messages.push_back(text); }
+    std::vector<std::int32_t> positions;
+    std::vector<std::string> messages;
+};
+
+// The running application (a test bundle with a library folder), a new version of it built,
+// signed and zipped by the test, and a web server handing out the archive.
+class UpdateArchive : public ::testing::Test {
+protected:
+    UpdateArchive() : m_tmp("TMPDIR", m_tmpDir.path())
+    {
+        appName = QNUtil::lastPathComponent(bundle.path());
+        bundle.writeFile("bin/vellumDesktop", "old program");
+        bundle.writeFile("Vellum/contents/book.pdf", "the user's book");
+        bundle.writeFile("VellumResource/old-only.txt", "old resource");
+        keys = UpdateSignature::GenerateKeyPair();
+        server.server().Get("/update.zip", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(archiveBytes, "application/zip");
+        });
+        server.server().Post("/Vellum/GetVersion", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(versionAnswer, "text/xml");
+        });
+        server.start();
+    }
+
+    // A complete new version in <build>/<appName>.
+    fs::path buildNewVersion()
+    {
+        const fs::path app = m_build.path() + "/" + appName;
+        writeText(app / "bin/vellumDesktop", "new program");
+        fs::permissions(app / "bin/vellumDesktop", fs::perms::owner_all);
+        writeText(app / "Resources/Info.plist", "<plist/>");
+        writeText(app / "VellumResource/VellumPlugin.plugin/Contents/plugin.so", "plug-in");
+        writeText(app / "lib/libreader.so.1", "library");
+        fs::create_symlink("libreader.so.1", app / "lib/libreader.so");
+        return app;
+    }
+
+    // Zips <build>/<appName> as the release does and serves it; returns its address.
+    std::string publish(const std::vector<std::string>& extraEntries = {})
+    {
+        const std::string archive = m_build.path() + "/update.zip";
+        std::vector<std::string> argv = {"env", "-C", m_build.path(), "zip", "-qry", archive, appName};
+        argv.insert(argv.end(), extraEntries.begin(), extraEntries.end());
+        const auto zipped = RunProgram(argv);
+        EXPECT_EQ(zipped.exitCode, 0) << zipped.err;
+        std::ifstream in(archive, std::ios::binary);
+        archiveBytes.assign(std::istreambuf_iterator<char>(in), {});
+        return server.baseURL() + "/update.zip";
+    }
+
+    UpdateInstaller::Preparation prepare(const std::string& url, const std::string& publicKey)
+    {
+        return UpdateInstaller::Prepare(url, appName, publicKey, &progress, false);
+    }
+
+    // Temporary folders the updater left behind.
+    int leftovers() const
+    {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(m_tmpDir.path()))
+            count += entry.path().filename().string().starts_with("VLupdate-") ? 1 : 0;
+        return count;
+    }
+
+    std::string installed(const std::string& relative) const { return readFileText(bundle.path() + "/" + relative); }
+
+    ScopedTempDir m_tmpDir;
+    ScopedEnv m_tmp;
+    ScopedTempDir m_build;
+    TestBundle bundle;
+    TestHttpServer server;
+    std::string appName;
+    std::string archiveBytes;
+    std::string versionAnswer;
+    UpdateSignature::KeyPair keys;
+    ProgressRecorder progress;
+};
+
+} // namespace
+
+TEST_F(UpdateArchive, SignedArchiveIsInstalledAndTheLibraryKept)
+{
+    const fs::path app = buildNewVersion();
+    // Signed with the release tool, as a distributor does.
+    const std::string keyFile = m_build.path() + "/signer.key";
+    const auto keygen = RunProgram({BuiltProgram("vellum-sign-update"), "keygen", keyFile});
+    ASSERT_EQ(keygen.exitCode, 0) << keygen.err;
+    const std::string publicKey = keygen.out.substr(0, 64);
+    EXPECT_EQ(fs::status(keyFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const auto signedRun = RunProgram({BuiltProgram("vellum-sign-update"), "sign", keyFile, app.string()});
+    ASSERT_EQ(signedRun.exitCode, 0) << signedRun.err;
+    EXPECT_EQ(RunProgram({BuiltProgram("vellum-sign-update"), "verify", publicKey, app.string()}).exitCode, 0);
+
+    const auto preparation = prepare(publish(), publicKey);
+    ASSERT_TRUE(preparation.prepared) << preparation.refusal;
+    EXPECT_EQ(progress.messages.front(), "VLUpdating") << "the key itself without a strings table";
+    EXPECT_EQ(progress.positions.front(), 20);
+    EXPECT_EQ(installed("bin/vellumDesktop"), "old program") << "nothing installed before Install";
+
+    UpdateInstaller::Install(*preparation.prepared, bundle.path());
+    EXPECT_EQ(installed("bin/vellumDesktop"), "new program");
+    EXPECT_NE(fs::status(bundle.path() + "/bin/vellumDesktop").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(installed("lib/libreader.so"), "library") << "links survive the trip";
+    EXPECT_TRUE(fs::is_symlink(bundle.path() + "/lib/libreader.so"));
+    EXPECT_EQ(installed("VellumResource/VellumPlugin.plugin/Contents/plugin.so"), "plug-in");
+    EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
+    EXPECT_FALSE(fs::exists(bundle.path() + "/VellumResource/old-only.txt")) << "a replaced part is replaced whole";
+    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-new"));
+    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-old"));
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(UpdateArchive, FailedInstallationPutsTheInstalledVersionBack)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    const fs::path app = buildNewVersion();
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    const auto preparation = prepare(publish(), keys.publicKey);
+    ASSERT_TRUE(preparation.prepared) << preparation.refusal;
+    // lib/ sorts last and cannot be moved aside (its ".." entry cannot be rewritten), so the
+    // parts already replaced must be put back.
+    bundle.writeFile("lib/old.so", "old library");
+    fs::permissions(bundle.path() + "/lib", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(UpdateInstaller::Install(*preparation.prepared, bundle.path()), QNException);
+    fs::permissions(bundle.path() + "/lib", fs::perms::owner_all);
+    EXPECT_EQ(installed("bin/vellumDesktop"), "old program");
+    EXPECT_EQ(installed("VellumResource/old-only.txt"), "old resource");
+    EXPECT_EQ(installed("lib/old.so"), "old library");
+    EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
+    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-new"));
+    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-old"));
+    UpdateInstaller::Discard(*preparation.prepared);
+}
+
+TEST_F(UpdateArchive, UnverifiableArchivesAreNeverInstalled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& app)> tamper; // after signing
+        const char* reason;
+        std::vector<std::string> extraZipEntries = {};
+    };
+    const std::string otherKey = UpdateSignature::GenerateKeyPair().privateKey;
+    const Case cases[] = {
+        {"unsigned", [](const fs::path& app) { fs::remove(app / UpdateManifest::kSignaturePath); }, "not signed"},
+        {"no manifest",
+         [](const fs::path& app) {
+             fs::remove(app / UpdateManifest::kManifestPath);
+             fs::remove(app / UpdateManifest::kSignaturePath);
+         },
+         "no manifest"},
+        {"signed with another key", [&](const fs::path& app) { UpdateManifest::WriteSigned(app, otherKey); }, "signature"},
+        {"changed file", [](const fs::path& app) { writeText(app / "bin/vellumDesktop", "evil program"); },
+         "changed file bin/vellumDesktop"},
+        {"extra file", [](const fs::path& app) { writeText(app / "bin/helper", "evil"); }, "extra file bin/helper"},
+        {"missing file", [](const fs::path& app) { fs::remove(app / "Resources/Info.plist"); },
+         "missing file Resources/Info.plist"},
+        {"changed link", [](const fs::path& app) {
+             fs::remove(app / "lib/libreader.so");
+             fs::create_symlink("../bin/vellumDesktop", app / "lib/libreader.so");
+         }, "changed link lib/libreader.so"},
+        {"link escaping the folder",
+         [](const fs::path& app) { fs::create_symlink("../../../../etc/passwd", app / "Resources/passwd"); },
+         "leaves the application folder"},
+        {"absolute link", [](const fs::path& app) { fs::create_symlink("/etc", app / "Resources/etc"); },
+         "leaves the application folder"},
+        {"a library folder of its own", [](const fs::path& app) { writeText(app / "Vellum/contents/x.pdf", "x"); },
+         "extra folder Vellum"},
+        {"manifest naming a path outside",
+         [&](const fs::path& app) {
+             const std::string text = UpdateManifest::FromFolder(app, true).Serialize() +
+                                      "F\t" + std::string(64, 'a') + "\tzz/../../outside\n";
+             writeText(app / UpdateManifest::kManifestPath, text);
+             writeText(app / UpdateManifest::kSignaturePath, UpdateSignature::Sign(keys.privateKey, text));
+         },
+         "unsafe path"},
+        {"archive entry outside the folder", [&](const fs::path&) { writeText(m_build.path() + "/../escaped", "x"); },
+         "unpacked", {"../escaped"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path app = buildNewVersion();
+        UpdateManifest::WriteSigned(app, keys.privateKey);
+        c.tamper(app);
+        const auto preparation = prepare(publish(c.extraZipEntries), keys.publicKey);
+        EXPECT_FALSE(preparation.prepared) << c.name;
+        EXPECT_NE(preparation.refusal.find(c.reason), std::string::npos) << c.name << ": " << preparation.refusal;
+        EXPECT_EQ(installed("bin/vellumDesktop"), "old program") << c.name;
+        EXPECT_EQ(leftovers(), 0) << c.name << ": unpacked files are removed";
+        fs::remove_all(app);
+        fs::remove(m_build.path() + "/update.zip");
+        fs::remove(m_build.path() + "/../escaped");
+    }
+}
+
+TEST_F(UpdateArchive, EmptyPublicKeyRefusesEveryUpdate)
+{
+    const fs::path app = buildNewVersion();
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    const auto preparation = prepare(publish(), "");
+    EXPECT_FALSE(preparation.prepared);
+    EXPECT_NE(preparation.refusal.find("no update public key"), std::string::npos) << preparation.refusal;
+}
+
+TEST_F(UpdateArchive, FailedDownloadRaisesAndLeavesNothing)
+{
+    try {
+        prepare(server.baseURL() + "/missing.zip", keys.publicKey);
+        FAIL() << "no exception";
+    } catch (const QNException& e) {
+        EXPECT_EQ(e.name(), "QNEXHttpException");
+        EXPECT_EQ(e.code(), 404);
+    }
+    EXPECT_EQ(leftovers(), 0);
+    EXPECT_EQ(installed("bin/vellumDesktop"), "old program");
+}
+
+// The whole road: a forced offer from the server, download, verification, installation, and the
+// new version's restart helper starting the new program once the old process has ended.
+TEST_F(UpdateArchive, ForcedUpdateIsInstalledAndRestarted)
+{
+    const fs::path app = buildNewVersion();
+    const std::string marker = m_build.path() + "/restarted";
+    writeText(app / "bin/vellumDesktop", "#!/bin/sh\necho \"$@\" > '" + marker + "'\n");
+    fs::permissions(app / "bin/vellumDesktop", fs::perms::owner_all);
+    fs::copy_file(std::string(VELLUM_TEST_APP_DIR) + "/VellumResource/vellum-restart",
+                  app / "VellumResource/vellum-restart");
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    versionAnswer = "<GetVersion><Status>40000</Status><Version>0.90.10</Version><ForceUpdate>true</ForceUpdate>"
+                    "<DownloadURL>" + publish() + "</DownloadURL></GetVersion>";
+    bundle.writeCustom({{"UpdatePublicKey", keys.publicKey}});
+    VellumConfigFile config;
+    config.SetConfigInfo("debug_mode", "1");
+    config.SetConfigInfo("license_host", "127.0.0.1:" + std::to_string(server.port()));
+
+    const auto offer = UpdateChecker::UpdateCheck();
+    ASSERT_TRUE(offer);
+    EXPECT_TRUE(offer->forced);
+    const auto preparation = SelfUpdate::Download(*offer, &progress, true);
+    ASSERT_TRUE(preparation.prepared) << preparation.refusal;
+
+    pid_t old = 0;
+    char* sleepArgs[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("0.5"), nullptr};
+    ASSERT_EQ(::posix_spawn(&old, sleepArgs[0], nullptr, nullptr, sleepArgs, environ), 0);
+    const pid_t helper = SelfUpdate::InstallAndRestart(*preparation.prepared, {"--updated"}, old);
+    int status = 0;
+    ::waitpid(helper, &status, 0);
+    ::waitpid(old, nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFileText(marker), "--updated\n");
+    EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
+}
+
+TEST(UpdateManifestText, MalformedManifestsAreRejected)
+{
+    const std::string header = "vellum-update-manifest 1\n";
+    const std::string digest(64, '0');
+    const char* cases[] = {
+        "",
+        "vellum-update-manifest 2\n",
+        "vellum-update-manifest 1", // no line break
+        "F\t0\tbin/x\n",             // short digest
+        "F\tzz\tbin/x\n",
+        "X\t-\tbin\n",
+        "D\t-\t/etc\n",
+        "D\t-\tbin//x\n",
+        "D\t-\t..\n",
+        "L\t/etc/passwd\tbin/p\n",
+        "L\t../../x\tbin/p\n",
+        "D\t-\tVellum\n",
+        "D\t-\tb\nD\t-\ta\n", // out of order
+        "D\t-\ta\nD\t-\ta\n", // twice
+        "D\t-\ta\textra\n",
+    };
+    for (const char* body : cases) {
+        const std::string text = std::string(body).starts_with("vellum") || *body == '\0' ? body : header + body;
+        EXPECT_THROW(UpdateManifest::Parse(text), QNException) << text;
+    }
+    const auto ok = UpdateManifest::Parse(header + "D\t-\tbin\nF\t" + digest + "\tbin/x\nL\t../bin/x\tlib/y\n");
+    EXPECT_EQ(ok.entries().size(), 3u);
+    EXPECT_EQ(UpdateManifest::Parse(ok.Serialize()).entries(), ok.entries());
+}

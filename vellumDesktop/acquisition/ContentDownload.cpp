@@ -1,0 +1,59 @@
+#include "ContentDownload.h"
+
+#include <filesystem>
+
+#include "S3SyncStorage.h"
+#include "VLOperationDownloadFile.h"
+#include "VellumDB_Contents.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+std::optional<VellumDB_contentstable> contentsRow(std::int32_t id)
+{
+    VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
+    contents.OpenContents_DB();
+    return contents.SelectDataFromID(id);
+}
+
+} // namespace
+
+void ContentDownload::DownloadSelectedContent_V2(S3SyncStorage& sync, std::int32_t contentsRowId,
+                                                 VLOperationDelegate* delegate)
+{
+    if (sync.isCancelled())
+        return;
+    auto row = contentsRow(contentsRowId);
+    if (!row || !row->contents_id || sync.contentPath().empty())
+        return;
+    if (!row->contents_url || row->contents_url->empty()) {
+        sync.GetObjectFromS3_V3(S3GetContents, *row->contents_id, delegate);
+        return;
+    }
+    auto download = std::make_shared<VLOperationDownloadFile>(*row->contents_url, sync.contentPath(), delegate);
+    sync.setCurrentExchange(download);
+    sync.queue()->addOperation(download, [download] { download->run(); });
+}
+
+bool ContentDownload::DoAfterDownload(S3SyncStorage& sync, std::int32_t contentsRowId)
+{
+    auto row = contentsRow(contentsRowId);
+    const std::string temporary = sync.temporaryPath();
+    if (!row || !row->contents_id || temporary.empty())
+        return false;
+    std::error_code error;
+    const auto size = std::filesystem::exists(temporary, error)
+                          ? static_cast<std::int64_t>(std::filesystem::file_size(temporary, error))
+                          : 0;
+    // A direct download left no temporary file: nothing to check or move.
+    bool moved = false;
+    if (size > 0) {
+        const auto stored = sync.StoredObjectSize(S3HeadContents, *row->contents_id).value_or(0);
+        if (stored == size && !sync.isCancelled()) {
+            std::filesystem::rename(temporary, sync.contentPath(), error);
+            moved = !error;
+        }
+    }
+    std::filesystem::remove(temporary, error);
+    return moved;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "QNProgress.h"
+#include "QNURLConnectDelegate.h"
+
+// Receives a store download for QNURLConnect's asynchronous requests: writes the body into the
+// save file piece by piece (nothing is held in memory) and reports "Downloading" with sizes and
+// percent to the progress control. An answer other than 200 removes the save file and raises
+// "VellumDesktopException" ("VLErrDownload"; user info "HTTP" = status, "URL" = address).
+class VLURLConnectDelegate : public QNURLConnectDelegate {
+public:
+    VLURLConnectDelegate(QNProgress::IControl* progress, std::string savePath);
+    ~VLURLConnectDelegate() override;
+
+    void didReceiveResponse(const QNHttpResponse& response) override;
+    void didReceiveData(const QNBytes& data) override;
+
+    double contentSize() const { return m_contentSize; }
+    double totalReceived() const { return m_totalReceived; }
+
+private:
+    QNProgress::IControl* m_progress = nullptr;
+    double m_contentSize = 0;
+    double m_totalReceived = 0;
+    std::string m_savePath;
+    std::FILE* m_file = nullptr;
+    bool m_refused = false;
+};

@@ -1,0 +1,384 @@
+#include "S3SyncStorage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "PropertyListFile.h"
+#include "QNException.h"
+#include "QNURLConnect.h"
+#include "QNXmlReader.h"
+#include "QNUtilDate.h"
+#include "QNUtilFile.h"
+#include "VLOperationGetS3Contents.h"
+#include "VLServerConnectionWrapper.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumUtilPath.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t fileSizeOf(const std::string& path)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+std::string readUserId()
+{
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    return identity.userId.value_or("");
+}
+
+// A thumbnail address is fetched whole; images above this size are refused.
+constexpr std::size_t kMaxThumbnailBytes = 32u * 1024u * 1024u;
+// One page of a bucket listing holds at most 1000 keys: well below this.
+constexpr std::uintmax_t kMaxListingBytes = 4u * 1024u * 1024u;
+
+// Whether a content's objects can be named after its contents ID (IDs are the library's and the
+// server's data; one that would name another key is skipped).
+bool hasObjectName(const std::optional<std::string>& contentsId)
+{
+    return contentsId && !contentsId->empty() &&
+           VLOperationExchangeWithAmazonS3::IsSafeObjectPath(
+               VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, *contentsId + "_thumb"));
+}
+
+} // namespace
+
+S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress)
+    : m_userId(readUserId()), m_progress(progress), m_staging(VLServerConnectionWrapper::isAccessStaging())
+{
+}
+
+std::shared_ptr<OperationQueue> S3SyncStorage::queue()
+{
+    std::lock_guard lock(m_exchangeMutex);
+    if (!m_queue)
+        m_queue = std::make_shared<OperationQueue>(3);
+    return m_queue;
+}
+
+S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress, std::int32_t contentsRowId,
+                             std::shared_ptr<OperationQueue> queue)
+    : m_userId(readUserId()), m_progress(progress), m_staging(VLServerConnectionWrapper::isAccessStaging()),
+      m_queue(std::move(queue))
+{
+    VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
+    contents.OpenContents_DB();
+    if (auto row = contents.SelectDataFromID(contentsRowId); row && row->file_name && !row->file_name->empty()) {
+        m_contentPath = ContentsFolder() + "/" + *row->file_name;
+        m_tempPath = ContentsFolder() + "/" + RandomHex(4);
+    }
+}
+
+std::string S3SyncStorage::ContentsFolder()
+{
+    return *VellumUtil::GetDirPath(VellumUtil::ContentsDir, true);
+}
+
+std::string S3SyncStorage::RandomHex(std::size_t bytes)
+{
+    static const char* const kDigits = "0123456789abcdef";
+    std::random_device device;
+    std::string text;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned value = device() & 0xffu;
+        text += kDigits[value >> 4];
+        text += kDigits[value & 0xfu];
+    }
+    return text;
+}
+
+std::string S3SyncStorage::TemporaryObjectName(const std::string& name)
+{
+    return name + "_" + RandomHex(4) + "~";
+}
+
+void S3SyncStorage::setCurrentExchange(std::shared_ptr<VLOperation> exchange)
+{
+    std::lock_guard lock(m_exchangeMutex);
+    m_exchange = std::move(exchange);
+}
+
+std::shared_ptr<VLOperationExchangeWithAmazonS3> S3SyncStorage::Exchange(int kind, const std::string& name,
+                                                                         std::optional<std::string> savePath,
+                                                                         std::optional<std::string> uploadPath,
+                                                                         VLOperationDelegate* delegate)
+{
+    auto exchange = std::make_shared<VLOperationExchangeWithAmazonS3>(kind, name, std::move(savePath),
+                                                                      std::move(uploadPath), delegate, m_staging,
+                                                                      m_progress);
+    exchange->start();
+    return exchange;
+}
+
+bool S3SyncStorage::SetObjectToS3(int kind, const std::string& name, const std::string& scratchFile,
+                                  const std::string& sourceFile)
+{
+    const bool database = kind == S3PutDatabase;
+    const std::string temporaryName = TemporaryObjectName(name);
+    const std::string temporaryPath =
+        VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(database ? S3PutDatabase : S3PutContents,
+                                                                  temporaryName);
+    auto put = Exchange(database ? S3PutDatabase : S3PutContents, temporaryName, scratchFile, sourceFile);
+    std::error_code ignored;
+    fs::remove(scratchFile, ignored);
+    bool stored = false;
+    if (put->statusCode() == 200) {
+        std::string bucket;
+        const auto size = StoredObjectSize(database ? S3HeadDatabase : S3HeadContents, temporaryName, &bucket);
+        if (size && *size == fileSizeOf(sourceFile)) {
+            // The final name changes only when the copy really happened.
+            stored = CopyObjectOnS3(database ? S3CopyDatabase : S3CopyContents, temporaryPath, name, bucket);
+        }
+    }
+    DeleteObjectOnS3(temporaryPath);
+    return stored;
+}
+
+std::optional<std::int64_t> S3SyncStorage::StoredObjectSize(int headKind, const std::string& name, std::string* bucket)
+{
+    auto head = Exchange(headKind, name);
+    if (bucket)
+        *bucket = head->bucketName();
+    if (head->statusCode() != 200)
+        return std::nullopt;
+    return head->contentLength();
+}
+
+bool S3SyncStorage::FetchChecked(int kind, const std::string& name, const std::string& destination,
+                                 VLOperationDelegate* delegate, bool cancellable)
+{
+    const bool database = kind == S3GetDatabase;
+    const std::string objectName = database ? m_userId : name;
+    const std::string scratch = QNUtil::appendPathComponent(QNUtil::deletingLastPathComponent(destination), RandomHex(4));
+    std::error_code ignored;
+    bool moved = false;
+    try {
+        auto get = std::make_shared<VLOperationExchangeWithAmazonS3>(kind, objectName, scratch, std::nullopt, delegate,
+                                                                     m_staging, m_progress);
+        if (cancellable)
+            setCurrentExchange(get);
+        get->start();
+        if (get->statusCode() == 200 && !(cancellable && m_cancelled)) {
+            const auto size = StoredObjectSize(database ? S3HeadDatabase : S3HeadContents, objectName);
+            if (size && *size == fileSizeOf(scratch) && !(cancellable && m_cancelled)) {
+                fs::rename(scratch, destination, ignored);
+                moved = !ignored;
+            }
+        }
+    } catch (...) {
+        fs::remove(scratch, ignored);
+        throw;
+    }
+    fs::remove(scratch, ignored);
+    return moved && !(cancellable && m_cancelled);
+}
+
+bool S3SyncStorage::GetObjectFromS3(int kind, const std::string& name, const std::string& destination)
+{
+    return FetchChecked(kind, name, destination, nullptr, false);
+}
+
+bool S3SyncStorage::GetObjectFromS3_V2(int kind, const std::string& name, const std::string& destination,
+                                       VLOperationDelegate* delegate)
+{
+    return FetchChecked(kind, name, destination, delegate, true);
+}
+
+bool S3SyncStorage::GetObjectFromS3_V3(int kind, const std::string& name, VLOperationDelegate* delegate)
+{
+    const std::string objectName = kind == S3GetDatabase ? m_userId : name;
+    auto download = std::make_shared<VLOperationGetS3Contents>(
+        "/contents/" + objectName.substr(0, 2) + "/" + objectName, m_tempPath, delegate, m_staging);
+    setCurrentExchange(download);
+    queue()->addOperation(download, [download] { download->run(); });
+    return true;
+}
+
+bool S3SyncStorage::CopyObjectOnS3(int kind, const std::string& sourcePath, const std::string& destinationName,
+                                   const std::string& bucket)
+{
+    auto copy = std::make_shared<VLOperationExchangeWithAmazonS3>(kind, destinationName, sourcePath, bucket, nullptr,
+                                                                  m_staging, m_progress);
+    copy->start();
+    // A copy can fail after its 200 status line; the error document then tells.
+    return copy->statusCode() == 200 && copy->errorMessage().count("Code") == 0;
+}
+
+bool S3SyncStorage::DeleteObjectOnS3(const std::string& objectPath)
+{
+    return Exchange(S3Delete, objectPath)->statusCode() == 204;
+}
+
+void S3SyncStorage::BackupAndDeleteDatabaseOnS3()
+{
+    std::string bucket;
+    if (!StoredObjectSize(S3HeadDatabase, m_userId, &bucket))
+        return;
+    const std::string backupName = m_userId + "_" + QNUtil::formatUTC(QNUtil::now(), "%Y%m%d%H%M");
+    const std::string databasePath = "/db/" + m_userId;
+    if (CopyObjectOnS3(S3CopyDatabaseBackup, databasePath, backupName, bucket))
+        DeleteObjectOnS3(databasePath);
+}
+
+void S3SyncStorage::UploadLocalContents()
+{
+    GetNewContentsForS3(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
+}
+
+void S3SyncStorage::GetNewContentsForS3(const std::string& libraryDBPath)
+{
+    const std::string folder = ContentsFolder();
+    std::vector<VellumDB_contentstable> rows;
+    {
+        VellumDB_Contents contents(libraryDBPath);
+        contents.OpenContents_DB();
+        contents.GetAllData(rows);
+    }
+    VellumDB_ContentsInfo infos(libraryDBPath);
+    infos.OpenContents_DB();
+    for (const auto& row : rows) {
+        if (m_cancelled)
+            return;
+        if (!row.file_name || row.file_name->empty() || !hasObjectName(row.contents_id))
+            continue;
+        const std::string file = folder + "/" + *row.file_name;
+        const std::int64_t size = fileSizeOf(file);
+        if (size < 0 || fs::is_directory(file))
+            continue;
+        if (auto stored = StoredObjectSize(S3HeadContents, *row.contents_id); stored && *stored == size)
+            continue;
+        SetObjectToS3(S3PutContents, *row.contents_id, folder + "/upload_s3", file);
+        auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
+        if (info && info->thumb_filename && !info->thumb_filename->empty()) {
+            const std::string thumb = folder + "/" + *info->thumb_filename;
+            if (fileSizeOf(thumb) >= 0)
+                SetObjectToS3(S3PutContents, *row.contents_id + "_thumb", folder + "/upload_thumb_s3", thumb);
+        }
+    }
+}
+
+void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
+{
+    const std::string folder = ContentsFolder();
+    std::vector<VellumDB_contentstable> rows;
+    {
+        VellumDB_Contents contents(libraryDBPath);
+        contents.OpenContents_DB();
+        contents.GetAllData(rows);
+    }
+    VellumDB_ContentsInfo infos(libraryDBPath);
+    infos.OpenContents_DB();
+    const std::size_t count = rows.size();
+    std::size_t reported = 0;
+    // One listing spares a request per thumbnail that storage does not hold.
+    std::optional<std::set<std::string>> stored;
+    bool listed = false;
+    for (const auto& row : rows) {
+        if (m_cancelled)
+            return;
+        auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
+        if (info && info->thumb_filename && !info->thumb_filename->empty()) {
+            const std::string thumb = folder + "/" + *info->thumb_filename;
+            if (QNUtil::fileExists(thumb))
+                continue;
+            if (row.thumb_url && !row.thumb_url->empty()) {
+                try {
+                    const auto [response, body] =
+                        QNURLConnect::sendSynchronousRequest(QNURLRequest(*row.thumb_url, "GET"), kMaxThumbnailBytes);
+                    if (response.statusCode == 200 && !body.empty())
+                        PropertyListFile::writeAtomically(thumb, std::string(body.begin(), body.end()));
+                } catch (const QNException&) {
+                    // A thumbnail that cannot be fetched now is fetched on a later run.
+                }
+            } else if (hasObjectName(row.contents_id)) {
+                if (!listed) {
+                    stored = StoredContentKeys();
+                    listed = true;
+                }
+                const std::string object = *row.contents_id + "_thumb";
+                const std::string key =
+                    VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, object).substr(1);
+                if (!stored || stored->count(key))
+                    GetObjectFromS3(S3GetContents, object, thumb);
+            }
+        }
+        // Positions run from 10 to 100 over the rows.
+        ++reported;
+        const auto position = static_cast<std::int32_t>(10 + 90 * reported / std::max<std::size_t>(count, 1));
+        const std::string title = info ? info->title.value_or("") : row.original_file_name.value_or("");
+        VellumUtil::ProgressUpdateWithCustomMsg(m_progress, position, "Thumbnail Downloading [" + title + "]", true);
+    }
+}
+
+std::optional<std::set<std::string>> S3SyncStorage::StoredContentKeys()
+{
+    const std::string listing = ContentsFolder() + "/" + RandomHex(4);
+    std::optional<std::set<std::string>> keys;
+    try {
+        auto list = Exchange(S3ListContents, "", listing);
+        std::error_code error;
+        const auto size = fs::file_size(listing, error);
+        if (list->statusCode() == 200 && !error && size < kMaxListingBytes) {
+            std::ifstream in(listing, std::ios::binary);
+            const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            QNXmlReader reader(xml);
+            const auto truncated = reader.xpathValues("/*[local-name()='ListBucketResult']/*[local-name()='IsTruncated']");
+            if (truncated.empty() || truncated.back() != "true") {
+                const auto found = reader.xpathValues(
+                    "/*[local-name()='ListBucketResult']/*[local-name()='Contents']/*[local-name()='Key']");
+                keys.emplace(found.begin(), found.end());
+            }
+        }
+    } catch (const QNException& error) {
+        if (error.name() != QNExceptionName::kXml) {
+            QNUtil::removeFileIfExist(listing);
+            throw;
+        }
+    }
+    QNUtil::removeFileIfExist(listing);
+    return keys;
+}
+
+void S3SyncStorage::DownloadSelectedContent(std::int32_t contentsRowId, VLOperationDelegate* delegate)
+{
+    if (m_cancelled)
+        return;
+    VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
+    contents.OpenContents_DB();
+    auto row = contents.SelectDataFromID(contentsRowId);
+    if (!row || !hasObjectName(row->contents_id) || !row->file_name || row->file_name->empty())
+        return;
+    GetObjectFromS3_V2(S3GetContents, *row->contents_id, ContentsFolder() + "/" + *row->file_name, delegate);
+}
+
+void S3SyncStorage::SetCancel()
+{
+    m_cancelled = true;
+    std::shared_ptr<VLOperation> exchange;
+    {
+        std::lock_guard lock(m_exchangeMutex);
+        exchange = m_exchange;
+    }
+    if (!exchange)
+        return;
+    if (auto* storage = dynamic_cast<VLOperationExchangeWithAmazonS3*>(exchange.get()))
+        storage->cancelExchange();
+    else
+        exchange->cancel();
+}
+
+void S3SyncStorage::DeleteTempFile()
+{
+    QNUtil::removeFileIfExist(ContentsFolder() + "/contents_s3");
+    if (!m_tempPath.empty())
+        QNUtil::removeFileIfExist(m_tempPath);
+}

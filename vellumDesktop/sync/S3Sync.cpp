@@ -1,0 +1,526 @@
+#include "S3Sync.h"
+
+#include <filesystem>
+#include <sqlite3.h>
+
+#include "LiveDatabaseSwap.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "QNProgress.h"
+#include "QNUtilFile.h"
+#include "VLDTOGetContents.h"
+#include "VLDTOGetLabel.h"
+#include "VLDTOGetSales.h"
+#include "VLDTOSetContents.h"
+#include "VLDTOSetLabel.h"
+#include "VLFormEncoding.h"
+#include "VLSalesMerge.h"
+#include "VLServerConnectionWrapper.h"
+#include "VellumDBStartup.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsDBInfo.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsSales.h"
+#include "VellumDB_ContentsTag.h"
+#include "VellumDB_Label.h"
+#include "VellumDB_Sales.h"
+#include "VellumUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+std::string lower(std::string text)
+{
+    for (auto& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool isTrue(const std::optional<std::string>& flag)
+{
+    return flag && lower(*flag) == "true";
+}
+
+std::int32_t toInt(const std::string& text)
+{
+    return static_cast<std::int32_t>(VLFormEncoding::leadingInteger(text));
+}
+
+// Opens a table of the database. A working copy is scratch until it is flushed and swapped in
+// as a whole (a crash before that discards it), so its statements need neither wait for the disk
+// one by one nor keep a journal file.
+void openTable(VellumDB& table)
+{
+    sqlite3* handle = table.OpenContents_DB();
+    if (table.path() == S3SyncStorage::ContentsFolder() + "/" + S3Sync::kWorkingCopyName)
+        sqlite3_exec(handle, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
+}
+
+// Whether the file is an SQLite database with a contents table.
+bool isLibraryDatabase(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    bool library = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        library = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'library_contents'",
+                                     -1, &statement, nullptr) == SQLITE_OK &&
+                  sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return library;
+}
+
+} // namespace
+
+std::string S3Sync::LibraryPath()
+{
+    return *VellumUtil::GetFilePath(VellumUtil::LibraryDB, true);
+}
+
+bool S3Sync::UploadProcess()
+{
+    VellumUtil::ProgressUpdate(progress(), 10, "VLS3SyncUploadContents", true);
+    if (!VellumDBUtil::GetDBInfoTableData_LastSyncDate(LibraryPath()))
+        RegistContentsData();
+    UploadLocalContents();
+    const bool merged = SyncServerDBProcess();
+    DeleteTempFile();
+    return merged;
+}
+
+bool S3Sync::DownloadProcess()
+{
+    if (!VellumDBUtil::GetDBInfoTableData_LastSyncDate(LibraryPath()))
+        RegistContentsData();
+    const bool merged = SyncServerDBProcess();
+    DeleteTempFile();
+    if (!merged)
+        return false;
+    VellumUtil::ProgressUpdate(progress(), 10, "VLS3SyncDownloadThumb", true);
+    DownloadS3Thumbnail(LibraryPath());
+    VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
+    return true;
+}
+
+void S3Sync::RegistContentsData()
+{
+    const std::string cloudCopy = ContentsFolder() + "/contents_s3";
+    QNUtil::removeFileIfExist(cloudCopy);
+    QNUtil::createFileWithDirectory(cloudCopy, QNUtil::createFileAttr(0600), QNUtil::createFileAttr(0700));
+    VellumUtil::ProgressUpdate(progress(), 40, "VLS3SyncDownloadDatabase", false);
+    if (GetObjectFromS3(S3GetDatabase, userId(), cloudCopy)) {
+        VellumUtil::ProgressUpdate(progress(), 60, "VLS3SyncUploadDatabase", false);
+        // A cloud copy that is no library database is left where it is, untouched, and does
+        // not keep this library from synchronising.
+        if (isLibraryDatabase(cloudCopy)) {
+            registAllContents(cloudCopy);
+            BackupAndDeleteDatabaseOnS3();
+        }
+    }
+    registAllContents(LibraryPath());
+    VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
+}
+
+void S3Sync::registAllContents(const std::string& libraryDBPath)
+{
+    int version = 0;
+    std::vector<VellumDB_contentstable> rows;
+    {
+        VellumDB_Contents contents(libraryDBPath);
+        contents.OpenContents_DB();
+        version = contents.GetDBVersion();
+        if (!contents.TableIsExisting("library_contents"))
+            return;
+        if (version < 6)
+            contents.GetAllData(rows);
+        else
+            contents.SelectContentsByColmn(rows, "registerd", "0");
+    }
+    const std::string folder = ContentsFolder();
+    if (!rows.empty()) {
+        const auto account = VLServerConnectionWrapper::getUserAccountInfo();
+        VLPRMSetContents params{account.getUserID(), account.getLibraryID(), account.getAccessCode(), {}};
+        VellumDB_Contents contents(libraryDBPath);
+        contents.OpenContents_DB();
+        VellumDB_ContentsInfo infos(libraryDBPath);
+        infos.OpenContents_DB();
+        VellumDB_ContentsTag tags(libraryDBPath);
+        tags.OpenContents_DB();
+        VellumDB_Label labels(libraryDBPath);
+        labels.OpenContents_DB();
+        for (auto& row : rows) {
+            VLEntityContentsInfo record;
+            if (row.global_id == 1) {
+                record.DownloadID = row.download_id;
+            } else {
+                row.download_id = ConvertDownloadID(row.download_id.value_or(""), account.getUserID());
+                row.global_id = 1;
+                record.DownloadID = row.download_id;
+            }
+            record.ContentsID = row.contents_id;
+            record.FileType = row.file_type;
+            record.LastModify = row.last_modify;
+            if (auto info = infos.SelectDataByColumn("id", std::to_string(row.id))) {
+                record.DownloadDate = info->download_date;
+                record.LastAccessDate = info->last_access_date;
+                record.Title = info->title;
+                record.Author = info->author;
+                record.Keywords = info->keywords;
+                record.DistributorName = info->distributor_name;
+                record.DistributorUrl = info->distributor_url;
+            }
+            record.Downloaded =
+                row.file_name && !row.file_name->empty() && QNUtil::fileExists(folder + "/" + *row.file_name) ? "true"
+                                                                                                             : "false";
+            if (auto tag = tags.SelectDataByColumn("id", std::to_string(row.id)); tag && tag->label_id) {
+                if (auto label = labels.SelectDataByColumn("label_id", *tag->label_id)) {
+                    record.LabelID = label->label_id;
+                    record.LabelName = label->name;
+                    record.LabelLastModify = label->last_modify;
+                }
+            }
+            params.DownloadContents.push_back(std::move(record));
+            row.registerd = 1;
+            row.last_modify = VellumDB::CurrentUTCTime();
+            contents.UpdateData(row);
+        }
+        auto answer = std::dynamic_pointer_cast<VLDTOSetContents>(VLServerConnectionWrapper::SetContents(params, false));
+        if (answer) {
+            for (const auto& refused : answer->getErrorInfo()) {
+                if (auto row = contents.SelectDataByColumn("download_id", refused.DownloadID)) {
+                    row->registerd = 0;
+                    contents.UpdateData(*row);
+                }
+            }
+        }
+    }
+
+    std::vector<VellumDB_labeltable> labelRows;
+    {
+        VellumDB_Label labels(libraryDBPath);
+        labels.OpenContents_DB();
+        if (!labels.TableIsExisting("library_label"))
+            return;
+        if (version < 6) {
+            labels.GetAllData(labelRows);
+        } else {
+            labels.SelectDataArrayByColumn(labelRows, "registerd", "0");
+            for (auto& label : labelRows) {
+                label.registerd = 1;
+                labels.UpdateData(label);
+            }
+        }
+        if (labelRows.empty())
+            return;
+        auto answer = std::dynamic_pointer_cast<VLDTOSetLabel>(VLServerConnectionWrapper::SetLabelWithList(labelRows));
+        if (answer && answer->hasStatus("14001") && version >= 6) {
+            for (const auto& refused : answer->getErrorInfo()) {
+                if (auto label = labels.SelectDataByColumn("label_id", refused.LabelID)) {
+                    label->registerd = 0;
+                    labels.UpdateData(*label);
+                }
+            }
+        }
+    }
+}
+
+bool S3Sync::SyncServerDBProcess()
+{
+    m_liveKeptChanging = false;
+    const std::string live = LibraryPath();
+    const std::string work = ContentsFolder() + "/" + kWorkingCopyName;
+    // The offline queue lives in the live database: sent before the snapshot, so that emptying
+    // it is part of what the working copy starts from.
+    VLServerConnectionWrapper::SendOfflineLog();
+    // The server's changes are fetched once: it counts what it has sent as known to this
+    // library, so a second request would no longer list new contents as new.
+    ServerChanges changes;
+    if (!FetchServerChanges(VellumDBUtil::GetDBInfoTableData_LastSyncDate(live), changes))
+        return false;
+    LiveDatabaseSwap swap(live);
+    for (int attempt = 0; attempt < kMergeTries && !isCancelled(); ++attempt) {
+        swap.TakeWorkingCopy(work);
+        try {
+            ApplyServerChanges(work, changes);
+        } catch (...) {
+            QNUtil::removeFileIfExist(work);
+            throw;
+        }
+        OnWorkingCopyMerged(attempt);
+        if (swap.ReplaceIfUnchanged(work)) {
+            VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
+            return true;
+        }
+        m_liveKeptChanging = attempt + 1 == kMergeTries;
+    }
+    QNUtil::removeFileIfExist(work);
+    return false;
+}
+
+bool S3Sync::syncServerContents(const std::string& libraryDBPath)
+{
+    ServerChanges changes;
+    if (!FetchServerChanges(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryDBPath), changes))
+        return false;
+    ApplyServerChanges(libraryDBPath, changes);
+    return true;
+}
+
+bool S3Sync::FetchServerChanges(const std::optional<std::string>& lastSyncDate, ServerChanges& changes)
+{
+    changes.labels =
+        std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
+    if (!changes.labels || !changes.labels->hasStatus("12000"))
+        return false;
+    changes.sales =
+        std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
+    if (!changes.sales || !changes.sales->hasStatus("13000"))
+        return false;
+    return FetchContentsPages(lastSyncDate, changes);
+}
+
+bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes)
+{
+    std::int64_t offset = 0;
+    for (;;) {
+        if (isCancelled())
+            return false;
+        auto page = std::dynamic_pointer_cast<VLDTOGetContents>(
+            VLServerConnectionWrapper::GetServerContentsList(lastSyncDate, static_cast<int>(offset)));
+        if (!page || !(page->hasStatus("11001") || page->hasStatus("11000")))
+            return false;
+        const bool more = page->hasStatus("11001");
+        // A server that asks for more without moving on would never let the run end.
+        if (more && page->getOffset() <= offset)
+            return false;
+        offset = page->getOffset();
+        if (page->getLastSyncDate())
+            changes.lastSyncDate = page->getLastSyncDate();
+        changes.pages.push_back(std::move(page));
+        if (!more)
+            return true;
+    }
+}
+
+void S3Sync::ApplyServerChanges(const std::string& libraryDBPath, const ServerChanges& changes)
+{
+    MergeLabels(libraryDBPath, *changes.labels);
+    MergeSales(libraryDBPath, changes.sales->getSalesList());
+    MergeContents(libraryDBPath, changes.pages);
+    VellumDB_ContentsDBInfo info(libraryDBPath);
+    openTable(info);
+    info.CreateTable();
+    const std::string date = changes.lastSyncDate.value_or(VellumDB::CurrentUTCTime());
+    if (info.SelectDataFromName("LastSyncDate"))
+        info.UpdateData({"LastSyncDate", date});
+    else
+        info.InsertData({"LastSyncDate", date});
+}
+
+bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
+{
+    auto answer = std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
+    if (!answer || !answer->hasStatus("12000"))
+        return false;
+    MergeLabels(libraryDBPath, *answer);
+    return true;
+}
+
+bool S3Sync::SendGetSales(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
+{
+    auto answer = std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
+    if (!answer || !answer->hasStatus("13000"))
+        return false;
+    MergeSales(libraryDBPath, answer->getSalesList());
+    return true;
+}
+
+bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate,
+                             std::optional<std::string>& newLastSyncDate)
+{
+    ServerChanges changes;
+    if (!FetchContentsPages(lastSyncDate, changes))
+        return false;
+    MergeContents(libraryDBPath, changes.pages);
+    if (changes.lastSyncDate)
+        newLastSyncDate = changes.lastSyncDate;
+    return true;
+}
+
+void S3Sync::MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& answer)
+{
+    VellumDB_ContentsDBInfo info(libraryDBPath);
+    openTable(info);
+    info.CreateTable();
+    VellumDB_Label labels(libraryDBPath);
+    openTable(labels);
+    labels.CreateTable();
+    for (const auto& record : answer.getLabelList()) {
+        auto row = labels.SelectDataByColumn("label_id", record.LabelID);
+        const bool exists = row.has_value();
+        VellumDB_labeltable label = row.value_or(VellumDB_labeltable{});
+        label.label_id = record.LabelID;
+        label.name = record.Name;
+        label.last_modify = record.LastModify;
+        label.delete_flag = record.DeleteFlag == "true" ? 1 : 0;
+        label.registerd = 1;
+        if (exists)
+            labels.UpdateData(label);
+        else
+            labels.InsertData(label);
+    }
+}
+
+void S3Sync::MergeSales(const std::string& libraryDBPath, const std::vector<VLEntitySales>& records)
+{
+    VellumDB_ContentsDBInfo info(libraryDBPath);
+    openTable(info);
+    info.CreateTable();
+    VellumDB_Sales sales(libraryDBPath);
+    openTable(sales);
+    sales.CreateTable();
+    for (const auto& record : records)
+        VLMergeSalesRecord(sales, record);
+}
+
+void S3Sync::MergeContents(const std::string& libraryDBPath,
+                           const std::vector<std::shared_ptr<VLDTOGetContents>>& pages)
+{
+    VellumDB_Contents contents(libraryDBPath);
+    openTable(contents);
+    contents.CreateTable();
+    VellumDB_ContentsInfo infos(libraryDBPath);
+    openTable(infos);
+    infos.CreateTable();
+    VellumDB_ContentsTag tags(libraryDBPath);
+    openTable(tags);
+    tags.CreateTable();
+    VellumDB_ContentsSales links(libraryDBPath);
+    openTable(links);
+    links.CreateTable();
+    VellumDB_Sales sales(libraryDBPath);
+    openTable(sales);
+    sales.CreateTable();
+
+    auto linkSales = [&links](std::int32_t id, const std::vector<std::string>& salesIds) {
+        for (const auto& salesId : salesIds)
+            if (const auto value = toInt(salesId); value != 0)
+                links.InsertData({id, value});
+    };
+
+    for (const auto& answer : pages) {
+        for (const auto& record : answer->getContentsNewList().value_or(std::vector<VLEntityContentsInfo>{})) {
+            if (contents.SelectDataByColumn("download_id", record.DownloadID.value_or("")))
+                continue;
+            VellumDB_contentstable row;
+            row.contents_id = record.ContentsID;
+            row.download_id = record.DownloadID;
+            row.original_file_name = record.OriginalFileName;
+            row.file_type = record.FileType;
+            row.last_modify = record.LastModify;
+            row.file_size = static_cast<std::int32_t>(record.FileSize.value_or(0));
+            row.file_name = RandomHex(4);
+            row.delete_flag = isTrue(record.Delete) ? 1 : 0;
+            row.registerd = 1;
+            row.global_id = 1;
+            row.contents_url = record.ContentsUrl;
+            row.thumb_url = record.ThumbUrl;
+            // The related rows use the id the insert assigned, also after rows were removed.
+            const std::int32_t id = contents.InsertData(row);
+            VellumDB_contentsinfotable info;
+            info.id = id;
+            info.title = record.Title;
+            info.author = record.Author;
+            info.distributor_name = record.DistributorName;
+            info.distributor_url = record.DistributorUrl;
+            info.keywords = record.Keywords;
+            info.page_count = static_cast<std::int32_t>(record.PageCount.value_or(0));
+            info.download_date = record.DownloadDate;
+            info.last_access_date = record.LastAccessDate;
+            info.thumb_filename = RandomHex(4);
+            infos.InsertData(info);
+            if (record.LabelID && !record.LabelID->empty()) {
+                if (*record.LabelID == "0")
+                    tags.DeleteData("id", std::to_string(id));
+                else
+                    tags.InsertData({id, record.LabelID});
+            }
+            if (record.SalesIDs)
+                linkSales(id, *record.SalesIDs);
+        }
+
+        for (const auto& record : answer->getContentsUpdateList().value_or(std::vector<VLEntityContentsInfo>{})) {
+            std::vector<VellumDB_contentstable> matches;
+            contents.SelectContentsByColmn(matches, "download_id", record.DownloadID.value_or(""));
+            if (matches.empty())
+                continue;
+            auto row = matches.front();
+            if (record.LastModify)
+                row.last_modify = record.LastModify;
+            if (record.Delete)
+                row.delete_flag = isTrue(record.Delete) ? 1 : 0;
+            row.registerd = 1;
+            if (record.ContentsUrl)
+                row.contents_url = record.ContentsUrl;
+            if (record.ThumbUrl)
+                row.thumb_url = record.ThumbUrl;
+            contents.UpdateData(row);
+            if (auto info = infos.SelectDataByColumn("id", std::to_string(row.id))) {
+                if (record.Title)
+                    info->title = record.Title;
+                if (record.Author)
+                    info->author = record.Author;
+                if (record.DistributorName)
+                    info->distributor_name = record.DistributorName;
+                if (record.DistributorUrl)
+                    info->distributor_url = record.DistributorUrl;
+                if (record.Keywords)
+                    info->keywords = record.Keywords;
+                if (record.LastAccessDate)
+                    info->last_access_date = record.LastAccessDate;
+                infos.UpdateData(*info);
+            }
+            if (record.LabelID && !record.LabelID->empty()) {
+                if (*record.LabelID == "0")
+                    tags.DeleteData("id", std::to_string(row.id));
+                else
+                    tags.UpdateData({row.id, record.LabelID});
+            }
+            if (record.SalesIDs && !record.SalesIDs->empty()) {
+                links.DeleteData(row.id);
+                linkSales(row.id, *record.SalesIDs);
+            }
+        }
+
+        for (const auto& record : answer->getSalesList().value_or(std::vector<VLEntitySales>{}))
+            VLMergeSalesRecord(sales, record);
+    }
+}
+
+void S3Sync::UpdateDownloadID(const std::string& libraryDBPath)
+{
+    VellumDBStartup::UpdateDownloadID(libraryDBPath);
+}
+
+std::string S3Sync::ConvertDownloadID(const std::string& downloadId, const std::string& userId)
+{
+    return VellumUtil::ConvertDownloadID(downloadId, userId);
+}
+
+QNException S3Sync::LocalizeStorageError(const QNException& error)
+{
+    if (error.name() != QNExceptionName::kHttp)
+        return error;
+    const char* key = nullptr;
+    switch (error.code()) {
+    case 50010: key = "VLErrS3InvalidParam"; break;
+    case 50011: key = "VLErrS3ServiceStop"; break;
+    case 50012: key = "VLErrS3Maintenance"; break;
+    case 50099: key = "VLErrS3InternalErr"; break;
+    default: return error;
+    }
+    return QNException(error.name(), error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <memory>
+#include <vector>
+
+#include "QNException.h"
+#include "S3SyncStorage.h"
+#include "VLDTOGetContents.h"
+#include "VLDTOGetLabel.h"
+#include "VLDTOGetSales.h"
+
+// One synchronisation run between the library, the web library and cloud storage. The merge
+// works on a working copy ("c_work") of the live library database and replaces the live file
+// only when the whole merge succeeded and nobody edited the live database meanwhile.
+// Progress goes to the control as (position, message key). Runs on one worker thread; SetCancel
+// may come from any thread.
+class S3Sync : public S3SyncStorage {
+public:
+    using S3SyncStorage::S3SyncStorage;
+
+    // Upload direction: first-run registration, storing local content files, merge. True when
+    // the merge was swapped in.
+    bool UploadProcess();
+    // Download direction: first-run registration, merge, then missing thumbnails.
+    bool DownloadProcess();
+
+    // First run of this library: fetches the cloud copy of the database and registers its
+    // contents and labels, moves the cloud copy to a backup name, registers the live database.
+    void RegistContentsData();
+    // Registers a database's unregistered contents and labels with the web library.
+    void registAllContents(const std::string& libraryDBPath);
+    // Sends the offline queue, fetches the server's changes, merges them into a working copy and
+    // swaps it in. A live database edited during the merge gets the same changes merged again
+    // on a fresh copy, up to kMergeTries times; then the run fails and the live file stays.
+    bool SyncServerDBProcess();
+    // The merge proper on the database; true on success.
+    bool syncServerContents(const std::string& libraryDBPath);
+    bool SendGetLabel(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate);
+    bool SendGetSales(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate);
+    bool SendGetContents(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate,
+                         std::optional<std::string>& newLastSyncDate);
+    // The download-ID upgrade of the start-up initialisation, on the database.
+    static void UpdateDownloadID(const std::string& libraryDBPath);
+    // MD5 of the download ID's bytes followed by the user ID's, as lower-case hexadecimal.
+    static std::string ConvertDownloadID(const std::string& downloadId, const std::string& userId);
+
+    // A refusal of the storage service (QNEXHttpException 50010, 50011, 50012, 50099) with the
+    // application's text for it as reason; any other error unchanged. For the thread that shows it.
+    static QNException LocalizeStorageError(const QNException& error);
+
+    // Whether the last SyncServerDBProcess gave up because the live database kept changing.
+    bool liveDatabaseKeptChanging() const { return m_liveKeptChanging; }
+
+    // What the server answered in one run: labels, sales and every page of the contents list.
+    struct ServerChanges {
+        std::shared_ptr<VLDTOGetLabel> labels;
+        std::shared_ptr<VLDTOGetSales> sales;
+        std::vector<std::shared_ptr<VLDTOGetContents>> pages;
+        std::optional<std::string> lastSyncDate;
+    };
+    // Fetches the label, sales and contents lists since the date; false at the first request
+    // answered with anything but its success status.
+    bool FetchServerChanges(const std::optional<std::string>& lastSyncDate, ServerChanges& changes);
+    // Merges fetched answers into the database, the server's values winning, and stores the
+    // new "LastSyncDate" (the server's, else now in UTC).
+    void ApplyServerChanges(const std::string& libraryDBPath, const ServerChanges& changes);
+
+    static constexpr int kMergeTries = 3;
+    // The working copy's file in the contents folder.
+    static constexpr const char* kWorkingCopyName = "c_work";
+    static constexpr int kPageSize = 50;
+
+protected:
+    // Called when a working copy holds the merge, just before the swap is tried (attempt 0 first).
+    virtual void OnWorkingCopyMerged(int /*attempt*/) {}
+
+private:
+    static std::string LibraryPath();
+    bool FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes);
+    void MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& answer);
+    void MergeSales(const std::string& libraryDBPath, const std::vector<VLEntitySales>& records);
+    void MergeContents(const std::string& libraryDBPath, const std::vector<std::shared_ptr<VLDTOGetContents>>& pages);
+
+    bool m_liveKeptChanging = false;
+};

@@ -1,0 +1,26 @@
+#include "SelfUpdate.h"
+
+#include "CustomFile.h"
+#include "QNUtilFile.h"
+#include "RestartHelper.h"
+#include "VellumUtilPath.h"
+
+UpdateInstaller::Preparation SelfUpdate::Download(const UpdateOffer& offer, QNProgress::IControl* progress,
+                                                  bool inMainThread)
+{
+    std::string appPath = VellumUtil::GetMyAppPath();
+    while (appPath.size() > 1 && appPath.back() == '/')
+        appPath.pop_back();
+    return UpdateInstaller::Prepare(offer.downloadURL, QNUtil::lastPathComponent(appPath),
+                                    CustomFile::GetUpdatePublicKey(), progress, inMainThread);
+}
+
+pid_t SelfUpdate::InstallAndRestart(const UpdateInstaller::Prepared& prepared, const std::vector<std::string>& arguments,
+                                    pid_t waitFor)
+{
+    const std::string appPath = VellumUtil::GetMyAppPath();
+    UpdateInstaller::Install(prepared, appPath);
+    std::vector<std::string> command = {appPath + "/" + kProgramPath};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RestartHelper::Start(appPath, waitFor, command);
+}

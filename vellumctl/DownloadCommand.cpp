@@ -1,0 +1,181 @@
+#include "DownloadCommand.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "ContentDownload.h"
+#include "InterruptWatcher.h"
+#include "LibraryStartup.h"
+#include "OperationQueue.h"
+#include "QNException.h"
+#include "S3Sync.h"
+#include "TerminalProgress.h"
+#include "VLDTO.h"
+#include "VellumConfigFile.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumServerUtil.h"
+#include "VellumUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+// Progress of all downloads together on one terminal line; callbacks come from the queue's threads.
+class SharedProgress final {
+public:
+    SharedProgress(std::FILE* err, std::size_t count) : m_progress(err), m_count(count) {}
+
+    void update(std::size_t item, double expected, double received)
+    {
+        std::lock_guard lock(m_mutex);
+        m_expected.resize(m_count, 0);
+        m_received.resize(m_count, 0);
+        m_expected[item] = expected > 0 ? expected : 0;
+        m_received[item] = received;
+        double all = 0, got = 0;
+        for (std::size_t i = 0; i < m_count; ++i) {
+            all += m_expected[i];
+            got += std::min(m_received[i], m_expected[i]);
+        }
+        m_progress.SetPos(all > 0 ? static_cast<std::int32_t>(got * 100 / all) : 0, false);
+    }
+    void message(const std::string& text)
+    {
+        std::lock_guard lock(m_mutex);
+        m_progress.SetMsg(text, false);
+    }
+
+private:
+    std::mutex m_mutex;
+    TerminalProgress m_progress;
+    std::size_t m_count;
+    std::vector<double> m_expected;
+    std::vector<double> m_received;
+};
+
+// One content being downloaded: its sync object (scratch path, cancel) and its outcome.
+class Item final : public VLOperationDelegate {
+public:
+    Item(std::size_t index, std::int32_t id, std::string title, std::shared_ptr<OperationQueue> queue,
+         SharedProgress& progress)
+        : index(index), id(id), title(std::move(title)), sync(nullptr, id, std::move(queue)), progress(progress)
+    {
+    }
+
+    void operationStartDownLoading(VLOperation&, double length) override
+    {
+        expected = length;
+        progress.update(index, expected, 0);
+    }
+    void operationDidReceiveData(VLOperation&, double received) override { progress.update(index, expected, received); }
+    void operationDidFinish(VLOperation&, const std::shared_ptr<VLDTO>&) override
+    {
+        try {
+            // A storage download is moved into place only when its size is the stored object's.
+            ContentDownload::DoAfterDownload(sync, id);
+        } catch (const QNException& error) {
+            failure = error.reason();
+        }
+        progress.message(title);
+    }
+    void operationDidErrorCatch(VLOperation&, const std::shared_ptr<VLDTO>& answer) override
+    {
+        failure = answer->getStatusDescription().value_or("") + " (" + answer->getStatus().value_or("") + ")";
+    }
+
+    std::size_t index;
+    std::int32_t id;
+    std::string title;
+    S3Sync sync;
+    SharedProgress& progress;
+    double expected = 0;
+    std::string failure;
+};
+
+bool hasFile(const std::string& folder, const VellumDB_contentstable& row)
+{
+    std::error_code error;
+    return row.file_name && !row.file_name->empty() &&
+           std::filesystem::file_size(folder + "/" + *row.file_name, error) > 0 && !error;
+}
+
+} // namespace
+
+int DownloadCommand::run(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        throw QNException(QNExceptionName::kInvalidParam, 0, "download needs a content id or --all.");
+    LibraryStartup::Run();
+    VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
+    const std::string library = *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+    const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
+
+    std::vector<VellumDB_contentstable> rows;
+    {
+        VellumDB_Contents contents(library);
+        contents.OpenContents_DB();
+        if (args[0] == "--all") {
+            contents.GetAllData(rows);
+        } else {
+            char* end = nullptr;
+            const long id = std::strtol(args[0].c_str(), &end, 10);
+            auto row = *end == '\0' ? contents.SelectDataFromID(static_cast<std::int32_t>(id)) : std::nullopt;
+            if (!row)
+                throw QNException(QNExceptionName::kInvalidParam, 0, "no content with id " + args[0] + ".");
+            rows.push_back(*row);
+        }
+    }
+    std::vector<VellumDB_contentstable> wanted;
+    for (const auto& row : rows) {
+        const bool supported = VellumUtil::isSupportedContentsType(std::atoi(row.file_type.value_or("0").c_str()));
+        if (row.delete_flag != 1 && supported && !hasFile(folder, row))
+            wanted.push_back(row);
+        else if (args[0] != "--all")
+            std::fprintf(m_out, "%d: %s\n", row.id, hasFile(folder, row) ? "already here" : "not downloadable");
+    }
+    if (wanted.empty())
+        return 0;
+
+    VellumDB_ContentsInfo infos(library);
+    infos.OpenContents_DB();
+    auto queue = std::make_shared<OperationQueue>(3);
+    SharedProgress progress(m_err, wanted.size());
+    std::vector<std::unique_ptr<Item>> items;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        auto info = infos.SelectDataByColumn("id", std::to_string(wanted[i].id));
+        items.push_back(std::make_unique<Item>(i, wanted[i].id, info ? info->title.value_or("") : std::string(), queue,
+                                               progress));
+    }
+    bool cancelled = false;
+    {
+        InterruptWatcher watcher([&items, &queue] {
+            for (auto& item : items)
+                item->sync.SetCancel();
+            queue->cancelAllOperations();
+        });
+        for (auto& item : items)
+            ContentDownload::DownloadSelectedContent_V2(item->sync, item->id, item.get());
+        queue->waitUntilAllOperationsAreFinished();
+        cancelled = watcher.interrupted();
+    }
+    int failed = 0;
+    for (auto& item : items) {
+        item->sync.DeleteTempFile();
+        const auto row = VellumDB_contentstable{wanted[item->index]};
+        if (hasFile(folder, row)) {
+            std::fprintf(m_out, "%d: downloaded\n", item->id);
+        } else if (!cancelled) {
+            ++failed;
+            std::fprintf(m_err, "%d: download failed%s%s\n", item->id, item->failure.empty() ? "" : ": ",
+                         item->failure.c_str());
+        }
+    }
+    if (cancelled) {
+        std::fputs("Download cancelled.\n", m_err);
+        return 130;
+    }
+    return failed == 0 ? 0 : 1;
+}

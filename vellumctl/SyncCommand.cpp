@@ -1,0 +1,68 @@
+#include "SyncCommand.h"
+
+#include <filesystem>
+
+#include "InterruptWatcher.h"
+#include "LibraryStartup.h"
+#include "QNException.h"
+#include "S3Sync.h"
+#include "TerminalProgress.h"
+#include "VellumConfigFile.h"
+#include "VellumDB_Contents.h"
+#include "VellumServerUtil.h"
+#include "VellumUtilPath.h"
+
+int SyncCommand::run(const std::vector<std::string>& args)
+{
+    bool download = false;
+    for (const auto& arg : args) {
+        if (arg == "--download")
+            download = true;
+        else
+            throw QNException(QNExceptionName::kInvalidParam, 0, "sync: unknown option \"" + arg + "\".");
+    }
+    LibraryStartup::Run();
+    VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
+    bool done = false;
+    bool cancelled = false;
+    {
+        TerminalProgress progress(m_err);
+        S3Sync sync(&progress);
+        InterruptWatcher watcher([&sync] { sync.SetCancel(); });
+        try {
+            done = download ? sync.DownloadProcess() : sync.UploadProcess();
+        } catch (const QNException& error) {
+            if (!watcher.interrupted())
+                throw S3Sync::LocalizeStorageError(error);
+        }
+        cancelled = watcher.interrupted();
+        if (!done && sync.liveDatabaseKeptChanging())
+            std::fputs("The library kept changing during the synchronisation; run it again.\n", m_err);
+    }
+    if (cancelled) {
+        std::fputs("Synchronisation cancelled; the library is unchanged.\n", m_err);
+        return 130;
+    }
+    if (!done) {
+        std::fputs("Synchronisation failed; the library is unchanged.\n", m_err);
+        return 1;
+    }
+    int missing = 0;
+    {
+        VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
+        contents.OpenContents_DB();
+        std::vector<VellumDB_contentstable> rows;
+        contents.GetAllData(rows);
+        const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
+        for (const auto& row : rows) {
+            std::error_code error;
+            if (row.delete_flag != 1 &&
+                (!row.file_name || std::filesystem::file_size(folder + "/" + *row.file_name, error) == 0 || error))
+                ++missing;
+        }
+    }
+    std::fprintf(m_out, "synchronised (%s)\n", download ? "download" : "upload");
+    if (missing > 0)
+        std::fprintf(m_out, "%d contents are not on this computer: vellumctl download --all\n", missing);
+    return 0;
+}
