@@ -2,7 +2,8 @@
 # Takes screenshots of the desktop application under Xvfb, on a temporary demo library:
 #   tests/gui/screenshots.sh [build folder] [output folder]
 # Writes app-screen.png (the X screen with the running vellumDesktop), window-label-grid.png,
-# window-all-grid.png, window-all-list.png and alert-error.png (Qt's own grab of the windows).
+# window-all-grid.png, window-all-list.png, account-dialog.png and alert-error.png (Qt's own grab
+# of the windows).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
@@ -24,6 +25,18 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Under AddressSanitizer: leaks inside the system libraries of the X platform are not ours.
 export LSAN_OPTIONS="suppressions=$here/tests/gui/lsan-system.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 QT_QPA_PLATFORM=offscreen "$build/tools/vellum_demo_library" "$bundle" "$build/VellumDesktop.app/Resources"
+# The application's network status monitor probes the server host: keep it on loopback.
+python3 - "$bundle/Vellum/config/config.plist" <<'PY'
+import plistlib, sys
+try:
+    with open(sys.argv[1], "rb") as f:
+        settings = plistlib.load(f)
+except Exception:
+    settings = {}
+settings["production_host"] = "127.0.0.1:1"
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(settings, f)
+PY
 
 xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
   set -euo pipefail

@@ -1,19 +1,49 @@
 #include "AppDelegate.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QWidget>
+#include <thread>
 
+#include "AccountDialogController.h"
+#include "AccountStore.h"
+#include "AutoSaveAlertDlgController.h"
+#include "AutoSaveSettings.h"
 #include "FrameworkException.h"
 #include "LabelNames.h"
 #include "LibraryStartup.h"
+#include "MainThread.h"
 #include "MyWindowController.h"
 #include "ProgressDialogController.h"
+#include "QNBundle.h"
+#include "QNUtilFile.h"
+#include "Reachability.h"
+#include "VLLog.h"
+#include "VLServerConnectionWrapper.h"
 #include "VellumConfigFile.h"
+#include "VellumServerUtil.h"
 #include "VellumDBStartup.h"
 #include "VellumDB_Label.h"
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_progressDlgCtrl(std::make_shared<ProgressDialogController>())
 {
     InitFolderAndDataBase();
+    // The extra certificate authorities a library may name (a private or test server).
+    VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
+    CheckContentsDB();
+    LibraryStartup::SetVersionInfo();
+    RegisterPlugin();
+    UpdateCheck();
+    m_filename.clear();
+    m_mainthread.reset();
+    m_autoSaveSyncStarter = [this] {
+        if (m_myWindowController)
+            m_myWindowController->PerformSync(false);
+    };
+    m_offlineLogSender = [] { VLServerConnectionWrapper::SendOfflineLog(); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -25,11 +55,136 @@ void AppDelegate::InitFolderAndDataBase()
         QApplication::beep();
 }
 
+void AppDelegate::CheckContentsDB()
+{
+    LibraryStartup::CheckContentsDB();
+}
+
+void AppDelegate::RegisterPlugin()
+{
+}
+
+void AppDelegate::UpdateCheck()
+{
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
-    // Network status monitors come with the synchronisation (not built yet).
+    const QString host = QString::fromStdString(VellumConfigFile().GetProductionHost());
+    m_hostReach = Reachability::reachabilityWithHostName(host);
+    m_internetReach = Reachability::reachabilityForInternetConnection(host);
+    for (Reachability* monitor : {m_hostReach.get(), m_internetReach.get()}) {
+        connect(monitor, &Reachability::reachabilityChanged, this, &AppDelegate::reachabilityChanged);
+        monitor->startNotifier(m_reachabilityInterval);
+        updateStatus(monitor);
+    }
+
     m_myWindowController = std::make_unique<MyWindowController>();
     m_myWindowController->showWindow();
+    addAccountMenuItem();
+
+    bool hasAccount = true;
+    try {
+        hasAccount = AccountStore::HasAccount();
+    } catch (const FrameworkException& error) {
+        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    }
+    if (!hasAccount)
+        ShowAccountDialog();
+}
+
+void AppDelegate::addAccountMenuItem()
+{
+    auto* menu = m_myWindowController->window()->findChild<QMenu*>(QStringLiteral("menuLibrary"));
+    if (!menu)
+        return;
+    menu->addSeparator();
+    QAction* item = menu->addAction(
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("VLTitleAccountMenu", std::nullopt)));
+    item->setObjectName(QStringLiteral("actionAccount"));
+    connect(item, &QAction::triggered, this, &AppDelegate::ShowAccountDialog);
+}
+
+void AppDelegate::ShowAccountDialog()
+{
+    if (!m_accountDialog) {
+        QWidget* parent = m_myWindowController ? m_myWindowController->window() : nullptr;
+        m_accountDialog = std::make_unique<AccountDialogController>(parent);
+    }
+    m_accountDialog->open();
+}
+
+QString AppDelegate::OpenFileMarker()
+{
+    const QString temporary = QDir::cleanPath(QString::fromStdString(QNUtil::temporaryDirectory()));
+    return QStringLiteral("/%1/VL").arg(QFileInfo(temporary).fileName());
+}
+
+bool AppDelegate::applicationOpenFile(const QString& path)
+{
+    // Judged on the path without "." and ".." parts, so "VL1/../../x" does not pass.
+    const QString cleaned = QDir::cleanPath(path);
+    if (!cleaned.contains(OpenFileMarker()))
+        return false;
+    try {
+        m_filename = cleaned;
+        m_mainthread = std::make_shared<MainThread>();
+        m_mainthread->DetachThreadMain(cleaned.toStdString(), this);
+    } catch (const FrameworkException& error) {
+        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    } catch (const std::exception& error) {
+        FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    }
+    return true;
+}
+
+void AppDelegate::UpdateWindow(const std::optional<QString>& labelPath)
+{
+    if (m_myWindowController) {
+        m_myWindowController->UpdateOutlineView(labelPath);
+        m_myWindowController->UpdateAllView();
+    }
+    if (m_progressDlgCtrl)
+        m_progressDlgCtrl->close();
+}
+
+void AppDelegate::AutoSaveToWebLibrary()
+{
+    if (AutoSaveSettings::ShouldAsk()) {
+        AutoSaveAlertDlgController question;
+        const int code = question.runModal();
+        AutoSaveSettings::ApplyAnswer(code, question.notShowAgain());
+    }
+    if (AutoSaveSettings::IsAutoSaveOn() && m_myWindowController && m_autoSaveSyncStarter)
+        m_autoSaveSyncStarter();
+}
+
+void AppDelegate::reachabilityChanged(Reachability* monitor)
+{
+    Q_ASSERT(monitor);
+    updateStatus(monitor);
+}
+
+void AppDelegate::updateStatus(Reachability* monitor)
+{
+    if (monitor == m_hostReach.get() && monitor->currentReachabilityStatus() != Reachability::Status::NotReachable)
+        startSendOfflineLog();
+}
+
+void AppDelegate::startSendOfflineLog()
+{
+    if (!m_offlineLogSender || m_sendingOfflineLog->exchange(true))
+        return;
+    // The exchange with the server is synchronous: never on the main thread.
+    std::thread([sender = m_offlineLogSender, busy = m_sendingOfflineLog] {
+        try {
+            sender();
+        } catch (const std::exception& error) {
+            // Nothing for the user to do: the queue stays and goes with the next change.
+            VLLog::Write(VLLOG_LOCATION(), std::string("offline queue not sent: ") + error.what());
+        }
+        busy->store(false);
+    }).detach();
 }
 
 QString AppDelegate::LabelNameToKeep(const QString& labelID)
@@ -49,6 +204,9 @@ void AppDelegate::applicationWillTerminate()
         return;
     try {
         const QStringList ids = m_myWindowController->GetCurrentLabelID();
+        // No selection: the last kept label stays.
+        if (ids.isEmpty())
+            return;
         VellumConfigFile().SetConfigInfo("last_label", LabelNameToKeep(ids.front()).toStdString());
     } catch (const FrameworkException& error) {
         // Quitting goes on: the label is only a convenience for the next start.

@@ -1,36 +1,101 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
+class AccountDialogController;
+class MainThread;
 class MyWindowController;
 class ProgressDialogController;
+class Reachability;
 
 // The application's delegate: builds the library at start-up, opens the library window when
-// launching has finished and remembers the selected label at quit. Main thread only.
+// launching has finished, watches the network, accepts the data files handed to the application
+// and remembers the selected label at quit. Main thread only; worker threads reach it through
+// MainThreadDispatcher.
 class AppDelegate final : public QObject {
     Q_OBJECT
 public:
-    // Start-up: the progress dialog, the library's folders and databases. Raises what they
-    // raise; nothing is shown yet.
+    // Start-up: the progress dialog, the library's folders and databases, the ownership check,
+    // the version record, the plug-ins and the update check. Raises what they raise; nothing is
+    // shown yet.
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // Creates the folder tree and brings the databases to the current schema.
     static void InitFolderAndDataBase();
+    // Raises "VellumDesktopException" when the library database belongs to another user.
+    void CheckContentsDB();
+    // Installs the reader and browser plug-ins. Filled in with self-update; does nothing yet.
+    void RegisterPlugin();
+    // Asks the web library for a newer version of the application. Filled in with self-update;
+    // does nothing yet.
+    void UpdateCheck();
 
-    // Opens the library window.
+    void applicationWillFinishLaunching() {}
+    // Starts the network status monitors, opens the library window and, when no account is
+    // recorded, offers the account dialog.
     void applicationDidFinishLaunching();
+    // Accepts a data file that lies in a "VL" folder of the user's temporary folder and
+    // registers it on a worker thread; false (and nothing started) for any other path.
+    bool applicationOpenFile(const QString& path);
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
     // Stores the selected label in "last_label".
     void applicationWillTerminate();
+
+    // Selects the label (when given) and redraws the window; closes the progress dialog.
+    void UpdateWindow(const std::optional<QString>& labelPath);
+    // After a content file was added: asks the auto-save question (when still asked) and starts
+    // the upload synchronisation when auto-save is on.
+    void AutoSaveToWebLibrary();
+
+    // Network status: a monitor's change; sends the offline queue when the server host has
+    // become reachable.
+    void reachabilityChanged(Reachability* monitor);
+    void updateStatus(Reachability* monitor);
+
+    // Opens the account dialog (not waiting).
+    void ShowAccountDialog();
+
+    // "/<last component of the temporary folder>/VL": the part every accepted path contains.
+    static QString OpenFileMarker();
     // What "last_label" keeps for a label ID: the label's name; the trash box's localized name;
     // else the ID itself (the All-contents and Unlabeled names).
     static QString LabelNameToKeep(const QString& labelID);
 
     std::shared_ptr<ProgressDialogController> GetProgressDlgCtrl() const { return m_progressDlgCtrl; }
     MyWindowController* windowController() const { return m_myWindowController.get(); }
+    Reachability* hostReach() const { return m_hostReach.get(); }
+    Reachability* internetReach() const { return m_internetReach.get(); }
+    const QString& filename() const { return m_filename; }
+    AccountDialogController* accountDialog() const { return m_accountDialog.get(); }
+
+    // The upload synchronisation that auto-save starts; by default the window's synchronise
+    // command (still to come).
+    void SetAutoSaveSyncStarter(std::function<void()> starter) { m_autoSaveSyncStarter = std::move(starter); }
+    // What runs on a worker thread when the server host becomes reachable; by default sending
+    // the offline queues to the web library.
+    void SetOfflineLogSender(std::function<void()> sender) { m_offlineLogSender = std::move(sender); }
+    // Probe interval of the network status monitors, in milliseconds.
+    void SetReachabilityInterval(int intervalMs) { m_reachabilityInterval = intervalMs; }
 
 private:
+    void startSendOfflineLog();
+    void addAccountMenuItem();
+
     std::unique_ptr<MyWindowController> m_myWindowController;
     std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
+    std::unique_ptr<Reachability> m_hostReach;
+    std::unique_ptr<Reachability> m_internetReach;
+    QString m_filename;
+    std::shared_ptr<MainThread> m_mainthread;
+    std::unique_ptr<AccountDialogController> m_accountDialog;
+    std::function<void()> m_autoSaveSyncStarter;
+    std::function<void()> m_offlineLogSender;
+    int m_reachabilityInterval = 30000;
+    // One offline-queue send at a time: two would send the same queued changes twice.
+    std::shared_ptr<std::atomic<bool>> m_sendingOfflineLog = std::make_shared<std::atomic<bool>>(false);
 };

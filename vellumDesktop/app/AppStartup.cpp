@@ -34,6 +34,15 @@ std::optional<std::string> AppStartup::CommandLineFile(int argc, const char* con
     return QNUtil::GetOptStr(argc, argv, "-i", "");
 }
 
+std::optional<std::string> AppStartup::LaunchFile(int argc, const char* const* argv)
+{
+    if (auto file = CommandLineFile(argc, argv))
+        return file;
+    if (argc == 2 && argv[1][0] != '\0' && argv[1][0] != '-')
+        return std::string(argv[1]);
+    return std::nullopt;
+}
+
 void AppStartup::SeedRandom()
 {
     std::random_device entropy;

@@ -17,6 +17,9 @@ public:
     static void CheckBundlePath(const std::string& bundlePath);
     // The data file given with "-cmd open -i <path>"; nothing for any other command line.
     static std::optional<std::string> CommandLineFile(int argc, const char* const* argv);
+    // The data file a launch names: the one of "-cmd open -i <path>", or a lone plain argument
+    // (how the desktop hands over a file); nothing else.
+    static std::optional<std::string> LaunchFile(int argc, const char* const* argv);
     // Seeds the C library's random generator from the system's entropy source.
     static void SeedRandom();
     // Shows the "InvalidOSVer" alert. Main thread only, with a QApplication.

@@ -1,16 +1,24 @@
 // vellumDesktop: the library of purchased publications, as a desktop application.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QIcon>
+#include <QMainWindow>
+#include <QTimer>
 #include <exception>
+#include <unistd.h>
 
 #include "AlertPresenter.h"
 #include "AppDelegate.h"
 #include "AppStartup.h"
 #include "FrameworkException.h"
+#include "MainThread.h"
+#include "MyWindowController.h"
 #include "OpenContentsFile.h"
 #include "QNBundle.h"
 #include "QNUtilSystem.h"
 #include "ResourceImage.h"
+#include "SingleInstance.h"
 #include "StringResource.h"
 #include "VellumUtilPath.h"
 #include "WidgetAlertPresenter.h"
@@ -22,6 +30,22 @@ int showStartupError(const FrameworkException& error)
 {
     error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
     return 1;
+}
+
+// A file handed over by the desktop arrives as a path; a relative one is the caller's.
+QString absolute(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+}
+
+// A file-open run still going at quit is given a little time to end: it hands its window updates
+// to this thread and must not find the application gone.
+void waitForFileOpenRuns()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (MainThread::RunningCount() > 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 int run(QApplication& app, int argc, char** argv)
@@ -36,17 +60,44 @@ int run(QApplication& app, int argc, char** argv)
         }
         AppStartup::CheckBundlePath(VellumUtil::GetMyAppPath());
         AppStartup::SeedRandom();
+
+        // One running instance per application folder and user: a later launch hands its file
+        // to the running one and ends.
+        const auto launchFile = AppStartup::LaunchFile(argc, argv);
+        SingleInstance instance(SingleInstance::SocketPath(QString::fromStdString(VellumUtil::GetMyAppPath()),
+                                                           QString::number(::getuid())));
+        if (instance.HandOver(launchFile ? absolute(*launchFile) : QString()))
+            return 0;
+        instance.Listen();
+
         // "-cmd open -i <data file>": the content is registered before the window opens, into a
         // library that exists even on the very first start.
-        if (const auto file = AppStartup::CommandLineFile(argc, argv)) {
+        const auto commandFile = AppStartup::CommandLineFile(argc, argv);
+        if (commandFile) {
             AppDelegate::InitFolderAndDataBase();
-            OpenKRF(*file, nullptr);
+            OpenKRF(*commandFile, nullptr);
         }
 
         AppDelegate delegate;
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+        QObject::connect(&instance, &SingleInstance::fileHandedOver, &delegate, [&delegate](const QString& path) {
+            if (!path.isEmpty())
+                delegate.applicationOpenFile(path);
+            if (MyWindowController* window = delegate.windowController()) {
+                window->window()->raise();
+                window->window()->activateWindow();
+            }
+        });
+        delegate.applicationWillFinishLaunching();
         delegate.applicationDidFinishLaunching();
-        return QApplication::exec();
+        // A file given as a plain argument goes the way of a file the desktop opens.
+        if (launchFile && !commandFile) {
+            const QString path = absolute(*launchFile);
+            QTimer::singleShot(0, &delegate, [&delegate, path] { delegate.applicationOpenFile(path); });
+        }
+        const int status = QApplication::exec();
+        waitForFileOpenRuns();
+        return status;
     } catch (const FrameworkException& error) {
         return showStartupError(error);
     } catch (const std::exception& error) {

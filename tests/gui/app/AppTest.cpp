@@ -104,6 +104,8 @@ private slots:
             QVERIFY((fs::status(*VellumUtil::GetDirPath(VellumUtil::RootDir)).permissions() & fs::perms::others_write) ==
                     fs::perms::none);
 
+            // The network status monitors look at loopback only.
+            VellumConfigFile().SetConfigInfo("production_host", "127.0.0.1:1");
             delegate.applicationDidFinishLaunching();
             QVERIFY(delegate.windowController());
             QVERIFY(delegate.windowController()->window()->isVisible());
@@ -137,6 +139,7 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QString, kept);
         LibraryFixture library;
+        VellumConfigFile().SetConfigInfo("production_host", "127.0.0.1:1");
         DemoLibrary::addLabel("Novels");
         DemoLibrary::addLabel("Novels/SF");
         QString selectedBefore;

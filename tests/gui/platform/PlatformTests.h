@@ -5,3 +5,5 @@ int runTreeControllerTest(int argc, char** argv);
 int runMainThreadTest(int argc, char** argv);
 int runAlertPanelTest(int argc, char** argv);
 int runProgressTest(int argc, char** argv);
+int runReachabilityTest(int argc, char** argv);
+int runSingleInstanceTest(int argc, char** argv);

@@ -10,7 +10,8 @@
 #include "TreeController.h"
 
 // A fresh application folder whose library the window code uses, with the build's resources;
-// its databases are made unless `withDatabases` is false.
+// its databases are made unless `withDatabases` is false. The user's settings folder (where the
+// version-info registry lives) is a fresh one too.
 class LibraryFixture final {
 public:
     explicit LibraryFixture(bool withDatabases = true);
@@ -29,4 +30,5 @@ private:
     ScopedTempDir m_dir;
     std::string m_bundle;
     ScopedEnv m_env;
+    ScopedEnv m_configHome;
 };

@@ -1,14 +1,17 @@
 // vellum_window_shots <output folder>
 // Opens the library window on the library of VELLUM_BUNDLE and saves pictures of it: the grid
-// with All contents, the list of a label, and an error alert.
+// with All contents, the list of a label, the account dialog and an error alert.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
+#include "AccountDialogController.h"
 #include "LabelManager.h"
 #include "LabelNames.h"
 #include "MyImageBrowserViewController.h"
@@ -70,6 +73,15 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "list of All contents filled in %lld ms\n", static_cast<long long>(clock.elapsed()));
     settle(300);
     failures += save(window.window(), out.filePath("window-all-list.png")) ? 0 : 1;
+
+    // The account dialog with a user ID typed and the access code hidden.
+    AccountDialogController account(window.window());
+    account.open();
+    account.userIdField()->setText(QStringLiteral("demo"));
+    account.accessCodeField()->setText(QStringLiteral("demo-access-1"));
+    settle(300);
+    failures += save(account.window(), out.filePath("account-dialog.png")) ? 0 : 1;
+    account.window()->reject();
 
     // An error alert as a failing command shows it.
     QTimer::singleShot(400, [&] {

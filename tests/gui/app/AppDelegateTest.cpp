@@ -1,0 +1,470 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+#include "AccountDialogController.h"
+#include "AccountStore.h"
+#include "AlertPresenter.h"
+#include "AppDelegate.h"
+#include "AutoSaveSettings.h"
+#include "CustomFile.h"
+#include "LibraryFixture.h"
+#include "MainThread.h"
+#include "MyWindowController.h"
+#include "ProgressDialogController.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "Reachability.h"
+#include "ScopedEnv.h"
+#include "ScopedTempDir.h"
+#include "SingleInstance.h"
+#include "VellumConfigFile.h"
+#include "VellumDBStartup.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_ContentsDBInfo.h"
+#include "VellumDB_Identity.h"
+#include "VellumUtilPath.h"
+#include "VellumVerInfoFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the alerts instead of showing them; worker threads report here too.
+class RecordingAlerts final : public AlertPresenter {
+public:
+    void showAlert(const std::optional<std::string>&, const std::string& message) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(message);
+    }
+    std::vector<std::string> messages() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_messages;
+};
+
+std::string libraryOwner()
+{
+    VellumDB_ContentsDBInfo info(VellumDBStartup::DefaultPaths().library);
+    info.OpenContents_DB();
+    return info.SelectDataFromName("aid").value_or(VellumDB_contentsdbinfotable{}).value.value_or("<none>");
+}
+
+void setLibraryOwner(const std::string& user)
+{
+    VellumDB_ContentsDBInfo info(VellumDBStartup::DefaultPaths().library);
+    info.OpenContents_DB();
+    info.UpdateData({"aid", user});
+}
+
+std::string identityValue(const std::string& name)
+{
+    VellumDB_Identity identity(VellumDBStartup::DefaultPaths().identity);
+    identity.OpenContents_DB();
+    return identity.SelectDataFromName(name).value_or(VellumDB_identitytable{}).value.value_or("<none>");
+}
+
+// Network status monitors in the tests look at loopback only: a port nobody listens on.
+void useLoopbackServerHost(quint16 port = 0)
+{
+    if (port == 0) {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        port = closed.serverPort();
+    }
+    VellumConfigFile().SetConfigInfo("production_host", "127.0.0.1:" + std::to_string(port));
+}
+
+std::string localized(const char* key)
+{
+    return QNBundle::mainBundle()->localizedString(key, std::nullopt);
+}
+
+// Calls `onModal` with the first modal widget that appears, from inside its modal loop.
+void whenModalAppears(const std::function<void(QWidget*)>& onModal)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, onModal] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            onModal(modal);
+        }
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+class AppDelegateTest : public QObject {
+    Q_OBJECT
+    std::shared_ptr<RecordingAlerts> m_alerts;
+
+private slots:
+    void init()
+    {
+        m_alerts = std::make_shared<RecordingAlerts>();
+        AlertPresenter::setCurrent(m_alerts);
+    }
+    void cleanup()
+    {
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        AlertPresenter::setCurrent(nullptr);
+    }
+
+    void startUpRecordsTheVersionAndStopsForALibraryOfAnotherUser()
+    {
+        LibraryFixture library(false);
+        {
+            AppDelegate first;
+            QCOMPARE(libraryOwner(), std::string("<none>")); // no account yet: nobody owns it
+        }
+        AccountStore::Save("A", "code-a");
+        QCOMPARE(libraryOwner(), std::string("A"));
+        {
+            AppDelegate second; // same user: passes
+            const std::string libraryId = identityValue("lid");
+            const auto record = VellumVerInfoFile(CustomFile::GetCustomName()).GetVerInfo(libraryId);
+            QVERIFY(record);
+            QCOMPARE(record->at("UserID"), std::string("A"));
+            QCOMPARE(record->at("LibraryID"), libraryId);
+            QCOMPARE(record->at("RootPath"), *VellumUtil::GetDirPath(VellumUtil::RootDir));
+            QVERIFY(!record->at("Version").empty());
+        }
+
+        setLibraryOwner("B");
+        try {
+            AppDelegate refused;
+            QFAIL("the start went on with another user's library");
+        } catch (const QNException& error) {
+            QCOMPARE(error.name(), std::string("VellumDesktopException"));
+            QCOMPARE(error.code(), 0);
+            QCOMPARE(error.reason(), localized("VLErrCheckContentsDB"));
+        }
+        QCOMPARE(libraryOwner(), std::string("B"));
+    }
+
+    void theAccountIsStoredOnlyForItsOwnLibrary()
+    {
+        LibraryFixture library(false);
+        QVERIFY(!AccountStore::HasAccount());
+        for (const auto& [user, code] : {std::pair{"", "x"}, std::pair{"A", ""}}) {
+            try {
+                AccountStore::Save(user, code);
+                QFAIL("an empty user ID or access code was stored");
+            } catch (const QNException& error) {
+                QCOMPARE(error.name(), std::string("QNInvalidParam"));
+            }
+        }
+        AccountStore::Save("A", "first");
+        AccountStore::Save("A", "second");
+        QCOMPARE(identityValue("ac"), std::string("second"));
+        try {
+            AccountStore::Save("B", "other");
+            QFAIL("another user took over the library");
+        } catch (const QNException& error) {
+            QCOMPARE(error.reason(), localized("VLErrCheckContentsDB"));
+        }
+        QCOMPARE(identityValue("aid"), std::string("A"));
+        QCOMPARE(identityValue("ac"), std::string("second"));
+    }
+
+    void theAccountDialogIsOfferedAtTheFirstStartAndFromTheMenu()
+    {
+        LibraryFixture library(false);
+        {
+            AppDelegate delegate;
+            useLoopbackServerHost();
+            delegate.applicationDidFinishLaunching();
+            AccountDialogController* dialog = delegate.accountDialog();
+            QVERIFY(dialog && dialog->window()->isVisible());
+            QCOMPARE(dialog->accessCodeField()->echoMode(), QLineEdit::Password);
+            QVERIFY(!dialog->buttonOK()->isEnabled());
+            dialog->userIdField()->setText("  demo ");
+            dialog->accessCodeField()->setText("s3cret code");
+            QVERIFY(dialog->buttonOK()->isEnabled());
+            QTest::mouseClick(dialog->buttonOK(), Qt::LeftButton);
+            QVERIFY(!dialog->window()->isVisible());
+            QCOMPARE(identityValue("aid"), std::string("demo"));
+            QCOMPARE(identityValue("ac"), std::string("s3cret code"));
+            QCOMPARE(libraryOwner(), std::string("demo"));
+
+            auto* item = delegate.windowController()->window()->findChild<QAction*>("actionAccount");
+            QVERIFY(item);
+            item->trigger();
+            QVERIFY(dialog->window()->isVisible());
+            QCOMPARE(dialog->userIdField()->text(), QString("demo"));
+            QVERIFY(dialog->accessCodeField()->text().isEmpty()); // the code is never shown again
+            dialog->window()->reject();
+            QVERIFY(m_alerts->messages().empty());
+        }
+        AppDelegate next;
+        next.applicationDidFinishLaunching();
+        QVERIFY(!next.accountDialog()); // an account is recorded: not offered again
+    }
+
+    void openFileNeedsTheTemporaryVLFolder_data()
+    {
+        QTest::addColumn<QString>("path"); // "$T" is the temporary folder
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("documents folder") << QDir::homePath() + "/Documents/VL1/a.vld" << false;
+        QTest::newRow("temporary folder itself") << "$T/a.vld" << false;
+        QTest::newRow("other folder of it") << "$T/XY1/a.vld" << false;
+        QTest::newRow("climbing out with ..") << "$T/VL1/../../elsewhere/a.vld" << false;
+        QTest::newRow("a VL folder of the temporary folder") << "$T/VL1234/purchase.vld" << true;
+    }
+    void openFileNeedsTheTemporaryVLFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, accepted);
+        LibraryFixture library;
+        ScopedTempDir temporary;
+        ScopedEnv tmpdir("TMPDIR", temporary.path());
+        path.replace("$T", QString::fromStdString(temporary.path()));
+        if (accepted) {
+            fs::create_directories(fs::path(path.toStdString()).parent_path());
+            // Not a data file of this library: registration fails before any download.
+            std::ofstream(path.toStdString()) << "VLDATA not really";
+        }
+
+        AppDelegate delegate;
+        useLoopbackServerHost();
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(delegate.applicationOpenFile(path), accepted);
+        if (!accepted) {
+            QCOMPARE(MainThread::RunningCount(), 0);
+            QVERIFY(delegate.filename().isEmpty());
+            QVERIFY(m_alerts->messages().empty());
+            return;
+        }
+        QCOMPARE(delegate.filename(), QDir::cleanPath(path));
+        // The worker ran: its error was shown and the progress dialog closed again.
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        QCOMPARE(m_alerts->messages().size(), std::size_t(1));
+        QVERIFY(!delegate.GetProgressDlgCtrl()->window()->isVisible());
+        // After an error the auto-save question is skipped.
+        QVERIFY(!VellumConfigFile().GetConfigInfo("msgflag_autosave"));
+    }
+
+    void autoSaveSettings_data()
+    {
+        QTest::addColumn<QString>("dl"); // "" for absent
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("dlAfter");
+        QTest::addColumn<QString>("msgAfter");
+        QTest::newRow("first use: defaults written, asked") << "" << "" << true << "0" << "1";
+        QTest::newRow("asked again") << "0" << "1" << true << "0" << "1";
+        QTest::newRow("not asked again, auto-save on") << "1" << "0" << false << "1" << "0";
+        QTest::newRow("not asked again, auto-save off") << "0" << "0" << false << "0" << "0";
+    }
+    void autoSaveSettings()
+    {
+        QFETCH(QString, dl);
+        QFETCH(QString, msg);
+        QFETCH(bool, asks);
+        QFETCH(QString, dlAfter);
+        QFETCH(QString, msgAfter);
+        LibraryFixture library;
+        const VellumConfigFile config;
+        config.SetConfigInfo("dl_autosave", dl.toStdString());
+        config.SetConfigInfo("msgflag_autosave", msg.toStdString());
+        QCOMPARE(AutoSaveSettings::ShouldAsk(), asks);
+        QCOMPARE(QString::fromStdString(config.GetConfigInfo("dl_autosave").value_or("")), dlAfter);
+        QCOMPARE(QString::fromStdString(config.GetConfigInfo("msgflag_autosave").value_or("")), msgAfter);
+        QCOMPARE(AutoSaveSettings::IsAutoSaveOn(), dlAfter == "1");
+    }
+
+    void autoSaveAnswers_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("notShowAgain");
+        QTest::addColumn<QString>("dlAfter");
+        QTest::addColumn<QString>("msgAfter");
+        QTest::newRow("OK") << 0 << false << "1" << "1";
+        QTest::newRow("OK, do not ask again") << 0 << true << "1" << "0";
+        QTest::newRow("Cancel") << -1 << false << "0" << "1";
+        QTest::newRow("Cancel, do not ask again") << -1 << true << "0" << "0";
+    }
+    void autoSaveAnswers()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, notShowAgain);
+        QFETCH(QString, dlAfter);
+        QFETCH(QString, msgAfter);
+        LibraryFixture library;
+        AutoSaveSettings::ShouldAsk();
+        AutoSaveSettings::ApplyAnswer(code, notShowAgain);
+        const VellumConfigFile config;
+        QCOMPARE(QString::fromStdString(config.GetConfigInfo("dl_autosave").value_or("")), dlAfter);
+        QCOMPARE(QString::fromStdString(config.GetConfigInfo("msgflag_autosave").value_or("")), msgAfter);
+    }
+
+    void autoSaveAsksOnceThenSynchronisesWithoutAsking()
+    {
+        LibraryFixture library;
+        AccountStore::Save("demo", "code"); // no account dialog in the way
+        AppDelegate delegate;
+        useLoopbackServerHost();
+        delegate.applicationDidFinishLaunching();
+        int syncs = 0;
+        delegate.SetAutoSaveSyncStarter([&syncs] { ++syncs; });
+
+        // The question: "do not show again" toggled on, then OK.
+        QString shownText;
+        whenModalAppears([&](QWidget* modal) {
+            shownText = modal->findChild<QLabel*>("textMessage")->text();
+            QTest::mouseClick(modal->findChild<QCheckBox*>("checkNotShowMsg"), Qt::LeftButton);
+            QTest::mouseClick(modal->findChild<QPushButton*>("buttonOK"), Qt::LeftButton);
+        });
+        delegate.AutoSaveToWebLibrary();
+        QCOMPARE(shownText.toStdString(), localized("VLMsgAutoSave"));
+        QCOMPARE(syncs, 1);
+        QCOMPARE(VellumConfigFile().GetConfigInfo("msgflag_autosave").value_or(""), std::string("0"));
+
+        // Not asked again; every added file is saved at once.
+        delegate.AutoSaveToWebLibrary();
+        delegate.AutoSaveToWebLibrary();
+        QCOMPARE(syncs, 3);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void theOfflineQueueIsSentWhenTheServerBecomesReachable()
+    {
+        LibraryFixture library;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        AppDelegate delegate;
+        useLoopbackServerHost(server.serverPort());
+        std::atomic<int> sent{0};
+        std::atomic<bool> onWorker{false};
+        const auto mainThread = std::this_thread::get_id();
+        delegate.SetOfflineLogSender([&] {
+            onWorker = std::this_thread::get_id() != mainThread;
+            ++sent;
+        });
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(delegate.hostReach()->host(), QString("127.0.0.1"));
+        QTRY_COMPARE(sent.load(), 1);
+        QVERIFY(onWorker.load());
+        // A change of the internet monitor sends nothing.
+        delegate.reachabilityChanged(delegate.internetReach());
+        QTest::qWait(50);
+        QCOMPARE(sent.load(), 1);
+        // Another change to reachable sends again.
+        delegate.reachabilityChanged(delegate.hostReach());
+        QTRY_COMPARE(sent.load(), 2);
+    }
+
+    void storageErrorsAreWordedForTheUser_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("key"); // "" for unchanged
+        QTest::newRow("service stopped") << 50011 << "VLErrS3ServiceStop";
+        QTest::newRow("maintenance") << 50012 << "VLErrS3Maintenance";
+        QTest::newRow("invalid parameter") << 50010 << "VLErrS3InvalidParam";
+        QTest::newRow("internal error") << 50099 << "VLErrS3InternalErr";
+        QTest::newRow("other code") << 50013 << "";
+        QTest::newRow("no code") << 0 << "";
+    }
+    void storageErrorsAreWordedForTheUser()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        LibraryFixture library(false);
+        const QNException original(QNExceptionName::kURLConnect, code, "from the server");
+        const QNException shown = MainThread::StorageErrorForUser(original);
+        QCOMPARE(shown.code(), code);
+        if (key.isEmpty()) {
+            QCOMPARE(shown.name(), original.name());
+            QCOMPARE(shown.reason(), original.reason());
+        } else {
+            QCOMPARE(shown.name(), std::string("QNEXHttpException"));
+            QCOMPARE(shown.reason(), localized(key.toUtf8().constData()));
+        }
+    }
+
+    void aSynchronisationRunRefreshesTheViewsOnlyWhenItSucceeded()
+    {
+        LibraryFixture library;
+        AccountStore::Save("demo", "code");
+        AppDelegate delegate;
+        useLoopbackServerHost();
+        delegate.applicationDidFinishLaunching();
+        MyWindowController* window = delegate.windowController();
+        const auto dialog = window->GetProgressDlgCtrl();
+        std::atomic<bool> ranOnWorker{false};
+        std::atomic<int> direction{-1};
+        const auto mainThread = std::this_thread::get_id();
+
+        MainThread().DetachThreadS3Sync(window, true, [&](QNProgress::IControl* progress, bool isDownload) {
+            ranOnWorker = std::this_thread::get_id() != mainThread && progress != nullptr;
+            direction = isDownload ? 1 : 0;
+        });
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        QVERIFY(ranOnWorker.load());
+        QCOMPARE(direction.load(), 1);
+        QVERIFY(m_alerts->messages().empty());
+        QVERIFY(!dialog->window()->isVisible()); // closed by the redraw
+
+        // The storage service in maintenance: its text is shown, the dialog does not stay open.
+        MainThread().DetachThreadS3Sync(window, false, [](QNProgress::IControl*, bool) {
+            throw QNException(QNExceptionName::kURLConnect, 50012, "maintenance");
+        });
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        QCOMPARE(m_alerts->messages().size(), std::size_t(1));
+        QVERIFY(m_alerts->messages().front().find(localized("VLErrS3Maintenance")) != std::string::npos);
+        QVERIFY(!dialog->window()->isVisible());
+    }
+
+    void aSecondLaunchHandsItsFileToTheRunningApplicationAndEnds()
+    {
+        LibraryFixture library;
+        ScopedTempDir runtime;
+        ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+        VellumConfigFile().SetConfigInfo("production_host", "127.0.0.1:1");
+        const QString program = QString::fromStdString(std::string(std::getenv("VELLUM_BINARY_DIR")) +
+                                                       "/VellumDesktop.app/bin/vellumDesktop");
+        const QString socket = SingleInstance::SocketPath(QString::fromStdString(VellumUtil::GetMyAppPath()),
+                                                          QString::number(::getuid()));
+        QVERIFY(socket.startsWith(QString::fromStdString(runtime.path())));
+
+        QProcess first;
+        first.start(program, {});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 60000);
+
+        for (const QStringList& arguments : {QStringList{"/tmp/VL1/purchase.vld"},
+                                             QStringList{"-cmd", "open", "-i", "/tmp/VL2/purchase.vld"}, QStringList{}}) {
+            QProcess second;
+            second.start(program, arguments);
+            QVERIFY(second.waitForFinished(60000));
+            QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(second.exitCode(), 0);
+        }
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
+    }
+};
+
+QTEST_MAIN(AppDelegateTest)
+#include "AppDelegateTest.moc"

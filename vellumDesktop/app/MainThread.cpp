@@ -1,0 +1,167 @@
+#include "MainThread.h"
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "AppDelegate.h"
+#include "MyWindowController.h"
+#include "FrameworkException.h"
+#include "MainThreadDispatcher.h"
+#include "OpenContentsFile.h"
+#include "ProgressControl.h"
+#include "ProgressDialogController.h"
+#include "QNBundle.h"
+
+std::atomic<int> MainThread::s_running{0};
+
+void MainThread::DetachThreadMain(const std::string& fileName, AppDelegate* appDelegate)
+{
+    ++s_running;
+    QPointer<AppDelegate> delegate(appDelegate);
+    try {
+        std::thread([fileName, delegate] {
+            // The object has no state: a run may outlive the starter's reference to it.
+            MainThread().threadMain(fileName, delegate);
+            --s_running;
+        }).detach();
+    } catch (...) {
+        --s_running;
+        throw;
+    }
+}
+
+void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> appDelegate)
+{
+    std::shared_ptr<ProgressDialogController> dialog;
+    MainThreadDispatcher::performAndWait([&] {
+        if (!appDelegate)
+            return;
+        dialog = appDelegate->GetProgressDlgCtrl();
+        if (dialog)
+            dialog->showWindow();
+    });
+
+    std::optional<FrameworkException> failure;
+    std::string label;
+    try {
+        ProgressControl progress(dialog);
+        OpenFile(fileName, &progress, label);
+    } catch (const FrameworkException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = FrameworkException("", error.what());
+    }
+
+    if (failure) {
+        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        MainThreadDispatcher::performAndWait([&] {
+            if (appDelegate)
+                appDelegate->UpdateWindow(std::nullopt);
+        });
+        return;
+    }
+    try {
+        MainThreadDispatcher::performAndWait([&] {
+            if (appDelegate)
+                appDelegate->UpdateWindow(label.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(label)));
+        });
+        MainThreadDispatcher::performAndWait([&] {
+            if (appDelegate)
+                appDelegate->AutoSaveToWebLibrary();
+        });
+    } catch (const FrameworkException& error) {
+        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    } catch (const std::exception& error) {
+        FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    }
+}
+
+void MainThread::DetachThreadS3Sync(MyWindowController* window, bool isDownload, SyncRun run)
+{
+    ++s_running;
+    QPointer<MyWindowController> target(window);
+    try {
+        std::thread([target, isDownload, run = std::move(run)] {
+            MainThread().threadS3Sync(target, isDownload, run);
+            --s_running;
+        }).detach();
+    } catch (...) {
+        --s_running;
+        throw;
+    }
+}
+
+void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run)
+{
+    std::shared_ptr<ProgressDialogController> dialog;
+    MainThreadDispatcher::performAndWait([&] {
+        if (!window)
+            return;
+        dialog = window->GetProgressDlgCtrl();
+        if (dialog)
+            dialog->showWindow();
+    });
+
+    std::optional<FrameworkException> failure;
+    try {
+        ProgressControl progress(dialog);
+        if (run)
+            run(&progress, isDownload);
+    } catch (const QNException& error) {
+        failure = StorageErrorForUser(error);
+    } catch (const FrameworkException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = FrameworkException("", error.what());
+    }
+    if (failure) {
+        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        // The views stay as they were; only the progress dialog goes.
+        MainThreadDispatcher::performAndWait([&] {
+            if (dialog)
+                dialog->close();
+        });
+        return;
+    }
+    try {
+        MainThreadDispatcher::performAndWait([&] {
+            if (window)
+                window->UpdateAllView();
+        });
+        MainThreadDispatcher::performAndWait([&] {
+            if (window)
+                window->UpdateOutlineView(std::nullopt);
+        });
+        if (isDownload)
+            MainThreadDispatcher::performAndWait([&] {
+                if (window)
+                    window->DownloadContents();
+            });
+    } catch (const FrameworkException& error) {
+        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    }
+}
+
+QNException MainThread::StorageErrorForUser(const QNException& error)
+{
+    const char* key = nullptr;
+    switch (error.code()) {
+    case 50011:
+        key = "VLErrS3ServiceStop";
+        break;
+    case 50012:
+        key = "VLErrS3Maintenance";
+        break;
+    case 50010:
+        key = "VLErrS3InvalidParam";
+        break;
+    case 50099:
+        key = "VLErrS3InternalErr";
+        break;
+    default:
+        return error;
+    }
+    return QNException(QNExceptionName::kHttp, error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "QNException.h"
+#include "QNProgress.h"
+
+class AppDelegate;
+class MyWindowController;
+
+// The worker of the long runs: each entry point runs on a detached thread of its own, with the
+// progress dialog, shows every error of its run and hands the window updates back to the main
+// thread, waiting each time. Has no state: a run keeps nothing in it.
+class MainThread final {
+public:
+    // Starts threadMain on a new detached thread and returns at once.
+    void DetachThreadMain(const std::string& fileName, AppDelegate* appDelegate);
+    // The file-open run: register the file, then UpdateWindow with its label and
+    // AutoSaveToWebLibrary on the main thread. Every error is shown, after which UpdateWindow
+    // runs with no label and the auto-save question is skipped. A delegate gone in between is
+    // left alone.
+    void threadMain(const std::string& fileName, QPointer<AppDelegate> appDelegate);
+
+    // The synchronisation engine's run in one direction (download when true), reporting to the
+    // progress control; raises what the engine raises.
+    using SyncRun = std::function<void(QNProgress::IControl* progress, bool isDownload)>;
+    // Starts threadS3Sync on a new detached thread and returns at once.
+    void DetachThreadS3Sync(MyWindowController* window, bool isDownload, SyncRun run);
+    // The synchronisation run: the engine on the window's progress dialog; when it ended without
+    // an error the window redraws its views and its label tree and, after a download, offers the
+    // contents to download. Storage-service errors are worded for the user before they are shown.
+    void threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run);
+    // The storage service's statuses (50010, 50011, 50012, 50099) as "QNEXHttpException" with
+    // their localized texts; any other error unchanged.
+    static QNException StorageErrorForUser(const QNException& error);
+
+    // Runs started and not yet ended, in this process.
+    static int RunningCount() { return s_running.load(); }
+
+private:
+    static std::atomic<int> s_running;
+};

@@ -1,0 +1,129 @@
+#include "SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTimer>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The peer must be this user: another account on the machine may not hand us files.
+bool peerIsSameUser(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           credentials.uid == ::getuid();
+}
+
+QString runtimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return QString::fromLocal8Bit(runtime);
+    // A private folder of our own in the temporary folder, refused when someone else owns it.
+    const QString folder = QDir::tempPath() + QStringLiteral("/vellum-runtime-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
+
+} // namespace
+
+QString SingleInstance::SocketPath(const QString& appFolder, const QString& user)
+{
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray digest =
+        QCryptographicHash::hash((appFolder + '\n' + user).toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    return folder + QStringLiteral("/vellum-") + QString::fromLatin1(digest) + QStringLiteral(".sock");
+}
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(parent), m_socketPath(std::move(socketPath))
+{
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::HandOver(const QString& dataFilePath, int timeoutMs) const
+{
+    if (m_socketPath.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(timeoutMs) || !peerIsSameUser(socket))
+        return false;
+    QByteArray message = dataFilePath.toUtf8();
+    if (message.size() >= kMaxMessage || message.contains('\n'))
+        return false;
+    message.append('\n');
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    // The running instance answers once it has taken the path.
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    return socket.readLine().trimmed() == "OK";
+}
+
+bool SingleInstance::Listen()
+{
+    if (m_socketPath.isEmpty())
+        return false;
+    // Someone answers: an instance runs. (Listening would replace its socket: Qt makes the
+    // socket elsewhere and renames it into place.)
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_socketPath);
+        if (probe.waitForConnected(1000))
+            return false;
+    }
+    // Nobody answers on an old socket: it was left by an instance that did not end cleanly.
+    QLocalServer::removeServer(m_socketPath);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath))
+        return false;
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    return true;
+}
+
+void SingleInstance::acceptConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(*socket)) {
+            socket->abort();
+            continue;
+        }
+        // A peer that never finishes its line is dropped.
+        QTimer::singleShot(10000, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= kMaxMessage)
+                    socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine(kMaxMessage);
+            if (!line.endsWith('\n')) {
+                socket->abort();
+                return;
+            }
+            const QString path = QString::fromUtf8(line.chopped(1));
+            socket->write("OK\n");
+            socket->flush();
+            socket->disconnectFromServer();
+            emit fileHandedOver(path);
+        });
+    }
+}
