@@ -16,6 +16,9 @@
 #include "LabelNames.h"
 #include "LibraryStartup.h"
 #include "MainThread.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "S3Sync.h"
 #include "MyWindowController.h"
 #include "ProgressDialogController.h"
 #include "QNBundle.h"
@@ -47,6 +50,17 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_progressDlgCtrl(s
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::RunSync(QNProgress::IControl* progress, bool isDownload)
+{
+    S3Sync sync(progress);
+    const bool done = isDownload ? sync.DownloadProcess() : sync.UploadProcess();
+    if (!done)
+        throw QNException(QNExceptionName::kDesktop, 0,
+                          QNBundle::mainBundle()->localizedString(
+                              sync.liveDatabaseKeptChanging() ? "VLErrSyncLibraryChanging" : "VLErrSyncFailed",
+                              std::nullopt));
+}
 
 void AppDelegate::InitFolderAndDataBase()
 {
@@ -80,6 +94,11 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 
     m_myWindowController = std::make_unique<MyWindowController>();
+    m_myWindowController->SetSyncStarter([this](bool download) {
+        // One worker per run; a later run replaces the reference, the running thread goes on.
+        m_syncThread = std::make_shared<MainThread>();
+        m_syncThread->DetachThreadS3Sync(m_myWindowController.get(), download, &AppDelegate::RunSync);
+    });
     m_myWindowController->showWindow();
     addAccountMenuItem();
 

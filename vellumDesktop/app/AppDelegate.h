@@ -1,4 +1,5 @@
 #pragma once
+#include "QNProgress.h"
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -76,6 +77,8 @@ public:
     // The upload synchronisation that auto-save starts; by default the window's synchronise
     // command (still to come).
     void SetAutoSaveSyncStarter(std::function<void()> starter) { m_autoSaveSyncStarter = std::move(starter); }
+    // The synchronisation engine's run in one direction; raises when it did not complete.
+    static void RunSync(QNProgress::IControl* progress, bool isDownload);
     // What runs on a worker thread when the server host becomes reachable; by default sending
     // the offline queues to the web library.
     void SetOfflineLogSender(std::function<void()> sender) { m_offlineLogSender = std::move(sender); }
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<Reachability> m_internetReach;
     QString m_filename;
     std::shared_ptr<MainThread> m_mainthread;
+    std::shared_ptr<MainThread> m_syncThread;
     std::unique_ptr<AccountDialogController> m_accountDialog;
     std::function<void()> m_autoSaveSyncStarter;
     std::function<void()> m_offlineLogSender;

@@ -622,7 +622,11 @@ void MyWindowController::removeFolderAction() {}     // label commands (not buil
 void MyWindowController::clearGarbage() {}           // trash commands (not built yet)
 void MyWindowController::buyAction() {}              // store site list (not built yet)
 void MyWindowController::DownloadContents() {}       // download dialog (not built yet)
-void MyWindowController::PerformSync(bool) {}        // synchronisation worker (not built yet)
+void MyWindowController::PerformSync(bool download)
+{
+    if (m_syncStarter)
+        m_syncStarter(download);
+}
 void MyWindowController::OpenPDFContents(const QString&, const QString&, const QString&) {} // viewer (not built yet)
 void MyWindowController::enableFullScreen() {}       // viewer (not built yet)
 void MyWindowController::disableFullScreen() {}      // viewer (not built yet)

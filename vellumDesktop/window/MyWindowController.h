@@ -55,7 +55,10 @@ public:
     // Not built yet: the download dialog, the viewer and synchronisation. Each is a no-op.
     void DownloadContents();
     void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
+    // Starts a synchronisation in one direction through the starter the application installs
+    // (nothing happens before one is installed).
     void PerformSync(bool download);
+    void SetSyncStarter(std::function<void(bool download)> starter) { m_syncStarter = std::move(starter); }
 
     // Toolbar delegate: templates, a new item per identifier, identifier sets.
     void InitToolbarItem(bool libraryMode);
@@ -151,4 +154,5 @@ private:
     ImageAndTextCell* m_cell = nullptr;
     std::unique_ptr<LabelManager> m_labelManager;
     std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
+    std::function<void(bool)> m_syncStarter;
 };

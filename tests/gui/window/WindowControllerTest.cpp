@@ -72,6 +72,18 @@ QStringList titlesInGrid(const MyWindowController& window)
 class WindowControllerTest : public QObject {
     Q_OBJECT
 private slots:
+    void synchronizeCommandsStartTheInstalledRun()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        window.synchronizeAction(); // no starter installed yet: nothing happens
+        std::vector<bool> runs;
+        window.SetSyncStarter([&](bool download) { runs.push_back(download); });
+        window.synchronizeAction();
+        window.downloadAction();
+        QCOMPARE(runs, (std::vector<bool>{false, true}));
+    }
+
     void setUpBuildsTheToolbarAndTheMenus()
     {
         LibraryFixture library;
