@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,11 @@
 #include "LabelNames.h"
 #include "LibraryStartup.h"
 #include "MainThread.h"
+#include "PluginInstaller.h"
+#include "ProgressControl.h"
+#include "SelfUpdate.h"
+#include "UpdateChecker.h"
+#include "VellumAlertPanel.h"
 #include "QNBundle.h"
 #include "QNException.h"
 #include "S3Sync.h"
@@ -76,10 +83,45 @@ void AppDelegate::CheckContentsDB()
 
 void AppDelegate::RegisterPlugin()
 {
+    PluginInstaller::RegisterPlugin();
 }
 
 void AppDelegate::UpdateCheck()
 {
+    const auto offer = UpdateChecker::UpdateCheck();
+    if (!offer)
+        return;
+    if (!offer->forced) {
+        std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
+            QString::fromStdString(offer->title), QString::fromStdString(offer->message), 450, 180,
+            QString::fromStdString(offer->installButton), QString::fromStdString(offer->laterButton), std::nullopt,
+            offer->referURL.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(offer->referURL))));
+        if (panel->runModal() != 1)
+            return;
+    }
+    UpdateInstaller::Preparation preparation;
+    try {
+        m_progressDlgCtrl->showWindow();
+        ProgressControl progress(m_progressDlgCtrl);
+        preparation = SelfUpdate::Download(*offer, &progress, false);
+        m_progressDlgCtrl->close();
+    } catch (const FrameworkException& error) {
+        // A failed download is told, and the installed version goes on.
+        m_progressDlgCtrl->close();
+        error.alertPanel(std::nullopt, "VellumDesktop");
+        return;
+    }
+    // An archive that does not verify is never installed; the installed version goes on.
+    if (!preparation.prepared)
+        return;
+    std::unique_ptr<VellumAlertPanel> confirm(VellumAlertPanel::alertWithMessageText(
+        QString::fromStdString(offer->title),
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("VLUpdateFinish", std::nullopt)), 450, 150,
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonOK", std::nullopt))));
+    confirm->runModal();
+    SelfUpdate::InstallAndRestart(*preparation.prepared, {});
+    // The new version starts once this process has ended.
+    std::exit(0);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
