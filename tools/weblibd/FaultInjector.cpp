@@ -19,12 +19,12 @@ const char* kindName(FaultInjector::Fault::Kind kind)
 }
 } // namespace
 
-FaultInjector::Fault FaultInjector::parse(const std::string& spec)
+FaultInjector::Fault FaultInjector::parse(const std::string& faultText)
 {
     Fault fault;
-    std::size_t eq = spec.find('=');
-    std::string kind = spec.substr(0, eq);
-    std::string value = eq == std::string::npos ? std::string() : spec.substr(eq + 1);
+    std::size_t eq = faultText.find('=');
+    std::string kind = faultText.substr(0, eq);
+    std::string value = eq == std::string::npos ? std::string() : faultText.substr(eq + 1);
     if (kind == "status" && Validation::isNumber(value)) {
         fault.kind = Fault::Kind::Status;
         fault.status = value;
@@ -36,7 +36,7 @@ FaultInjector::Fault FaultInjector::parse(const std::string& spec)
     } else if (kind == "html" && value.empty()) {
         fault.kind = Fault::Kind::Html;
     } else {
-        throw std::invalid_argument("a fault is status=CODE, delay=MILLISECONDS, drop or html: " + spec);
+        throw std::invalid_argument("a fault is status=CODE, delay=MILLISECONDS, drop or html: " + faultText);
     }
     return fault;
 }
