@@ -1,5 +1,7 @@
 #include "ContentsDragData.h"
 
+#include <algorithm>
+
 #include <QMimeData>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -52,4 +54,14 @@ QStringList ContentsDragData::ids(const QMimeData* data)
         }
     }
     return xml.hasError() ? QStringList() : result;
+}
+
+QList<int> ContentsDragData::distinctRows(const QModelIndexList& indexes)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }

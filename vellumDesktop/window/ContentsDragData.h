@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
+#include <QModelIndexList>
 #include <QStringList>
 
 class QMimeData;
@@ -12,4 +14,6 @@ public:
     static QByteArray propertyList(const QStringList& ids);
     // The IDs of such drag data; empty when it is none.
     static QStringList ids(const QMimeData* data);
+    // The rows of the dragged indexes, each once, in ascending order.
+    static QList<int> distinctRows(const QModelIndexList& indexes);
 };

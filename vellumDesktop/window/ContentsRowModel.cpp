@@ -83,13 +83,8 @@ QStringList ContentsRowModel::mimeTypes() const
 
 QMimeData* ContentsRowModel::mimeData(const QModelIndexList& indexes) const
 {
-    QList<int> rows;
-    for (const QModelIndex& index : indexes)
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList ids;
-    for (int row : rows)
+    for (int row : ContentsDragData::distinctRows(indexes))
         ids << m_rows[row].value(QStringLiteral("primaryid")).toString();
     return ContentsDragData::make(ids);
 }

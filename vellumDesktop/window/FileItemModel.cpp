@@ -67,13 +67,8 @@ QStringList FileItemModel::mimeTypes() const
 
 QMimeData* FileItemModel::mimeData(const QModelIndexList& indexes) const
 {
-    QList<int> rows;
-    for (const QModelIndex& index : indexes)
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QStringList ids;
-    for (int row : rows)
+    for (int row : ContentsDragData::distinctRows(indexes))
         ids << m_items[row].imageUID();
     return ContentsDragData::make(ids);
 }
