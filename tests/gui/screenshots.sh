@@ -46,5 +46,9 @@ xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
   kill "$app"
   wait "$app" || true
   "$1/tools/vellum_window_shots" "$2"
+  # Every other area (viewer, store views, dialogs) has its own shots program.
+  for shots in "$1"/tools/vellum_*_shots; do
+    [ "$shots" = "$1/tools/vellum_window_shots" ] || "$shots" "$2"
+  done
 ' screenshots "$build" "$out"
 ls -l "$out"/*.png
