@@ -28,7 +28,6 @@
 #include "S3Sync.h"
 #include "MyWindowController.h"
 #include "ProgressDialogController.h"
-#include "QNBundle.h"
 #include "QNUtilFile.h"
 #include "Reachability.h"
 #include "VLLog.h"
@@ -111,9 +110,15 @@ void AppDelegate::UpdateCheck()
         error.alertPanel(std::nullopt, "VellumDesktop");
         return;
     }
-    // An archive that does not verify is never installed; the installed version goes on.
-    if (!preparation.prepared)
+    // An archive that does not verify is never installed; the user is told and the installed
+    // version goes on.
+    if (!preparation.prepared) {
+        VLLog::Write(VLLOG_LOCATION(), "update refused: " + preparation.refusal);
+        QNException(QNExceptionName::kDesktop, 0,
+                    QNBundle::mainBundle()->localizedString("VLErrUpdateNotVerified", std::nullopt))
+            .alertPanel(std::nullopt, "VellumDesktop");
         return;
+    }
     std::unique_ptr<VellumAlertPanel> confirm(VellumAlertPanel::alertWithMessageText(
         QString::fromStdString(offer->title),
         QString::fromStdString(QNBundle::mainBundle()->localizedString("VLUpdateFinish", std::nullopt)), 450, 150,
@@ -140,6 +145,9 @@ void AppDelegate::applicationDidFinishLaunching()
         // One worker per run; a later run replaces the reference, the running thread goes on.
         m_syncThread = std::make_shared<MainThread>();
         m_syncThread->DetachThreadS3Sync(m_myWindowController.get(), download, &AppDelegate::RunSync);
+    });
+    m_myWindowController->SetInternetReachable([this] {
+        return !m_internetReach || m_internetReach->currentReachabilityStatus() == Reachability::Status::Reachable;
     });
     m_myWindowController->showWindow();
     addAccountMenuItem();

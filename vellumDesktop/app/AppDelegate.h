@@ -30,10 +30,10 @@ public:
     static void InitFolderAndDataBase();
     // Raises "VellumDesktopException" when the library database belongs to another user.
     void CheckContentsDB();
-    // Installs the reader and browser plug-ins. Filled in with self-update; does nothing yet.
+    // Installs the reader and browser plug-ins from the application's resources.
     void RegisterPlugin();
-    // Asks the web library for a newer version of the application. Filled in with self-update;
-    // does nothing yet.
+    // Asks the web library for a newer version of the application (once per interval); offers
+    // it, unless it is forced, then downloads, verifies, installs it and restarts.
     void UpdateCheck();
 
     void applicationWillFinishLaunching() {}
@@ -75,7 +75,7 @@ public:
     AccountDialogController* accountDialog() const { return m_accountDialog.get(); }
 
     // The upload synchronisation that auto-save starts; by default the window's synchronise
-    // command (still to come).
+    // command.
     void SetAutoSaveSyncStarter(std::function<void()> starter) { m_autoSaveSyncStarter = std::move(starter); }
     // The synchronisation engine's run in one direction; raises when it did not complete.
     static void RunSync(QNProgress::IControl* progress, bool isDownload);

@@ -29,6 +29,7 @@
 #include "Toolbar.h"
 #include "ToolbarItem.h"
 #include "TreeController.h"
+#include "VellumAlertPanel.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
 #include "VellumDB_Label.h"
@@ -653,10 +654,25 @@ void MyWindowController::downloadAction()
 
 void MyWindowController::synchronizeAction()
 {
-    PerformSync(false); // the network check comes with the network status monitors (not built yet)
+    if (checkNetworkReachable())
+        PerformSync(false);
 }
 
 void MyWindowController::restoreAction()
 {
-    PerformSync(true); // the network check comes with the network status monitors (not built yet)
+    if (checkNetworkReachable())
+        PerformSync(true);
+}
+
+bool MyWindowController::checkNetworkReachable() const
+{
+    if (!m_internetReachable || m_internetReachable())
+        return true;
+    const auto bundle = QNBundle::mainBundle();
+    std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
+        QString::fromStdString(StringResource::getAppName()),
+        QString::fromStdString(bundle->localizedString("VLErrNetworkNotReachable", std::nullopt)), 500, 250,
+        QString::fromStdString(bundle->localizedString("VLButtonOK", std::nullopt))));
+    panel->runModal();
+    return false;
 }

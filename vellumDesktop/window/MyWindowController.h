@@ -59,6 +59,9 @@ public:
     // (nothing happens before one is installed).
     void PerformSync(bool download);
     void SetSyncStarter(std::function<void(bool download)> starter) { m_syncStarter = std::move(starter); }
+    // Tells whether the internet is reachable (the application's network status monitor); the
+    // menu's synchronise commands ask it first. Without one the network counts as reachable.
+    void SetInternetReachable(std::function<bool()> reachable) { m_internetReachable = std::move(reachable); }
 
     // Toolbar delegate: templates, a new item per identifier, identifier sets.
     void InitToolbarItem(bool libraryMode);
@@ -141,6 +144,8 @@ private:
     QString selectedTabLabel() const;
     void validateMenus() const;
     void validateToolbar() const;
+    // False, after telling the user, when the internet is not reachable.
+    bool checkNetworkReachable() const;
 
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<Ui::MainWindow> m_ui;
@@ -155,4 +160,5 @@ private:
     std::unique_ptr<LabelManager> m_labelManager;
     std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
     std::function<void(bool)> m_syncStarter;
+    std::function<bool()> m_internetReachable;
 };

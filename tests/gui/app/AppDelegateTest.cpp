@@ -37,6 +37,13 @@
 #include "VellumDB_Identity.h"
 #include "VellumUtilPath.h"
 #include "VellumVerInfoFile.h"
+#include "PropertyListFile.h"
+#include "RunProgram.h"
+#include "TestBundle.h"
+#include "TestHttpServer.h"
+#include "UpdateManifest.h"
+#include "UpdateSignature.h"
+#include "VellumAlertPanel.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +119,20 @@ void whenModalAppears(const std::function<void(QWidget*)>& onModal)
     timer->start(10);
 }
 
+// The library's own resources (a link to the build's) made into a folder whose custom file
+// names `publicKey` as the update signer; everything else still comes from the build.
+void useUpdateSigner(const std::string& bundle, const std::string& publicKey)
+{
+    const fs::path resources = fs::path(bundle) / "Resources";
+    const fs::path shared = fs::read_symlink(resources);
+    fs::remove(resources);
+    fs::create_directory(resources);
+    for (const auto& entry : fs::directory_iterator(shared))
+        if (entry.path().filename() != "custom.plist")
+            fs::create_symlink(entry.path(), resources / entry.path().filename());
+    PropertyListFile::writeStringDict((resources / "custom.plist").string(), {{"UpdatePublicKey", publicKey}});
+}
+
 } // namespace
 
 class AppDelegateTest : public QObject {
@@ -128,6 +149,90 @@ private slots:
     {
         QTRY_COMPARE(MainThread::RunningCount(), 0);
         AlertPresenter::setCurrent(nullptr);
+    }
+
+    // The update offer at start-up: "later" fetches nothing; "install" and a forced update fetch
+    // the archive, and one signed with another key is refused with a message while the installed
+    // version goes on.
+    void updateOfferAndARefusedArchive_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<int>("answer"); // button of the offer panel
+        QTest::addColumn<int>("offers");
+        QTest::addColumn<int>("downloads");
+        QTest::newRow("later") << false << 2 << 1 << 0;
+        QTest::newRow("install") << false << 1 << 1 << 1;
+        QTest::newRow("forced") << true << 0 << 0 << 1;
+    }
+    void updateOfferAndARefusedArchive()
+    {
+        QFETCH(bool, forced);
+        QFETCH(int, answer);
+        QFETCH(int, offers);
+        QFETCH(int, downloads);
+        LibraryFixture library(false);
+        const auto trusted = UpdateSignature::GenerateKeyPair();
+        useUpdateSigner(library.bundle(), trusted.publicKey);
+        QCOMPARE(CustomFile::GetUpdatePublicKey(), trusted.publicKey);
+        const std::string program = library.bundle() + "/bin/vellumDesktop";
+        fs::create_directories(fs::path(program).parent_path());
+        std::ofstream(program) << "installed program";
+
+        // The new version, signed with a key the application does not trust.
+        ScopedTempDir build;
+        const std::string appName = fs::path(library.bundle()).filename().string();
+        const fs::path app = fs::path(build.path()) / appName;
+        fs::create_directories(app / "bin");
+        std::ofstream(app / "bin/vellumDesktop") << "new program";
+        UpdateManifest::WriteSigned(app.string(), UpdateSignature::GenerateKeyPair().privateKey);
+        const auto zipped = RunProgram({"env", "-C", build.path(), "zip", "-qry", "update.zip", appName});
+        QCOMPARE(zipped.exitCode, 0);
+        std::ifstream in(build.path() + "/update.zip", std::ios::binary);
+        const std::string archive((std::istreambuf_iterator<char>(in)), {});
+
+        TestHttpServer server;
+        std::atomic<int> fetched{0};
+        server.server().Get("/update.zip", [&](const httplib::Request&, httplib::Response& response) {
+            ++fetched;
+            response.set_content(archive, "application/zip");
+        });
+        const std::string answerText = std::string("<GetVersion><Status>40000</Status><Version>99.0.0</Version>") +
+                                       (forced ? "<ForceUpdate>true</ForceUpdate>" : "") +
+                                       "<ReferURL>http://127.0.0.1/news</ReferURL><DownloadURL>" +
+                                       "http://127.0.0.1:%PORT%/update.zip</DownloadURL></GetVersion>";
+        server.server().Post("/Vellum/GetVersion", [&](const httplib::Request&, httplib::Response& response) {
+            std::string text = answerText;
+            text.replace(text.find("%PORT%"), 6, std::to_string(server.port()));
+            response.set_content(text, "text/xml");
+        });
+        server.start();
+        VellumConfigFile config;
+        config.SetConfigInfo("debug_mode", "1");
+        config.SetConfigInfo("license_host", "127.0.0.1:" + std::to_string(server.port()));
+
+        int panels = 0;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, [&] {
+            if (auto* panel = qobject_cast<VellumAlertPanel*>(QApplication::activeModalWidget())) {
+                ++panels;
+                (answer == 2 ? panel->button2() : panel->button1())->click();
+            }
+        });
+        answering.start(10);
+        {
+            AppDelegate delegate; // the check runs during start-up
+        }
+        answering.stop();
+        QCOMPARE(panels, offers);
+        QCOMPARE(fetched.load(), downloads);
+        QCOMPARE(readFileText(program), std::string("installed program"));
+        const auto alerts = m_alerts->messages();
+        if (downloads == 0) {
+            QVERIFY(alerts.empty());
+        } else {
+            QCOMPARE(alerts.size(), std::size_t(1));
+            QVERIFY(alerts.front().find(localized("VLErrUpdateNotVerified")) != std::string::npos);
+        }
     }
 
     void startUpRecordsTheVersionAndStopsForALibraryOfAnotherUser()

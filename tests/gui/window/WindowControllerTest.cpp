@@ -21,7 +21,11 @@
 #include "StringResource.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
+#include "VellumAlertPanel.h"
 #include "VellumConfigFile.h"
+#include "QNBundle.h"
+#include <QPushButton>
+#include <QTextBrowser>
 #include "WindowTests.h"
 
 using IndexPath = TreeController::IndexPath;
@@ -82,6 +86,38 @@ private slots:
         window.synchronizeAction();
         window.downloadAction();
         QCOMPARE(runs, (std::vector<bool>{false, true}));
+    }
+
+    void menuSynchronizeCommandsNeedTheInternet()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        std::vector<bool> runs;
+        window.SetSyncStarter([&](bool download) { runs.push_back(download); });
+        window.SetInternetReachable([] { return false; });
+        // Each menu command tells the user and starts nothing; the toolbar items start without a check.
+        QStringList told;
+        auto* answer = new QTimer(&window);
+        connect(answer, &QTimer::timeout, [&] {
+            if (auto* panel = qobject_cast<VellumAlertPanel*>(QApplication::activeModalWidget())) {
+                told << panel->messageView()->toPlainText();
+                panel->button1()->click();
+            }
+        });
+        answer->start(10);
+        window.synchronizeAction();
+        window.restoreAction();
+        QCOMPARE(told.size(), 2);
+        QVERIFY(told.first().contains(
+            QString::fromStdString(QNBundle::mainBundle()->localizedString("VLErrNetworkNotReachable", std::nullopt))));
+        QVERIFY(runs.empty());
+        window.contentsSynchronizeAction();
+        window.downloadAction();
+        QCOMPARE(runs, (std::vector<bool>{false, true}));
+        window.SetInternetReachable([] { return true; });
+        window.restoreAction();
+        QCOMPARE(runs, (std::vector<bool>{false, true, true}));
+        QCOMPARE(told.size(), 2);
     }
 
     void setUpBuildsTheToolbarAndTheMenus()
