@@ -1,5 +1,6 @@
-// Server answers and store data files are read by the XML reader and the answer classes: any
-// bytes must give an answer object (or a reader error), never a crash or an unbounded allocation.
+// Server answers, storage answers, store data files and update manifests are read by the XML
+// reader, the answer classes and the manifest parser: any bytes must give an answer object (or a
+// reader error), never a crash or an unbounded allocation.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,8 @@
 #include "MessageCatalog.h"
 #include "QNException.h"
 #include "QNXmlReader.h"
+#include "UpdateManifest.h"
+#include "VLDTOGetAwsInfo.h"
 #include "VLDTOGetContents.h"
 #include "VLDTOGetContentsInfo.h"
 #include "VLDTOGetLabel.h"
@@ -19,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VLDTOGetContentsInfo::initWithResultString(text);
     VLDTOGetLabel::initWithResultString(text);
     VLDTOSetContents::initWithResultString(text);
+    VLDTOGetAwsInfo::initWithResultString(text);
+    try {
+        UpdateManifest::Parse(text);
+    } catch (const QNException&) {
+    }
     try {
         QNXmlReader reader(text);
         reader.getChildrenByDict();
