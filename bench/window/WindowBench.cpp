@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QListView>
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 
 #include "DemoLibrary.h"
+#include "FileItemModel.h"
 #include "LibraryFixture.h"
+#include "MyImageBrowserViewController.h"
 #include "MyWindowController.h"
 
 namespace {
@@ -70,7 +73,19 @@ int main(int argc, char** argv)
     window.UpdateAllView();
     const qint64 updateMs = update.elapsed();
 
-    std::printf("first paint %lld ms (target < 1000), UpdateAllView for All contents %lld ms (target < 200)\n",
-                static_cast<long long>(paintMs), static_cast<long long>(updateMs));
+    // The thumbnails on screen fill in afterwards, composed on worker threads.
+    QElapsedTimer thumbnails;
+    thumbnails.start();
+    window.window()->repaint();
+    const auto* model =
+        qobject_cast<const FileItemModel*>(window.imageBrowserViewController()->getThumbView()->model());
+    while (model && !model->thumbnailsSettled() && thumbnails.elapsed() < 60000)
+        app.processEvents(QEventLoop::AllEvents, 5);
+    const qint64 thumbnailsMs = thumbnails.elapsed();
+
+    std::printf("first paint %lld ms (target < 1000), UpdateAllView for All contents %lld ms (target < 200), "
+                "thumbnails on screen %lld ms later\n",
+                static_cast<long long>(paintMs), static_cast<long long>(updateMs),
+                static_cast<long long>(thumbnailsMs));
     return 0;
 }

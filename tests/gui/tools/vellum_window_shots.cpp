@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 #include <cstdio>
 
 #include "AccountDialogController.h"
+#include "FileItemModel.h"
 #include "LabelManager.h"
 #include "LabelNames.h"
 #include "MyImageBrowserViewController.h"
@@ -28,6 +30,15 @@ void settle(int milliseconds)
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Lets the grid's thumbnails, composed on worker threads, arrive and be drawn.
+void settleThumbnails(const MyWindowController& window)
+{
+    const auto* model = qobject_cast<const FileItemModel*>(window.imageBrowserViewController()->getThumbView()->model());
+    for (int waited = 0; model && !model->thumbnailsSettled() && waited < 10000; waited += 50)
+        settle(50);
+    settle(200);
 }
 
 bool save(QWidget* widget, const QString& path)
@@ -57,7 +68,7 @@ int main(int argc, char** argv)
     window.showWindow();
     window.window()->repaint();
     std::fprintf(stderr, "window open and painted in %lld ms\n", static_cast<long long>(clock.elapsed()));
-    settle(500);
+    settleThumbnails(window);
     failures += save(window.window(), out.filePath("window-label-grid.png")) ? 0 : 1;
 
     window.labelManager()->SetSelectedIndexPath({0});
@@ -65,7 +76,7 @@ int main(int argc, char** argv)
     window.UpdateAllView();
     std::fprintf(stderr, "UpdateAllView for All contents (%zu items) in %lld ms\n",
                  window.imageBrowserViewController()->FileItems().size(), static_cast<long long>(clock.elapsed()));
-    settle(300);
+    settleThumbnails(window);
     failures += save(window.window(), out.filePath("window-all-grid.png")) ? 0 : 1;
 
     clock.restart();

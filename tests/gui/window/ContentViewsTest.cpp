@@ -162,6 +162,26 @@ private slots:
         QCOMPARE(items[0].thumbnailImage().size(), QSize(144, 192));
         QVERIFY(items[1].thumbnailImage().isNull()); // no thumbnail file: an item without image
         QVERIFY(QFileInfo::exists(items[1].pdfPath));
+
+        // The grid asks for thumbnails without waiting for them; each arrives once composed, and
+        // a new set of items drops what was still on its way.
+        FileItemModel model;
+        QSignalSpy arrived(&model, &QAbstractItemModel::dataChanged);
+        model.setItems(items);
+        QVERIFY(model.data(model.index(0), Qt::DecorationRole).isNull());
+        model.data(model.index(1), Qt::DecorationRole);
+        QTRY_VERIFY(model.thumbnailsSettled());
+        QCOMPARE(arrived.size(), 2);
+        const QIcon icon = model.data(model.index(0), Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(icon.availableSizes().value(0), QSize(144, 192));
+        QVERIFY(model.data(model.index(1), Qt::DecorationRole).isNull());
+        model.data(model.index(0), Qt::DecorationRole);
+        QCOMPARE(arrived.size(), 2); // kept, not composed again
+        model.setItems(items);
+        model.data(model.index(0), Qt::DecorationRole);
+        model.setItems({});
+        QTest::qWait(50);
+        QCOMPARE(arrived.size(), 2);
     }
 
     void salesInformationInTheGridSelection()
