@@ -1,5 +1,8 @@
 #include "SalesSiteListModel.h"
 
+#include <QGuiApplication>
+#include <QPalette>
+
 #include "BaseNode.h"
 #include "TreeController.h"
 
@@ -87,6 +90,8 @@ QVariant SalesSiteListModel::data(const QModelIndex& index, int role) const
     const auto* site = dynamic_cast<const BaseNode*>(nodeForIndex(index));
     if (site && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
         return site->urlString().value_or(QString());
+    if (role == Qt::ForegroundRole) // the address opens on a click, as a link does
+        return QGuiApplication::palette().color(QPalette::Link);
     return {};
 }
 

@@ -150,6 +150,7 @@ void StoresitelistWinController::fillSites()
 {
     m_treeController->removeAllObjects();
     m_salesinfolManager->AddSalesInfoEntries(m_sites);
+    m_ui->_salesinfoOutlineView->setCurrentIndex({}); // nothing is chosen before a click
 }
 
 int StoresitelistWinController::ShowWindow()
