@@ -59,6 +59,7 @@ std::optional<std::string> SalesIconStore::IconPath(const std::optional<std::str
 
 std::vector<SalesIconStore::Job> SalesIconStore::MissingIcons(const std::string& libraryDBPath)
 {
+    IconFolder();
     VellumDB_Sales table(libraryDBPath);
     table.OpenContents_DB();
     std::vector<VellumDB_salestable> rows;

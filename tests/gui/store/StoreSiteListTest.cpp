@@ -48,8 +48,9 @@ public:
                 std::lock_guard lock(m_mutex);
                 ++m_hits[request.path];
             }
-            if (request.path == "/slow/green.png")
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Held until the test lets it go (at most 10 s).
+            for (int i = 0; request.path == "/slow/green.png" && m_holding && i < 1000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (request.path.ends_with("green.png")) {
                 const QByteArray png = pngOf(Qt::green);
                 response.set_content(std::string(png.constData(), png.size()), "image/png");
@@ -61,6 +62,7 @@ public:
         });
         m_http.start();
     }
+    void letGo() { m_holding = false; }
     std::string url(const std::string& path) const { return m_http.baseURL() + path; }
     int hits(const std::string& path)
     {
@@ -69,9 +71,11 @@ public:
     }
 
 private:
-    TestHttpServer m_http;
+    // The server goes first: no handler runs once the rest is gone.
+    std::atomic<bool> m_holding{true};
     std::mutex m_mutex;
     std::map<std::string, int> m_hits;
+    TestHttpServer m_http;
 };
 
 QString iconFile(const QString& name)
@@ -136,6 +140,7 @@ private slots:
             store.SetPrimaryKey(QString::number(id));
             QCOMPARE(store.treeController()->content().size(), 7u);
             QCOMPARE(shown(store.treeController()->content()[0].get()), cart());
+            server.letGo();
             waitForIcons(store);
             const auto& sites = store.treeController()->content();
             QCOMPARE(shown(sites[0].get()).pixelColor(16, 16), QColor(Qt::green));
