@@ -1,12 +1,16 @@
 #include "LabelManager.h"
 
+#include <QImageReader>
 #include <QTreeView>
 
 #include "ChildNode.h"
 #include "LabelNames.h"
 #include "ResourceImage.h"
+#include "SalesIconStore.h"
 #include "VellumDBStartup.h"
+#include "VellumDB_ContentsSales.h"
 #include "VellumDB_Label.h"
+#include "VellumDB_Sales.h"
 #include "VellumUtilPath.h"
 
 namespace {
@@ -22,6 +26,21 @@ std::shared_ptr<ChildNode> makeNode(const QString& title, const QIcon& icon)
 QStringList components(const QString& path)
 {
     return path.split('/', Qt::SkipEmptyParts);
+}
+
+// A site's icon at 32 x 32; a null image when the file is missing or no usable image. Icons come
+// from stores' servers: one that claims a huge picture is not decoded at all (the reader's own
+// allocation limit bounds the formats that cannot tell their size beforehand).
+QImage salesSiteIcon(const std::optional<std::string>& path)
+{
+    if (!path)
+        return {};
+    QImageReader reader(QString::fromStdString(*path));
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > 4096 || size.height() > 4096))
+        return {};
+    const QImage image = reader.read();
+    return image.isNull() ? image : image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -188,4 +207,33 @@ void LabelManager::AddFolder(const QString& title)
         return;
     }
     m_tree->insertObject(makeNode(title, m_folderIcon), {0});
+}
+
+// ---- Store site list
+
+std::vector<VellumDB_salestable> LabelManager::GetAllSalesInfo(const QString& contentId)
+{
+    const std::string db = VellumDBStartup::DefaultPaths().library;
+    VellumDB_ContentsSales links(db);
+    links.OpenContents_DB();
+    VellumDB_Sales sales(db);
+    sales.OpenContents_DB();
+    std::vector<VellumDB_salestable> rows;
+    for (const auto& link : links.SelectDataByColumn("id", contentId.toStdString())) {
+        if (auto row = sales.SelectDataByColumn("sales_id", std::to_string(link.sales_id)))
+            rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+void LabelManager::AddSalesInfoEntries(const std::vector<VellumDB_salestable>& rows)
+{
+    int position = 0;
+    for (const auto& row : rows) {
+        const QImage image = salesSiteIcon(SalesIconStore::IconPath(row.icon_name));
+        auto node = makeNode(QString::fromStdString(row.sales_title.value_or("")),
+                             image.isNull() ? m_folderIcon : QIcon(QPixmap::fromImage(image)));
+        node->setURL(QString::fromStdString(row.sales_url.value_or("")));
+        m_tree->insertObject(node, {position++});
+    }
 }

@@ -25,6 +25,7 @@
 #include "ProgressDialogController.h"
 #include "QNBundle.h"
 #include "ResourceImage.h"
+#include "StoresitelistWinController.h"
 #include "StringResource.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
@@ -621,7 +622,6 @@ void MyWindowController::addFolderAction() {}        // label commands (not buil
 void MyWindowController::editFolderNameAction() {}   // label commands (not built yet)
 void MyWindowController::removeFolderAction() {}     // label commands (not built yet)
 void MyWindowController::clearGarbage() {}           // trash commands (not built yet)
-void MyWindowController::buyAction() {}              // store site list (not built yet)
 void MyWindowController::DownloadContents() {}       // download dialog (not built yet)
 void MyWindowController::PerformSync(bool download)
 {
@@ -675,4 +675,15 @@ bool MyWindowController::checkNetworkReachable() const
         QString::fromStdString(bundle->localizedString("VLButtonOK", std::nullopt))));
     panel->runModal();
     return false;
+}
+
+// ---- Store site list
+
+void MyWindowController::buyAction()
+{
+    StoresitelistWinController store(m_window.get());
+    store.DownloadIcon();
+    store.SetPrimaryKey(selectedTabLabel() == kThumbnailTabLabel ? m_imageBrowserViewController->haveSalesInfoInSelection()
+                                                                 : m_tableviewController->haveSalesInfoInSelection());
+    store.ShowWindow();
 }

@@ -106,7 +106,7 @@ public slots:
     void downloadAction();
     void synchronizeAction();
     void restoreAction();
-    // Store site list; not built yet (no-op).
+    // Runs the store site list for the first selected content with sales information.
     void buyAction();
     void helpAction();
     void showHelp();
