@@ -23,6 +23,7 @@
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
 #include "VellumDB_Identity.h"
+#include "VellumDB_Label.h"
 
 #ifdef LABELS_TEST_WITH_WEBLIBD
 #include "StoreAdmin.h"
@@ -338,6 +339,42 @@ private slots:
 #ifdef LABELS_TEST_WITH_WEBLIBD
         QCOMPARE(server.labels(), confirm ? QStringList({"Novels (deleted)", "Novels/SF (deleted)"}) : QStringList());
 #endif
+    }
+    void aDeletedNamesakeOrTheTrashBoxRowIsNeverTakenForALabel()
+    {
+        Library library;
+        DemoLibrary::addLabel("Novels", 1); // deleted earlier; rows are never removed
+        const std::string novels = DemoLibrary::addLabel("Novels");
+        const QString trashTitle = LibraryFixture::trash();
+        const std::string trashLike = DemoLibrary::addLabel(trashTitle.toStdString());
+        const std::int32_t content = DemoLibrary::addContent({});
+        const QString id = QString::number(content);
+        auto trashRow = [] {
+            VellumDB_Label labels(VellumDBStartup::DefaultPaths().library);
+            labels.OpenContents_DB();
+            return labels.SelectDataByColumn("label_id", "_TRASH_BOX");
+        };
+        QVERIFY(trashRow());
+
+        auto window = shownWindow();
+        window->UpdateContentsTagTable(LibraryFixture::all() + '/' + trashTitle, {id});
+        QCOMPARE(tagOf(content), trashLike);
+        QCOMPARE(contentRow(content).recycle, 0);
+        window->UpdateContentsTagTable(LibraryFixture::all() + "/Novels", {id});
+        QCOMPARE(tagOf(content), novels);
+
+        select(*window, pathOf(*window, "Novels"));
+        window->editFolderNameAction();
+        QVERIFY(commitTitle(*window, QStringLiteral("Books")));
+        QCOMPARE(labelNamed("Books")->label_id.value_or(""), novels);
+        QCOMPARE(labelNamed("Novels")->delete_flag, 1);
+
+        select(*window, pathOf(*window, LibraryFixture::all() + '/' + trashTitle));
+        whenModalAppears([](QWidget* modal) { qobject_cast<VellumAlertPanel*>(modal)->button2()->click(); });
+        window->removeFolderAction();
+        QCOMPARE(labelNamed(trashTitle.toStdString())->delete_flag, 1);
+        QCOMPARE(trashRow()->delete_flag, 0);
+        window->labelMessages()->waitUntilIdle();
     }
 };
 
