@@ -171,7 +171,8 @@ bool LabelCommands::CheckChangedLabelName(const QString& typedTitle, QString& ed
         return false;
     }
     bool keep = true;
-    if (typedTitle != m_editBeforeTitle && isTakenBySibling(node, typedTitle)) {
+    // An empty title would leave the label without a name of its own: undone like a clash.
+    if (typedTitle.isEmpty() || (typedTitle != m_editBeforeTitle && isTakenBySibling(node, typedTitle))) {
         setTitle(node, m_editBeforeTitle);
         keep = false;
     }

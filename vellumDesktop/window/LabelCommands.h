@@ -23,10 +23,11 @@ public:
     void addFolderAction();
     // Begins editing the title of the one selected label (not a fixed one).
     void editFolderNameAction();
-    // The end of a title edit; the edited (selected) label carries `typedTitle` from here on.
+    // The end of a title edit; the edited label carries `typedTitle` from here on.
     // `editBeforeTitle` receives the title from before the edit. A title with "/", "%" or "'" is
-    // refused with an alert, one that a sibling already has silently; refused, the label gets its
-    // old title back and the answer is false. The label is stored either way.
+    // refused with an alert (shown once the edit is over), an empty one or one that a sibling
+    // already has silently; refused, the label gets its old title back and the answer is false.
+    // The label is stored either way.
     bool CheckChangedLabelName(const QString& typedTitle, QString& editBeforeTitle);
     // An edit that closed without being committed (Escape): a just-added label is stored under
     // the title it has, so that no label lives in the tree only.

@@ -216,15 +216,22 @@ private slots:
         QCOMPARE(labelRows().front().label_id.value_or(""), id);
     }
 
-    void aRenameToASiblingsTitleIsUndoneSilently()
+    void aRenameToASiblingsTitleOrToNothingIsUndoneSilently_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a sibling's title") << "Novels";
+        QTest::newRow("empty") << "";
+    }
+    void aRenameToASiblingsTitleOrToNothingIsUndoneSilently()
+    {
+        QFETCH(QString, typed);
         Library library;
         DemoLibrary::addLabel("Novels");
         DemoLibrary::addLabel("Comics");
         auto window = shownWindow();
         select(*window, pathOf(*window, "Comics"));
         window->editFolderNameAction();
-        QVERIFY(commitTitle(*window, QStringLiteral("Novels")));
+        QVERIFY(commitTitle(*window, typed));
         QTest::qWait(20);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(childTitles(*window, {0}), QStringList({LibraryFixture::unlabeled(), "Novels", "Comics"}));

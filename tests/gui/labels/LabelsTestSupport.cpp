@@ -3,12 +3,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
-#include "MyWindowController.h"
 #include "LabelManager.h"
+#include "MyWindowController.h"
 #include "QNBundle.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
@@ -16,8 +17,6 @@
 #include "VellumDB_ContentsTag.h"
 #include "VellumDB_Label.h"
 #include "VellumUtilPath.h"
-
-#include <QTcpServer>
 
 namespace LabelsTest {
 
