@@ -22,12 +22,12 @@ class QMimeData;
 class QModelIndex;
 class QSlider;
 class QTabWidget;
+class QTreeView;
 class Toolbar;
 class ToolbarItem;
 class TrashBox;
 class TreeController;
 class TreeNode;
-class QTreeView;
 namespace Ui {
 class MainWindow;
 }
