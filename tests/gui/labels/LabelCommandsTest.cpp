@@ -26,6 +26,7 @@
 #include "VellumDB_Label.h"
 
 #ifdef LABELS_TEST_WITH_WEBLIBD
+#include "FaultInjector.h"
 #include "StoreAdmin.h"
 #include "WebLibServer.h"
 #endif
@@ -63,6 +64,15 @@ public:
         config.SetConfigInfo("staging_host", "127.0.0.1:" + std::to_string(m_server->port()));
     }
     ~LoopbackWebLibrary() { m_server->stop(); }
+
+    // The server answers the message that late from now on.
+    void delay(const std::string& apiName, int milliseconds)
+    {
+        FaultInjector::Fault fault;
+        fault.kind = FaultInjector::Fault::Kind::Delay;
+        fault.delayMs = milliseconds;
+        FaultInjector::set(m_server->database(), apiName, fault);
+    }
 
     // The account's labels as the server stored them, "name" or "name (deleted)", in the order
     // the server first heard of them.
@@ -347,6 +357,26 @@ private slots:
         QCOMPARE(server.labels(), confirm ? QStringList({"Novels (deleted)", "Novels/SF (deleted)"}) : QStringList());
 #endif
     }
+#ifdef LABELS_TEST_WITH_WEBLIBD
+    void aSlowServerNeverHoldsUpTheWindow()
+    {
+        Library library;
+        LoopbackWebLibrary server;
+        server.delay("SetLabel", 3000);
+        {
+            auto window = shownWindow();
+            select(*window, {0});
+            window->addFolderAction();
+            QVERIFY(commitTitle(*window, QStringLiteral("Patient")));
+            // Stored and back in the event loop while the server still sits on the message.
+            QVERIFY(labelNamed("Patient"));
+            QVERIFY(server.labels().isEmpty());
+            window->labelMessages()->waitUntilIdle();
+        }
+        QCOMPARE(server.labels(), QStringList({"Patient"}));
+    }
+#endif
+
     void aDeletedNamesakeOrTheTrashBoxRowIsNeverTakenForALabel()
     {
         Library library;
