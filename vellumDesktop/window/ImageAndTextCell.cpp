@@ -93,8 +93,12 @@ void ImageAndTextCell::setModelData(QWidget* editor, QAbstractItemModel* model, 
     }
     QString before = index.data(Qt::EditRole).toString();
     if (m_validator && !m_validator(line->text(), before)) {
+        // Refused: the title from before the edit goes back into the editor and the edit ends
+        // again the same way, so the validator sees the title that stays.
         line->setText(before);
-        return;
+        QString unchanged = before;
+        if (!m_validator(before, unchanged))
+            return;
     }
     model->setData(index, line->text(), Qt::EditRole);
 }

@@ -6,7 +6,7 @@
 // Draws an outline row as an icon followed by its title: the icon 3 points from the left,
 // vertically centred, the title in the rest inset by 2 points at the left and top. Titles use
 // the small system font. When an edit ends, the validator decides whether the typed title stays;
-// refused, the title from before the edit is kept.
+// refused, the title from before the edit goes back into the editor and is validated once more.
 class ImageAndTextCell final : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -16,9 +16,12 @@
 #include <QWidgetAction>
 
 #include "BookStoreView.h"
+#include "ContentsFiling.h"
 #include "FrameworkException.h"
 #include "ImageAndTextCell.h"
+#include "LabelCommands.h"
 #include "LabelManager.h"
+#include "LabelMessageQueue.h"
 #include "LabelNames.h"
 #include "MyImageBrowserViewController.h"
 #include "MyTableViewController.h"
@@ -29,6 +32,7 @@
 #include "StringResource.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
+#include "TrashBox.h"
 #include "TreeController.h"
 #include "VellumAlertPanel.h"
 #include "VellumConfigFile.h"
@@ -187,6 +191,7 @@ void MyWindowController::setUpWindow()
     m_ui->OutlineView->scrollToTop();
     m_ui->splitview->setStretchFactor(1, 1);
     m_ui->splitview->setSizes({220, 780});
+    setUpLabelCommands();
 }
 
 void MyWindowController::setUpToolbar()
@@ -618,10 +623,6 @@ void MyWindowController::showVersion()
 // ---- Commands whose subsystems are not built yet. Each is wired to its menu item, toolbar item
 // or button and does nothing until its part lands.
 
-void MyWindowController::addFolderAction() {}        // label commands (not built yet)
-void MyWindowController::editFolderNameAction() {}   // label commands (not built yet)
-void MyWindowController::removeFolderAction() {}     // label commands (not built yet)
-void MyWindowController::clearGarbage() {}           // trash commands (not built yet)
 void MyWindowController::DownloadContents() {}       // download dialog (not built yet)
 void MyWindowController::PerformSync(bool download)
 {
@@ -686,4 +687,101 @@ void MyWindowController::buyAction()
     store.SetPrimaryKey(selectedTabLabel() == kThumbnailTabLabel ? m_imageBrowserViewController->haveSalesInfoInSelection()
                                                                  : m_tableviewController->haveSalesInfoInSelection());
     store.ShowWindow();
+}
+
+// ---- Label and trash commands
+
+void MyWindowController::setUpLabelCommands()
+{
+    m_labelMessages = std::make_unique<LabelMessageQueue>();
+    m_labelCommands = std::make_unique<LabelCommands>(*this, *m_labelMessages);
+    m_contentsFiling = std::make_unique<ContentsFiling>(*this, *m_labelMessages);
+    m_trashBox = std::make_unique<TrashBox>(*this);
+
+    // Titles are edited only through the add and rename commands (the view has no edit triggers).
+    m_treeController->setEditable(true);
+    m_cell->setValidator([this](const QString& typedTitle, QString& editBeforeTitle) {
+        if (!m_labelCommands) // an editor closed while the window is taken down
+            return true;
+        bool keep = false;
+        runCommand([&] { keep = CheckChangedLabelName(typedTitle, editBeforeTitle); });
+        return keep;
+    });
+    connect(m_cell, &QAbstractItemDelegate::closeEditor, this,
+            [this] {
+                if (m_labelCommands) // not while the window is taken down
+                    runCommand([this] { m_labelCommands->editEnded(); });
+            });
+
+    m_ui->OutlineView->viewport()->setAcceptDrops(true);
+    m_ui->OutlineView->viewport()->installEventFilter(m_contentsFiling.get());
+    m_ui->OutlineView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui->OutlineView, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        const QModelIndex row = m_ui->OutlineView->indexAt(position);
+        if (!row.isValid())
+            return;
+        runCommand([&] { menuNeedsUpdate(outlineMenu(), row); });
+        if (!outlineMenu()->actions().isEmpty())
+            outlineMenu()->popup(m_ui->OutlineView->viewport()->mapToGlobal(position));
+    });
+}
+
+QTreeView* MyWindowController::outlineView() const
+{
+    return m_ui->OutlineView;
+}
+
+QMenu* MyWindowController::outlineMenu() const
+{
+    return m_trashBox->outlineMenu();
+}
+
+void MyWindowController::addFolderAction()
+{
+    m_labelCommands->addFolderAction();
+}
+
+void MyWindowController::editFolderNameAction()
+{
+    m_labelCommands->editFolderNameAction();
+}
+
+void MyWindowController::removeFolderAction()
+{
+    m_labelCommands->removeFolderAction();
+}
+
+bool MyWindowController::CheckChangedLabelName(const QString& typedTitle, QString& editBeforeTitle)
+{
+    return m_labelCommands->CheckChangedLabelName(typedTitle, editBeforeTitle);
+}
+
+void MyWindowController::UpdateLabelTable(const QString& oldPath, const QString& newPath, bool deleteLabel)
+{
+    m_labelCommands->UpdateLabelTable(oldPath, newPath, deleteLabel);
+}
+
+void MyWindowController::UpdateContentsTagTable(const std::optional<QString>& labelPath, const QStringList& contentIds)
+{
+    m_contentsFiling->UpdateContentsTagTable(labelPath, contentIds);
+}
+
+Qt::DropAction MyWindowController::validateDrop(const QMimeData* data, const TreeNode* proposedItem) const
+{
+    return m_contentsFiling->validateDrop(data, proposedItem);
+}
+
+bool MyWindowController::acceptDrop(const QMimeData* data, const TreeNode* item)
+{
+    return m_contentsFiling->acceptDrop(data, item);
+}
+
+void MyWindowController::menuNeedsUpdate(QMenu* menu, const QModelIndex& clickedRow)
+{
+    m_trashBox->menuNeedsUpdate(menu, clickedRow);
+}
+
+void MyWindowController::clearGarbage()
+{
+    m_trashBox->clearGarbage();
 }

@@ -7,17 +7,25 @@
 #include <memory>
 #include <optional>
 
+class ContentsFiling;
 class ImageAndTextCell;
+class LabelCommands;
 class LabelManager;
+class LabelMessageQueue;
 class MyImageBrowserViewController;
 class MyTableViewController;
 class ProgressDialogController;
 class QAction;
 class QMainWindow;
+class QMenu;
+class QMimeData;
+class QModelIndex;
 class QSlider;
 class QTabWidget;
+class QTreeView;
 class Toolbar;
 class ToolbarItem;
+class TrashBox;
 class TreeController;
 class TreeNode;
 namespace Ui {
@@ -87,9 +95,25 @@ public:
     bool isViewerMode() const;
     // Text of a key in the "InfoPlist" strings table.
     static QString infoPlistString(const char* key);
+    // Runs a command the user gave; an error it raises is shown, never passed to the event loop.
+    static void runCommand(const std::function<void()>& command);
+
+    // Label and trash commands (LabelCommands, ContentsFiling, TrashBox do the work).
+    // The end of a label title edit: whether the typed title stays (see LabelCommands).
+    bool CheckChangedLabelName(const QString& typedTitle, QString& editBeforeTitle);
+    void UpdateLabelTable(const QString& oldPath, const QString& newPath, bool deleteLabel);
+    void UpdateContentsTagTable(const std::optional<QString>& labelPath, const QStringList& contentIds);
+    Qt::DropAction validateDrop(const QMimeData* data, const TreeNode* proposedItem) const;
+    bool acceptDrop(const QMimeData* data, const TreeNode* item);
+    void menuNeedsUpdate(QMenu* menu, const QModelIndex& clickedRow);
+    QTreeView* outlineView() const;
+    QMenu* outlineMenu() const;
+    LabelCommands* labelCommands() const { return m_labelCommands.get(); }
+    // The label messages to the web library, sent in order on a thread of their own.
+    LabelMessageQueue* labelMessages() const { return m_labelMessages.get(); }
 
 public slots:
-    // Label and trash commands; not built yet (no-ops).
+    // Label and trash commands.
     void addFolderAction();
     void editFolderNameAction();
     void removeFolderAction();
@@ -132,8 +156,6 @@ private:
         void (MyWindowController::*action)() = nullptr;
     };
 
-    // Runs a command the user gave; an error it raises is shown, never passed to the event loop.
-    static void runCommand(const std::function<void()>& command);
     std::function<void()> guarded(void (MyWindowController::*command)());
     void setUpWindow();
     void setUpToolbar();
@@ -161,4 +183,11 @@ private:
     std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
     std::function<void(bool)> m_syncStarter;
     std::function<bool()> m_internetReachable;
+
+    // Label and trash commands; the queue goes last, sending what is left.
+    void setUpLabelCommands();
+    std::unique_ptr<LabelMessageQueue> m_labelMessages;
+    std::unique_ptr<LabelCommands> m_labelCommands;
+    std::unique_ptr<ContentsFiling> m_contentsFiling;
+    std::unique_ptr<TrashBox> m_trashBox;
 };

@@ -346,14 +346,15 @@ private slots:
         tree.insertObject(node, {0});
         ImageAndTextCell cell;
         QLineEdit editor;
-        QString seen;
+        QStringList seen;
         cell.setValidator([&](const QString& title, QString&) {
-            seen = title;
+            seen << title;
             return !title.contains('/');
         });
         editor.setText("A/B");
         cell.setModelData(&editor, &tree, tree.indexForPath({0}));
-        QCOMPARE(seen, QStringLiteral("A/B"));
+        // Refused, the edit ends again with the title from before it.
+        QCOMPARE(seen, QStringList({"A/B", "Before"}));
         QCOMPARE(node->nodeTitle(), QStringLiteral("Before"));
         QCOMPARE(editor.text(), QStringLiteral("Before"));
         editor.setText("After");

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QString>
 #include <memory>
 
 class QDialog;
@@ -7,8 +8,9 @@ namespace Ui {
 class AutoSaveAlertDlg;
 }
 
-// The auto-save question ("AutoSaveAlertDlg"): the message, OK, Cancel and "do not show this
-// message again". OK ends the modal run with 0, Cancel with -1. Main thread only.
+// The confirmation dialog ("AutoSaveAlertDlg"): a message (the auto-save question unless another
+// is set), OK, Cancel and "do not show this message again". OK ends the modal run with 0, Cancel
+// with -1. Main thread only.
 class AutoSaveAlertDlgController final : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +20,8 @@ public:
     QDialog* window() const { return m_window.get(); }
     // Runs the dialog application-modally; 0 for OK, -1 for Cancel or a closed window.
     int runModal();
+    // Replaces the message shown.
+    void setMessage(const QString& text);
     bool notShowAgain() const { return m_notShowAgain; }
 
     void okAction();

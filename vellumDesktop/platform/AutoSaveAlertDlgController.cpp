@@ -41,6 +41,11 @@ int AutoSaveAlertDlgController::runModal()
     return m_window->exec() == QDialog::Accepted ? 0 : -1;
 }
 
+void AutoSaveAlertDlgController::setMessage(const QString& text)
+{
+    m_ui->textMessage->setText(text);
+}
+
 void AutoSaveAlertDlgController::okAction()
 {
     m_window->accept();

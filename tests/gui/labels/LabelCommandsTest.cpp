@@ -1,0 +1,424 @@
+// Adding, renaming and deleting labels in the library window: the tree, the label table, the
+// contents, and the messages that reach the web library.
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+#include <sqlite3.h>
+
+#include "DemoLibrary.h"
+#include "LabelCommands.h"
+#include "LabelMessageQueue.h"
+#include "LabelsTestSupport.h"
+#include "LabelsTests.h"
+#include "LibraryFixture.h"
+#include "MyWindowController.h"
+#include "QNAlertPanel.h"
+#include "ScopedTempDir.h"
+#include "VellumAlertPanel.h"
+#include "VellumConfigFile.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Identity.h"
+#include "VellumDB_Label.h"
+
+#ifdef LABELS_TEST_WITH_WEBLIBD
+#include "FaultInjector.h"
+#include "StoreAdmin.h"
+#include "WebLibServer.h"
+#endif
+
+using namespace LabelsTest;
+using IndexPath = TreeController::IndexPath;
+
+namespace {
+
+// A window on a fresh library whose server cannot be reached.
+struct Library {
+    LibraryFixture files;
+    Library() { useUnreachableServer(); }
+};
+
+#ifdef LABELS_TEST_WITH_WEBLIBD
+// The reference web library on loopback over plain HTTP (the library's debug mode), with the
+// library's account.
+class LoopbackWebLibrary {
+public:
+    LoopbackWebLibrary()
+    {
+        WebLibServer::Options options;
+        options.dataDir = m_dir.path() + "/server";
+        options.logRequests = false;
+        m_server = std::make_unique<WebLibServer>(options, m_clock);
+        m_server->start();
+        StoreAdmin(m_server->database(), *m_clock).createAccount("u1", "access-code-1");
+        VellumDB_Identity identity(VellumDBStartup::DefaultPaths().identity);
+        identity.OpenContents_DB();
+        identity.InsertData({"aid", "u1"});
+        identity.InsertData({"ac", "access-code-1"});
+        const VellumConfigFile config;
+        config.SetConfigInfo("debug_mode", "1");
+        config.SetConfigInfo("staging_host", "127.0.0.1:" + std::to_string(m_server->port()));
+    }
+    ~LoopbackWebLibrary() { m_server->stop(); }
+
+    // The server answers the message that late from now on.
+    void delay(const std::string& apiName, int milliseconds)
+    {
+        FaultInjector::Fault fault;
+        fault.kind = FaultInjector::Fault::Kind::Delay;
+        fault.delayMs = milliseconds;
+        FaultInjector::set(m_server->database(), apiName, fault);
+    }
+
+    // The account's labels as the server stored them, "name" or "name (deleted)", in the order
+    // the server first heard of them.
+    QStringList labels() const
+    {
+        QStringList names;
+        sqlite3* db = nullptr;
+        const std::string file = m_dir.path() + "/server/weblibd.sqlite3";
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* select = nullptr;
+            sqlite3_prepare_v2(db, "SELECT name, delete_flag FROM label WHERE user_id = 'u1' ORDER BY rowid", -1,
+                               &select, nullptr);
+            while (select && sqlite3_step(select) == SQLITE_ROW) {
+                QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+                names << (sqlite3_column_int(select, 1) ? name + " (deleted)" : name);
+            }
+            sqlite3_finalize(select);
+        }
+        sqlite3_close(db);
+        return names;
+    }
+
+private:
+    ScopedTempDir m_dir;
+    std::shared_ptr<SystemClock> m_clock = std::make_shared<SystemClock>();
+    std::unique_ptr<WebLibServer> m_server;
+};
+#endif
+
+} // namespace
+
+class LabelCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void newFoldersAreNamedUntitledWithCountersAppended()
+    {
+        Library library;
+        auto window = shownWindow();
+        for (int n = 0; n < 3; ++n) {
+            select(*window, {0});
+            window->addFolderAction();
+            QVERIFY(window->labelCommands()->isAddLabel());
+            QVERIFY(commitTitle(*window));
+        }
+        QCOMPARE(childTitles(*window, {0}),
+                 QStringList({LibraryFixture::unlabeled(), "Untitled", "Untitled1", "Untitled12"}));
+        const auto rows = labelRows();
+        QCOMPARE(rows.size(), 3u);
+        for (const auto& row : rows) {
+            QVERIFY(QRegularExpression("^[0-9a-f]{16}$").match(QString::fromStdString(*row.label_id)).hasMatch());
+            QCOMPARE(row.registerd, 1);
+            QCOMPARE(row.delete_flag, 0);
+        }
+        QCOMPARE(rows[2].name.value_or(""), std::string("Untitled12"));
+        QVERIFY(!window->labelCommands()->isAddLabel());
+
+        // Below a label the new label's row carries the whole path.
+        select(*window, pathOf(*window, "Untitled1"));
+        window->addFolderAction();
+        QVERIFY(commitTitle(*window, QStringLiteral("Poems")));
+        QVERIFY(labelNamed("Untitled1/Poems"));
+    }
+
+    void aNewFolderWhoseTypedTitleClashesKeepsItsTitleAndOneRow()
+    {
+        Library library;
+        auto window = shownWindow();
+        select(*window, {0});
+        window->addFolderAction();
+        QVERIFY(commitTitle(*window));
+        select(*window, {0});
+        window->addFolderAction();
+        QVERIFY(commitTitle(*window, QStringLiteral("Untitled")));
+        QCOMPARE(childTitles(*window, {0}), QStringList({LibraryFixture::unlabeled(), "Untitled", "Untitled1"}));
+        QCOMPARE(labelRows().size(), 2u);
+        QVERIFY(labelNamed("Untitled1"));
+
+        // A new folder whose edit is abandoned is stored under its default title all the same.
+        select(*window, {0});
+        window->addFolderAction();
+        QTest::keyClick(window->outlineView()->viewport()->findChildren<QLineEdit*>().last(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QCOMPARE(labelRows().size(), 3u);
+        QVERIFY(labelNamed("Untitled12"));
+    }
+
+    void addingBelowTheTrashBoxUnlabeledOrNoSingleLabelIsRefused_data()
+    {
+        QTest::addColumn<QString>("selection"); // "" for none
+        QTest::addColumn<QString>("key");
+        QTest::newRow("trash box") << "trash" << "VLErrAddLabelToFixed";
+        QTest::newRow("Unlabeled") << "unlabeled" << "VLErrAddLabelToFixed";
+        QTest::newRow("nothing selected") << "" << "VLErrSelectOneLabel";
+    }
+    void addingBelowTheTrashBoxUnlabeledOrNoSingleLabelIsRefused()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, key);
+        Library library;
+        MyWindowController window;
+        if (selection == "trash")
+            select(window, {1});
+        else if (selection == "unlabeled")
+            select(window, {0, 0});
+        else
+            window.treeController()->selectionModel()->clearSelection();
+        const QStringList before = LibraryFixture::outline(*window.treeController());
+        QString shown;
+        whenModalAppears([&](QWidget* modal) {
+            auto* panel = qobject_cast<QNAlertPanel*>(modal);
+            QVERIFY(panel);
+            shown = panel->messageView()->toPlainText();
+            panel->button1()->click();
+        });
+        window.addFolderAction();
+        QCOMPARE(shown.toStdString(), localized(key.toUtf8().constData()));
+        QCOMPARE(LibraryFixture::outline(*window.treeController()), before);
+        QVERIFY(labelRows().empty());
+    }
+
+    void aTitleWithASlashPercentOrQuoteIsRefusedWithAnAlert_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("slash") << "A/B";
+        QTest::newRow("percent") << "100%";
+        QTest::newRow("quote") << "Tom's";
+    }
+    void aTitleWithASlashPercentOrQuoteIsRefusedWithAnAlert()
+    {
+        QFETCH(QString, typed);
+        Library library;
+        const std::string id = DemoLibrary::addLabel("Novels");
+        auto window = shownWindow();
+        select(*window, pathOf(*window, "Novels"));
+        window->editFolderNameAction();
+        QString shown;
+        QSize size;
+        whenModalAppears([&](QWidget* modal) {
+            auto* panel = qobject_cast<VellumAlertPanel*>(modal);
+            QVERIFY(panel);
+            shown = panel->messageView()->toPlainText();
+            size = panel->size();
+            panel->button1()->click();
+        });
+        QVERIFY(commitTitle(*window, typed));
+        QTRY_COMPARE(shown.toStdString(), localized("VErrCannotSlash"));
+        QCOMPARE(size, QSize(450, 130));
+        QCOMPARE(childTitles(*window, {0}), QStringList({LibraryFixture::unlabeled(), "Novels"}));
+        QCOMPARE(labelRows().size(), 1u);
+        QCOMPARE(labelRows().front().name.value_or(""), std::string("Novels"));
+        QCOMPARE(labelRows().front().label_id.value_or(""), id);
+    }
+
+    void aRenameToASiblingsTitleOrToNothingIsUndoneSilently_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a sibling's title") << "Novels";
+        QTest::newRow("empty") << "";
+    }
+    void aRenameToASiblingsTitleOrToNothingIsUndoneSilently()
+    {
+        QFETCH(QString, typed);
+        Library library;
+        DemoLibrary::addLabel("Novels");
+        DemoLibrary::addLabel("Comics");
+        auto window = shownWindow();
+        select(*window, pathOf(*window, "Comics"));
+        window->editFolderNameAction();
+        QVERIFY(commitTitle(*window, typed));
+        QTest::qWait(20);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(childTitles(*window, {0}), QStringList({LibraryFixture::unlabeled(), "Novels", "Comics"}));
+        QVERIFY(labelNamed("Comics"));
+    }
+
+    void fixedLabelsCannotBeRenamedOrDeleted_data()
+    {
+        QTest::addColumn<IndexPath>("path");
+        QTest::newRow("All contents") << IndexPath{0};
+        QTest::newRow("Unlabeled") << IndexPath{0, 0};
+        QTest::newRow("trash box") << IndexPath{1};
+    }
+    void fixedLabelsCannotBeRenamedOrDeleted()
+    {
+        QFETCH(IndexPath, path);
+        Library library;
+        auto window = shownWindow();
+        const QStringList before = LibraryFixture::outline(*window->treeController());
+        select(*window, path);
+        window->editFolderNameAction();
+        QVERIFY(!commitTitle(*window, QStringLiteral("Mine"))); // no editor opened
+        window->removeFolderAction(); // no question asked
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(LibraryFixture::outline(*window->treeController()), before);
+    }
+
+    void renamingALabelRenamesTheLabelsBelowAndSendsThemFirst()
+    {
+        Library library;
+#ifdef LABELS_TEST_WITH_WEBLIBD
+        LoopbackWebLibrary server;
+#endif
+        const std::string novels = DemoLibrary::addLabel("Novels");
+        const std::string sf = DemoLibrary::addLabel("Novels/SF");
+        const std::string novella = DemoLibrary::addLabel("Novella");
+        DemoLibrary::Content tagged;
+        tagged.labelId = novels;
+        const std::int32_t content = DemoLibrary::addContent(tagged);
+        ageContent(content);
+        const std::string sfModified = labelNamed("Novels/SF")->last_modify.value_or("");
+        {
+            auto window = shownWindow();
+            select(*window, pathOf(*window, "Novels"));
+            window->editFolderNameAction();
+            QCOMPARE(window->labelCommands()->editBeforeTitle(), QStringLiteral("Novels"));
+            QVERIFY(commitTitle(*window, QStringLiteral("Books")));
+            QCOMPARE(childTitles(*window, {0}), QStringList({LibraryFixture::unlabeled(), "Books", "Novella"}));
+            QCOMPARE(labelNamed("Books")->label_id.value_or(""), novels);
+            QCOMPARE(labelNamed("Books/SF")->label_id.value_or(""), sf);
+            QCOMPARE(labelNamed("Books/SF")->last_modify.value_or(""), sfModified); // kept below
+            QCOMPARE(labelNamed("Novella")->label_id.value_or(""), novella);       // not a child
+            QVERIFY(!labelNamed("Novels"));
+            QVERIFY(contentRow(content).last_modify != std::optional<std::string>("2000-01-01 00:00:00"));
+            window->labelMessages()->waitUntilIdle();
+        }
+#ifdef LABELS_TEST_WITH_WEBLIBD
+        // The server knew neither label, so it records them in the order of the one message.
+        QCOMPARE(server.labels(), QStringList({"Books/SF", "Books"}));
+#endif
+    }
+
+    void deletingALabelMarksItAndThoseBelowAndTrashesTheirContents_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void deletingALabelMarksItAndThoseBelowAndTrashesTheirContents()
+    {
+        QFETCH(bool, confirm);
+        Library library;
+#ifdef LABELS_TEST_WITH_WEBLIBD
+        LoopbackWebLibrary server;
+#endif
+        const std::string novels = DemoLibrary::addLabel("Novels");
+        const std::string sf = DemoLibrary::addLabel("Novels/SF");
+        const std::string comics = DemoLibrary::addLabel("Comics");
+        std::map<std::string, std::int32_t> contents;
+        for (const auto& [name, labelId] : {std::pair{"novel", novels}, {"sf", sf}, {"comic", comics}}) {
+            DemoLibrary::Content content;
+            content.title = name;
+            content.labelId = labelId;
+            contents[name] = DemoLibrary::addContent(content);
+        }
+        {
+            auto window = shownWindow();
+            select(*window, pathOf(*window, "Novels"));
+            QSize size;
+            whenModalAppears([&](QWidget* modal) {
+                auto* panel = qobject_cast<VellumAlertPanel*>(modal);
+                QVERIFY(panel);
+                size = panel->size();
+                QCOMPARE(panel->messageView()->toPlainText().toStdString(), localized("VLMsgDeleteFolder"));
+                (confirm ? panel->button2() : panel->button1())->click();
+            });
+            window->removeFolderAction();
+            QCOMPARE(size, QSize(500, 250));
+            QCOMPARE(childTitles(*window, {0}), confirm ? QStringList({LibraryFixture::unlabeled(), "Comics"})
+                                                        : QStringList({LibraryFixture::unlabeled(), "Novels", "Comics"}));
+            window->labelMessages()->waitUntilIdle();
+        }
+        QCOMPARE(labelNamed("Novels")->delete_flag, confirm ? 1 : 0);
+        QCOMPARE(labelNamed("Novels/SF")->delete_flag, confirm ? 1 : 0);
+        QCOMPARE(labelNamed("Comics")->delete_flag, 0);
+        for (const char* name : {"novel", "sf"}) {
+            QCOMPARE(contentRow(contents[name]).recycle, confirm ? 1 : 0);
+            QCOMPARE(tagOf(contents[name]).empty(), confirm);
+        }
+        QCOMPARE(contentRow(contents["comic"]).recycle, 0);
+        QCOMPARE(tagOf(contents["comic"]), comics);
+#ifdef LABELS_TEST_WITH_WEBLIBD
+        QCOMPARE(server.labels(), confirm ? QStringList({"Novels (deleted)", "Novels/SF (deleted)"}) : QStringList());
+#endif
+    }
+#ifdef LABELS_TEST_WITH_WEBLIBD
+    void aSlowServerNeverHoldsUpTheWindow()
+    {
+        Library library;
+        LoopbackWebLibrary server;
+        server.delay("SetLabel", 3000);
+        {
+            auto window = shownWindow();
+            select(*window, {0});
+            window->addFolderAction();
+            QVERIFY(commitTitle(*window, QStringLiteral("Patient")));
+            // Stored and back in the event loop while the server still sits on the message.
+            QVERIFY(labelNamed("Patient"));
+            QVERIFY(server.labels().isEmpty());
+            window->labelMessages()->waitUntilIdle();
+        }
+        QCOMPARE(server.labels(), QStringList({"Patient"}));
+    }
+#endif
+
+    void aDeletedNamesakeOrTheTrashBoxRowIsNeverTakenForALabel()
+    {
+        Library library;
+        DemoLibrary::addLabel("Novels", 1); // deleted earlier; rows are never removed
+        const std::string novels = DemoLibrary::addLabel("Novels");
+        const QString trashTitle = LibraryFixture::trash();
+        const std::string trashLike = DemoLibrary::addLabel(trashTitle.toStdString());
+        const std::int32_t content = DemoLibrary::addContent({});
+        const QString id = QString::number(content);
+        auto trashRow = [] {
+            VellumDB_Label labels(VellumDBStartup::DefaultPaths().library);
+            labels.OpenContents_DB();
+            return labels.SelectDataByColumn("label_id", "_TRASH_BOX");
+        };
+        QVERIFY(trashRow());
+
+        auto window = shownWindow();
+        window->UpdateContentsTagTable(LibraryFixture::all() + '/' + trashTitle, {id});
+        QCOMPARE(tagOf(content), trashLike);
+        QCOMPARE(contentRow(content).recycle, 0);
+        window->UpdateContentsTagTable(LibraryFixture::all() + "/Novels", {id});
+        QCOMPARE(tagOf(content), novels);
+
+        select(*window, pathOf(*window, "Novels"));
+        window->editFolderNameAction();
+        QVERIFY(commitTitle(*window, QStringLiteral("Books")));
+        QCOMPARE(labelNamed("Books")->label_id.value_or(""), novels);
+        QCOMPARE(labelNamed("Novels")->delete_flag, 1);
+
+        select(*window, pathOf(*window, LibraryFixture::all() + '/' + trashTitle));
+        whenModalAppears([](QWidget* modal) { qobject_cast<VellumAlertPanel*>(modal)->button2()->click(); });
+        window->removeFolderAction();
+        QCOMPARE(labelNamed(trashTitle.toStdString())->delete_flag, 1);
+        QCOMPARE(trashRow()->delete_flag, 0);
+        window->labelMessages()->waitUntilIdle();
+    }
+};
+
+int runLabelCommandsTest(int argc, char** argv)
+{
+    LabelCommandsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "LabelCommandsTest.moc"

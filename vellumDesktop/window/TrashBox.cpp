@@ -1,0 +1,107 @@
+#include "TrashBox.h"
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+#include <filesystem>
+
+#include "AutoSaveAlertDlgController.h"
+#include "LabelNames.h"
+#include "MyWindowController.h"
+#include "QNBundle.h"
+#include "TreeController.h"
+#include "VellumConfigFile.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Contents.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsTag.h"
+#include "VellumUtilPath.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}
+
+} // namespace
+
+TrashBox::TrashBox(MyWindowController& window) : m_window(window), m_outlineMenu(std::make_unique<QMenu>())
+{
+}
+
+TrashBox::~TrashBox() = default;
+
+void TrashBox::menuNeedsUpdate(QMenu* menu, const QModelIndex& clickedRow)
+{
+    if (!clickedRow.isValid())
+        return;
+    const TreeNode* node = m_window.treeController()->nodeForIndex(clickedRow);
+    // The trash box is the root of that title; a label below may carry the same title.
+    const bool onTrashBox = node && !node->parentNode() && node->nodeTitle() == LabelNames::trashBox();
+    for (QAction* action : menu->actions())
+        menu->removeAction(action);
+    if (!onTrashBox || menu != m_outlineMenu.get())
+        return;
+    if (!m_clearItem) {
+        m_clearItem = std::make_unique<QAction>(localized("VLCMClearTrashbox"));
+        QObject::connect(m_clearItem.get(), &QAction::triggered, &m_window,
+                         [this] { MyWindowController::runCommand([this] { clearGarbage(); }); });
+    }
+    m_clearItem->setEnabled(true);
+    menu->addAction(m_clearItem.get());
+}
+
+void TrashBox::clearGarbage()
+{
+    const std::string path = VellumDBStartup::DefaultPaths().library;
+    VellumDB_Contents contents(path);
+    contents.OpenContents_DB();
+    std::vector<VellumDB_contentstable> rows;
+    contents.GetAllData(rows);
+
+    const bool anyInTrash = std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.recycle == 1; });
+    const VellumConfigFile config;
+    if (anyInTrash && config.GetConfigInfo("msgflag_emptybin").value_or("1") == "1") {
+        AutoSaveAlertDlgController question;
+        question.setMessage(localized("VLMsgClearTrashbox"));
+        if (question.runModal() != 0)
+            return;
+        if (question.notShowAgain())
+            config.SetConfigInfo("msgflag_emptybin", "0");
+    }
+
+    const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
+    VellumDB_ContentsInfo info(path);
+    info.OpenContents_DB();
+    for (auto& row : rows) {
+        if (row.recycle == 0)
+            continue;
+        RemoveContentsFile(folder, row.file_name);
+        row.recycle = 0;
+        contents.UpdateData(row);
+        contents.UpdateLastModify(std::to_string(row.id));
+        if (const auto description = info.SelectDataByColumn("id", std::to_string(row.id)))
+            RemoveContentsFile(folder, description->thumb_filename);
+    }
+    VellumDB_ContentsTag tags(path);
+    tags.OpenContents_DB();
+    tags.DeleteData("label_id", VellumDBStartup::kTrashLabelId);
+    m_window.UpdateAllView();
+}
+
+void TrashBox::RemoveContentsFile(const std::string& folder, const std::optional<std::string>& fileName)
+{
+    // The names come from the database, which synchronisation fills from servers.
+    if (!fileName || fileName->empty() || *fileName == "." || *fileName == ".." ||
+        fileName->find('/') != std::string::npos || fileName->find('\0') != std::string::npos)
+        return;
+    const fs::path file = fs::path(folder) / *fileName;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    if (error || !(fs::is_regular_file(status) || fs::is_symlink(status)))
+        return;
+    fs::remove(file, error); // removes a link itself, never its target
+}
