@@ -97,4 +97,10 @@ std::optional<std::string> GetFilePath(int kind, bool create, const QNFileAttrib
     return path;
 }
 
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
 } // namespace VellumUtil

@@ -41,4 +41,8 @@ std::optional<std::string> GetDirPath(int kind, bool create = false, const QNFil
 std::optional<std::string> GetFilePath(int kind, bool create = false, const QNFileAttributes& fileAttributes = {},
                                        const QNFileAttributes& folderAttributes = {});
 
+// Whether a name taken from outside (a server, a downloaded database) can name a file inside one
+// of the library's folders: not empty, not "." or "..", no "/" and no NUL.
+bool IsPlainFileName(const std::string& name);
+
 } // namespace VellumUtil

@@ -48,13 +48,6 @@ std::string newLabelId()
     return QNUtil::base16enc(QNUtil::randomData(8), false);
 }
 
-// A name taken from outside is used only when it is a plain file name.
-bool isPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 } // namespace
 
 ContentsDownloader::ContentsDownloader(std::map<std::string, std::string> options, QNProgress::IControl* progress)
@@ -150,7 +143,7 @@ std::vector<Sales> ContentsDownloader::GetSalesInfo() const
         }
         if (!entry.iconurl.empty()) {
             const std::string name = QNUtil::lastPathComponent(entry.iconurl);
-            entry.iconname = isPlainFileName(name) ? name : QNUtil::base16enc(QNUtil::randomData(8), false);
+            entry.iconname = VellumUtil::IsPlainFileName(name) ? name : QNUtil::base16enc(QNUtil::randomData(8), false);
         }
         if (!entry.title.empty() || !entry.url.empty() || !entry.iconurl.empty())
             out.push_back(std::move(entry));

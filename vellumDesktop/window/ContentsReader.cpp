@@ -65,5 +65,9 @@ bool ContentsReader::hasSalesInfo(std::int32_t id)
 
 std::string ContentsReader::contentsFilePath(const std::optional<std::string>& fileName)
 {
-    return QNUtil::appendPathComponent(*VellumUtil::GetDirPath(VellumUtil::ContentsDir), fileName.value_or(""));
+    // The names come from the database, which a synchronisation may bring from the cloud copy:
+    // one that could lead out of the contents folder names no file.
+    if (!fileName || !VellumUtil::IsPlainFileName(*fileName))
+        return {};
+    return QNUtil::appendPathComponent(*VellumUtil::GetDirPath(VellumUtil::ContentsDir), *fileName);
 }

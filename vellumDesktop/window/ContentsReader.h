@@ -26,7 +26,7 @@ public:
     std::optional<VellumDB_contentstable> contentsOf(std::int32_t id);
     bool hasSalesInfo(std::int32_t id);
 
-    // Full path of a file in the contents folder.
+    // Full path of a file in the contents folder; empty for a name that is no plain file name.
     static std::string contentsFilePath(const std::optional<std::string>& fileName);
 
 private:

@@ -46,8 +46,7 @@ std::string SalesIconStore::IconFolder()
 
 bool SalesIconStore::IsPlainFileName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return VellumUtil::IsPlainFileName(name);
 }
 
 std::optional<std::string> SalesIconStore::IconPath(const std::optional<std::string>& iconName)

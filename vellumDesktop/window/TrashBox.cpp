@@ -95,8 +95,7 @@ void TrashBox::clearGarbage()
 void TrashBox::RemoveContentsFile(const std::string& folder, const std::optional<std::string>& fileName)
 {
     // The names come from the database, which synchronisation fills from servers.
-    if (!fileName || fileName->empty() || *fileName == "." || *fileName == ".." ||
-        fileName->find('/') != std::string::npos || fileName->find('\0') != std::string::npos)
+    if (!fileName || !VellumUtil::IsPlainFileName(*fileName))
         return;
     const fs::path file = fs::path(folder) / *fileName;
     std::error_code error;

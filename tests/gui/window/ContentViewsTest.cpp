@@ -2,14 +2,19 @@
 #include <QListView>
 #include <QMimeData>
 #include <QtTest>
+#include <fstream>
 
 #include "ContentsDragData.h"
+#include "ContentsReader.h"
 #include "FileItemModel.h"
 #include "ImageUtil.h"
 #include "LibraryFixture.h"
 #include "MyImageBrowserViewController.h"
 #include "MyTableViewController.h"
 #include "ScopedTempDir.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Contents.h"
+#include "VellumUtilPath.h"
 #include "WindowTests.h"
 
 namespace {
@@ -182,6 +187,30 @@ private slots:
         model.setItems({});
         QTest::qWait(50);
         QCOMPARE(arrived.size(), 2);
+    }
+
+    // A downloaded database may name any file: a name that leads out of the contents folder is
+    // never shown or opened, even when such a file exists.
+    void aFileNameLeadingOutOfTheContentsFolderNamesNoFile()
+    {
+        ViewLibrary lib;
+        lib.add("Inside", "2026-05-01 00:00:00", std::nullopt);
+        const std::int32_t escaping = lib.add("Escaping", "2026-05-02 00:00:00", std::nullopt);
+        VellumDB_Contents contents(VellumDBStartup::DefaultPaths().library);
+        contents.OpenContents_DB();
+        auto row = *contents.SelectDataFromID(escaping);
+        const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
+        std::ofstream(folder + "/../outside.pdf") << "%PDF-1.4 not the library's";
+        row.file_name = "../outside.pdf";
+        contents.UpdateData(row);
+
+        QCOMPARE(ContentsReader::contentsFilePath(std::string("../outside.pdf")), std::string());
+        const auto items = MyImageBrowserViewController::getContentsAndThumb({LibraryFixture::unlabeled()});
+        QCOMPARE(items.size(), 1u);
+        QCOMPARE(items[0].titleName, QStringLiteral("Inside"));
+        const auto rows = MyTableViewController::getContentsInfo({LibraryFixture::unlabeled()});
+        QCOMPARE(rows.size(), 1u);
+        QCOMPARE(rows[0].value("title").toString(), QStringLiteral("Inside"));
     }
 
     void salesInformationInTheGridSelection()

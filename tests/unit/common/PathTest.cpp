@@ -61,6 +61,17 @@ TEST(LibraryPaths, CreateFlagMakesFoldersAndEmptyFiles)
     EXPECT_EQ(readFileText(*settings), "keep") << "an existing file is left alone";
 }
 
+TEST(LibraryPaths, OnlyPlainNamesNameAFileInAFolder)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"book.pdf", true},       {"a b c", true},       {"..book", true},       {"", false},
+        {".", false},             {"..", false},         {"../book.pdf", false}, {"sub/book.pdf", false},
+        {"/etc/passwd", false},   {std::string("a\0b", 3), false},
+    };
+    for (const auto& [name, plain] : cases)
+        EXPECT_EQ(VellumUtil::IsPlainFileName(name), plain) << name;
+}
+
 TEST(SystemFolders, XdgEquivalents)
 {
     TestBundle bundle;
