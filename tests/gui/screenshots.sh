@@ -3,7 +3,7 @@
 #   tests/gui/screenshots.sh [build folder] [output folder]
 # Writes app-screen.png (the X screen with the running vellumDesktop), window-label-grid.png,
 # window-all-grid.png, window-all-list.png, account-dialog.png and alert-error.png (Qt's own grab
-# of the windows).
+# of the windows), and what each area's shots program adds (viewer-web.png, viewer-builtin.png, ...).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"

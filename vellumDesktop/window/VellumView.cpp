@@ -20,6 +20,10 @@ VellumView::VellumView(QWidget* parent) : QPdfView(parent)
 {
     setPageMode(PageMode::SinglePage);
     setZoomMode(ZoomMode::FitInView);
+    // The fitted page fills the view's height exactly: QPdfView fits it without the top and
+    // bottom margins, which would push its foot out of sight.
+    setDocumentMargins(QMargins());
+    setPageSpacing(0);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);
     connect(pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &VellumView::stateChanged);
