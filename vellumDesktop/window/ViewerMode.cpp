@@ -86,6 +86,7 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
             m_views.documentContainer->hide();
             m_views.webview->show();
             m_views.webview->loadFile(filePath);
+            m_views.webview->setFocus(Qt::OtherFocusReason); // Escape works at once
         } else {
             openInBuiltInDisplay(downloadId, filePath, type);
         }
@@ -131,6 +132,7 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
             &ViewerMode::toolbarStateChanged);
     m_views.webview->hide();
     m_views.documentContainer->show();
+    m_vellumViewController->GetVellumView()->setFocus(Qt::OtherFocusReason);
 
     m_window.InitToolbarItem(false);
     int position = kFirstDocumentItemPosition;
