@@ -1,12 +1,16 @@
-// bench_viewer [megabytes] [folder]
+// bench_viewer [--copy] [megabytes] [folder]
 // Writes a four-page PDF of about that size (default 200 MB; its last page carries one large
 // uncompressed image) into a temporary folder, opens it as a content of type 2 in the built-in
 // display, and prints the time until the first page has been rendered and painted, and how much
 // the process's resident memory grew: anonymous memory (copies) and file-backed pages (the
 // mapping). Targets: first page under 1 s; no copy of the file (anonymous growth far below the
-// file size). Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// file size). Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. --copy is the
+// control: the document is given a copy of the file read into memory instead of the mapping, to
+// show what a copy costs in the same figures.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
@@ -68,6 +72,11 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    const bool copy = argc > 1 && std::string(argv[1]) == "--copy";
+    if (copy) {
+        --argc;
+        ++argv;
+    }
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 200;
     QTemporaryDir folder(argc > 2 ? QString::fromLocal8Bit(argv[2]) + "/bench_viewer-XXXXXX"
                                   : QDir::tempPath() + "/bench_viewer-XXXXXX");
@@ -88,6 +97,8 @@ int main(int argc, char** argv)
 
     const auto before = residentMemory();
     clock.restart();
+    QByteArray bytes; // the control's copy, kept until the document is gone
+    QBuffer buffer;
     MyVellumViewController controller;
     layout->addWidget(controller.view());
     VellumView* view = controller.GetVellumView();
@@ -104,7 +115,16 @@ int main(int argc, char** argv)
         });
     }
     controller.SetFileName(path);
-    controller.ShowPDF(2, QStringLiteral("bench"));
+    if (copy) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        buffer.setBuffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        controller.document()->load(&buffer);
+    } else {
+        controller.ShowPDF(2, QStringLiteral("bench"));
+    }
     const qint64 readyMs = clock.elapsed();
     while (!(rendered && watcher.painted) && clock.elapsed() < 30000)
         app.processEvents(QEventLoop::AllEvents, 5);
@@ -114,7 +134,7 @@ int main(int argc, char** argv)
     const bool ok = controller.document()->status() == QPdfDocument::Status::Ready && rendered && watcher.painted;
     std::printf("document %s (%d pages, %s) in %lld ms; first page rendered and painted in %lld ms (target < 1000)\n",
                 ok ? "ready" : "NOT SHOWN", controller.document()->pageCount(),
-                controller.isMapped() ? "read from the mapping" : "not mapped", static_cast<long long>(readyMs),
+                controller.isMapped() ? "read from the mapping" : copy ? "read from a copy" : "not mapped", static_cast<long long>(readyMs),
                 static_cast<long long>(firstPageMs));
     std::printf("resident memory growth: total %+ld kB, anonymous %+ld kB, file-backed %+ld kB (file %ld kB)\n",
                 after.at("VmRSS") - before.at("VmRSS"), after.at("RssAnon") - before.at("RssAnon"),

@@ -18,9 +18,9 @@ class QSlider;
 class QTabWidget;
 class Toolbar;
 class ToolbarItem;
-class ViewerMode;
 class TreeController;
 class TreeNode;
+class ViewerMode;
 namespace Ui {
 class MainWindow;
 }
