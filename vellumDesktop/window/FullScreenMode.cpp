@@ -13,8 +13,11 @@ void FullScreenMode::enter()
     m_geometry = m_view->geometry();
     m_layoutIndex = m_parent && m_parent->layout() ? m_parent->layout()->indexOf(m_view) : -1;
     m_view->setParent(nullptr, Qt::Window);
-    if (screen)
+    if (screen) {
         m_view->setScreen(screen);
+        // The whole screen even where no window manager carries out the full-screen state.
+        m_view->setGeometry(screen->geometry());
+    }
     m_view->showFullScreen();
     // Escape, which leaves the mode, goes to the view.
     m_view->activateWindow();

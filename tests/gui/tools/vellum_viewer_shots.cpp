@@ -1,12 +1,14 @@
 // vellum_viewer_shots <output folder>
 // Opens the library window on the library of VELLUM_BUNDLE, opens a four-page sample document
 // in the web display and then in the built-in display, and saves pictures of both:
-// viewer-web.png and viewer-builtin.png.
+// viewer-web.png and viewer-builtin.png; then the whole screen with the web display in full
+// screen and its close button (viewer-fullscreen.png).
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -76,6 +78,17 @@ int main(int argc, char** argv)
     window.goToNextPage();
     settle(800);
     failures += save(window.window(), out.filePath("viewer-builtin.png")) ? 0 : 1;
+    window.viewModeAction();
+
+    window.menuItemWithTag(222)->trigger();
+    window.OpenPDFContents(QStringLiteral("demo"), document, QStringLiteral("2"));
+    window.enableFullScreen();
+    settle(800);
+    const QString screenShot = out.filePath("viewer-fullscreen.png");
+    const bool grabbed = QGuiApplication::primaryScreen()->grabWindow(0).save(screenShot, "PNG");
+    std::fprintf(stderr, "%s %s\n", grabbed ? "wrote" : "could not write", qPrintable(screenShot));
+    failures += grabbed ? 0 : 1;
+    window.disableFullScreen();
     window.viewModeAction();
     return failures == 0 ? 0 : 1;
 }
