@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QListView>
 #include <QMainWindow>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -10,8 +11,12 @@
 #include <QWidgetAction>
 #include <QtTest>
 
+#include "AlertPresenter.h"
+#include "DemoLibrary.h"
 #include "FullScreenView.h"
+#include "LabelManager.h"
 #include "LibraryFixture.h"
+#include "MyImageBrowserViewController.h"
 #include "MyVellumViewController.h"
 #include "MyWindowController.h"
 #include "QNBundle.h"
@@ -46,6 +51,15 @@ bool itemEnabled(const MyWindowController& window, const char* identifier)
     const ToolbarItem* item = window.toolbar()->itemWithIdentifier(identifier);
     return item && item->action()->isEnabled();
 }
+
+// Keeps the alerts instead of showing them.
+struct RecordingAlerts final : AlertPresenter {
+    QStringList messages;
+    void showAlert(const std::optional<std::string>&, const std::string& message) override
+    {
+        messages << QString::fromStdString(message);
+    }
+};
 
 // A library window with sample documents beside it.
 struct Viewer {
@@ -179,6 +193,43 @@ private slots:
         QCOMPARE(v.window.toolbar()->itemIdentifiers(), kWebToolbar);
         v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
         QCOMPARE(v.window.toolbar()->itemIdentifiers(), kLibraryToolbar);
+    }
+
+    void doubleClickingAContentOpensItOrShowsTheRefusal()
+    {
+        // The whole road from the grid: a content of type 3 is refused with an alert, one of
+        // type 2 opens.
+        LibraryFixture library;
+        DemoLibrary::Content comic;
+        comic.title = "Robots & Rain";
+        comic.fileType = "3";
+        comic.downloadDate = "2026-02-01 00:00:00";
+        DemoLibrary::addContent(comic);
+        DemoLibrary::Content book;
+        book.title = "Orbital Gardens";
+        book.fileType = "2";
+        book.downloadDate = "2026-01-01 00:00:00";
+        DemoLibrary::addContent(book);
+        MyWindowController window;
+        window.labelManager()->SetSelectedIndexPath({0});
+        window.UpdateAllView();
+        QListView* grid = window.imageBrowserViewController()->getThumbView();
+        QCOMPARE(window.imageBrowserViewController()->FileItems().size(), 2u);
+        auto alerts = std::make_shared<RecordingAlerts>();
+        AlertPresenter::setCurrent(alerts);
+
+        emit grid->doubleClicked(grid->model()->index(0, 0)); // the newer one: the comic
+        QCOMPARE(alerts->messages.size(), 1);
+        QVERIFY(alerts->messages.front().contains(QString::fromStdString(
+            QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt))));
+        QVERIFY(!window.isViewerMode());
+        QCOMPARE(window.toolbar()->itemIdentifiers(), kLibraryToolbar);
+
+        emit grid->doubleClicked(grid->model()->index(1, 0));
+        AlertPresenter::setCurrent(nullptr);
+        QCOMPARE(alerts->messages.size(), 1);
+        QVERIFY(window.isViewerMode());
+        QCOMPARE(window.toolbar()->itemIdentifiers(), kWebToolbar);
     }
 
     void unsupportedTypesLeaveTheWindowInLibraryMode_data()
