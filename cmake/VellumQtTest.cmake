@@ -1,6 +1,7 @@
 # vellum_add_qttest(<name> SOURCES <files...> LIBS <libs...>)
 # Builds one Qt Test program into build/tests and registers it with CTest. It runs headless on
-# the offscreen platform with the test environment of vellum_add_gtest (VELLUM_BUNDLE, ...).
+# the offscreen platform with the test environment of vellum_add_gtest (VELLUM_BUNDLE, ...); leaks
+# that LeakSanitizer finds inside Qt's own libraries are suppressed (tests/gui/lsan-system.supp).
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
 function(vellum_add_qttest name)
@@ -16,5 +17,5 @@ function(vellum_add_qttest name)
   set_tests_properties(${name} PROPERTIES
     LABELS "gui"
     TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/gui/lsan-system.supp")
 endfunction()

@@ -39,6 +39,7 @@
 #include "VellumDBStartup.h"
 #include "VellumDB_Label.h"
 #include "VellumUtilHelp.h"
+#include "ViewerMode.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -192,6 +193,13 @@ void MyWindowController::setUpWindow()
     m_ui->splitview->setStretchFactor(1, 1);
     m_ui->splitview->setSizes({220, 780});
     setUpLabelCommands();
+
+    // The document viewer, with the full-screen overlay in the web view.
+    m_viewerMode = std::make_unique<ViewerMode>(
+        *this, ViewerMode::Views{m_ui->webview, m_ui->vellumview,
+                                 {m_ui->splitview, m_ui->SizeRange, m_ui->AddFolderButton, m_ui->RemoveButton,
+                                  m_ui->EditButton}});
+    connect(m_viewerMode.get(), &ViewerMode::toolbarStateChanged, this, &MyWindowController::validateToolbar);
 }
 
 void MyWindowController::setUpToolbar()
@@ -341,7 +349,9 @@ QStringList MyWindowController::toolbarSelectableItemIdentifiers()
 
 bool MyWindowController::validateToolbarItem(const ToolbarItem* item) const
 {
-    // The page and zoom items follow the document view, which is not built yet: nothing to page.
+    // The page and zoom items follow the document view; there is none before set-up ends.
+    if (m_viewerMode)
+        return m_viewerMode->validateToolbarItem(item->itemIdentifier());
     static const QStringList documentItems = {"Next", "Previous", "ZoomIn", "ZoomOut"};
     return !documentItems.contains(item->itemIdentifier());
 }
@@ -549,6 +559,7 @@ void MyWindowController::viewModeAction()
     QString toolTip;
     if (isViewerMode()) {
         showLibraryViews();
+        m_viewerMode->emptyDisplays();
         if (selectedTabLabel() != kThumbnailTabLabel) {
             image = "viewmode.tiff";
             toolTip = infoPlistString("thumbnail mode");
@@ -629,14 +640,6 @@ void MyWindowController::PerformSync(bool download)
     if (m_syncStarter)
         m_syncStarter(download);
 }
-void MyWindowController::OpenPDFContents(const QString&, const QString&, const QString&) {} // viewer (not built yet)
-void MyWindowController::enableFullScreen() {}       // viewer (not built yet)
-void MyWindowController::disableFullScreen() {}      // viewer (not built yet)
-void MyWindowController::goToNextPage() {}           // viewer (not built yet)
-void MyWindowController::goToPreviousPage() {}       // viewer (not built yet)
-void MyWindowController::zoomIn() {}                 // viewer (not built yet)
-void MyWindowController::zoomOut() {}                // viewer (not built yet)
-void MyWindowController::printDocument() {}          // viewer (not built yet)
 
 void MyWindowController::contentsSynchronizeAction()
 {
@@ -785,3 +788,19 @@ void MyWindowController::clearGarbage()
 {
     m_trashBox->clearGarbage();
 }
+
+// ---- Document viewer (ViewerMode)
+
+void MyWindowController::OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType)
+{
+    m_viewerMode->OpenPDFContents(downloadId, filePath, fileType);
+}
+
+void MyWindowController::enableFullScreen() { m_viewerMode->enableFullScreen(); }
+void MyWindowController::disableFullScreen() { m_viewerMode->disableFullScreen(); }
+void MyWindowController::setHiddenCloseFullScreenBtn() { m_viewerMode->setHiddenCloseFullScreenBtn(); }
+void MyWindowController::goToNextPage() { m_viewerMode->goToNextPage(); }
+void MyWindowController::goToPreviousPage() { m_viewerMode->goToPreviousPage(); }
+void MyWindowController::zoomIn() { m_viewerMode->zoomIn(); }
+void MyWindowController::zoomOut() { m_viewerMode->zoomOut(); }
+void MyWindowController::printDocument() { m_viewerMode->printDocument(); }

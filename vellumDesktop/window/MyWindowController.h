@@ -28,6 +28,7 @@ class ToolbarItem;
 class TrashBox;
 class TreeController;
 class TreeNode;
+class ViewerMode;
 namespace Ui {
 class MainWindow;
 }
@@ -60,8 +61,10 @@ public:
     // Sets the image (when the file yields one) and the tooltip of the toolbar's item.
     void SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip);
 
-    // Not built yet: the download dialog, the viewer and synchronisation. Each is a no-op.
+    // Not built yet: the download dialog and synchronisation. Each is a no-op.
     void DownloadContents();
+    // Shows a content (type code 1, 2 or 10 as decimal text) in viewer mode; raises
+    // QNException "VLMsgNonSupportedContents" for any other type, leaving library mode as it is.
     void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
     // Starts a synchronisation in one direction through the starter the application installs
     // (nothing happens before one is installed).
@@ -138,7 +141,7 @@ public slots:
     void slidersMoved(int value);
     void OutlineViewClickAction();
     void back();
-    // Viewer commands; not built yet (no-ops).
+    // Viewer commands (ViewerMode).
     void enableFullScreen();
     void disableFullScreen();
     void goToNextPage();
@@ -190,4 +193,12 @@ private:
     std::unique_ptr<LabelCommands> m_labelCommands;
     std::unique_ptr<ContentsFiling> m_contentsFiling;
     std::unique_ptr<TrashBox> m_trashBox;
+
+    // Document viewer: viewer mode and its two displays.
+public:
+    ViewerMode* viewerMode() const { return m_viewerMode.get(); }
+    void setHiddenCloseFullScreenBtn();
+
+private:
+    std::unique_ptr<ViewerMode> m_viewerMode;
 };

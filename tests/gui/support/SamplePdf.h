@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Writes small, valid PDF files for tests, screenshots and benchmarks: A4 pages, each a
+// coloured panel with its number in large type. Plain C++ (no Qt), so benchmarks that do
+// not link the test support can compile it in.
+class SamplePdf final {
+public:
+    struct Options {
+        int pages = 3;
+        std::string title = "Sample";
+        // A link covering the whole of the first page that goes to the last page.
+        bool linkOnFirstPage = false;
+        // Bytes of an uncompressed grey image drawn on the last page (0: none); it makes a
+        // large file whose other pages are quick to show.
+        std::uint64_t imageBytes = 0;
+    };
+
+    // Writes the file; throws std::runtime_error when it cannot.
+    static void write(const std::string& path, const Options& options);
+};

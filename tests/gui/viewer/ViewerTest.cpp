@@ -1,0 +1,521 @@
+#include <QApplication>
+#include <QListView>
+#include <QMainWindow>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QWidgetAction>
+#include <QtTest>
+
+#include "AlertPresenter.h"
+#include "DemoLibrary.h"
+#include "FullScreenView.h"
+#include "LabelManager.h"
+#include "LibraryFixture.h"
+#include "MyImageBrowserViewController.h"
+#include "MyVellumViewController.h"
+#include "MyWindowController.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "SamplePdf.h"
+#include "Toolbar.h"
+#include "ToolbarItem.h"
+#include "VellumView.h"
+#include "ViewerMode.h"
+
+namespace {
+
+const QStringList kLibraryToolbar = {"NSToolbarViewModeItem", "NSToolbarSynchronizeItem", "NSToolbarSeparatorItem",
+                                     "NSToolbarDownloadItem", "NSToolbarHelpItem", "NSToolbarFlexibleSpaceItem",
+                                     "NSToolbarBuyItem"};
+const QStringList kWebToolbar = {"NSToolbarViewModeItem", "NSToolbarSynchronizeItem", "NSToolbarSeparatorItem",
+                                 "NSToolbarHelpItem", "NSToolbarFlexibleSpaceItem", "NSToolbarBuyItem"};
+const QStringList kBuiltInToolbar = kWebToolbar + QStringList{"Print", "Next", "Previous", "ZoomIn", "ZoomOut"};
+
+QString tip(const char* key)
+{
+    return MyWindowController::infoPlistString(key);
+}
+
+QString imageName(const MyWindowController& window, const char* identifier)
+{
+    return QFileInfo(window.toolbar()->itemWithIdentifier(identifier)->imagePath()).fileName();
+}
+
+bool itemEnabled(const MyWindowController& window, const char* identifier)
+{
+    const ToolbarItem* item = window.toolbar()->itemWithIdentifier(identifier);
+    return item && item->action()->isEnabled();
+}
+
+// Keeps the alerts instead of showing them.
+struct RecordingAlerts final : AlertPresenter {
+    QStringList messages;
+    void showAlert(const std::optional<std::string>&, const std::string& message) override
+    {
+        messages << QString::fromStdString(message);
+    }
+};
+
+// A library window with sample documents beside it.
+struct Viewer {
+    LibraryFixture library;
+    QTemporaryDir files;
+    MyWindowController window;
+
+    QString pdf(const QString& name, SamplePdf::Options options = {})
+    {
+        const QString path = files.filePath(name);
+        SamplePdf::write(path.toStdString(), options);
+        return path;
+    }
+    ViewerMode& viewer() const { return *window.viewerMode(); }
+    // Found while in the window: in full screen the web view is a window of its own.
+    FullScreenView* const web = window.window()->findChild<FullScreenView*>("webview");
+    FullScreenView* webview() const { return web; }
+    QWidget* documentContainer() const { return window.window()->findChild<QWidget*>("vellumview"); }
+    QWidget* splitview() const { return window.window()->findChild<QSplitter*>("splitview"); }
+    VellumView* vellumView() const
+    {
+        return viewer().vellumViewController() ? viewer().vellumViewController()->GetVellumView() : nullptr;
+    }
+    void openBuiltIn(const QString& path, const QString& type = "2")
+    {
+        window.menuItemWithTag(221)->trigger();
+        window.OpenPDFContents("0123456789abcdef0123456789abcdef", path, type);
+    }
+};
+
+} // namespace
+
+class ViewerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void webDisplayShowsTheFileWithoutDocumentItems()
+    {
+        Viewer v;
+        QCOMPARE(v.window.currentContentviewMenuItemTag(), 222);
+        v.window.OpenPDFContents("id", v.pdf("three.pdf"), "2");
+
+        QVERIFY(v.window.isViewerMode());
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), kWebToolbar);
+        QCOMPARE(imageName(v.window, "NSToolbarViewModeItem"), QStringLiteral("return.tiff"));
+        QCOMPARE(v.window.toolbar()->itemWithIdentifier("NSToolbarSynchronizeItem")->toolTip(), tip("fullscreen tip"));
+        QCOMPARE(imageName(v.window, "NSToolbarSynchronizeItem"), QStringLiteral("fullscreen.tiff"));
+        QVERIFY(!v.webview()->isHidden());
+        QVERIFY(v.documentContainer()->isHidden());
+        QVERIFY(v.splitview()->isHidden());
+        QVERIFY(v.window.sizeRange()->isHidden());
+        QCOMPARE(v.webview()->pdfDocument()->pageCount(), 3);
+        QCOMPARE(v.webview()->pageMode(), QPdfView::PageMode::MultiPage);
+        QVERIFY(!v.viewer().vellumViewController());
+    }
+
+    void builtInDisplayLoadsByTypeAndAddsTheDocumentItems_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("mapped");
+        QTest::newRow("type 1, by path") << "1" << false;
+        QTest::newRow("type 2, from the mapping") << "2" << true;
+        QTest::newRow("type 10, from the mapping") << "10" << true;
+    }
+    void builtInDisplayLoadsByTypeAndAddsTheDocumentItems()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, mapped);
+        Viewer v;
+        v.openBuiltIn(v.pdf("four.pdf", {.pages = 4}), type);
+
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), kBuiltInToolbar);
+        for (int position = 6; const char* identifier : {"Print", "Next", "Previous", "ZoomIn", "ZoomOut"})
+            QCOMPARE(v.window.toolbar()->indexOfItem(identifier), position++);
+        QVERIFY(v.webview()->isHidden());
+        QVERIFY(!v.documentContainer()->isHidden());
+        QVERIFY(v.splitview()->isHidden());
+        MyVellumViewController* controller = v.viewer().vellumViewController();
+        QVERIFY(controller);
+        QCOMPARE(controller->isMapped(), mapped);
+        QCOMPARE(controller->document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(controller->document()->pageCount(), 4);
+        QCOMPARE(v.vellumView()->pageMode(), QPdfView::PageMode::SinglePage);
+        QCOMPARE(v.vellumView()->zoomMode(), QPdfView::ZoomMode::FitInView);
+        QVERIFY(v.vellumView()->isAncestorOf(v.documentContainer()) || v.documentContainer()->isAncestorOf(v.vellumView()));
+    }
+
+    void leavingRestoresTheLibraryAndEmptiesBothDisplays_data()
+    {
+        QTest::addColumn<int>("display");
+        QTest::newRow("web display") << 222;
+        QTest::newRow("built-in display") << 221;
+    }
+    void leavingRestoresTheLibraryAndEmptiesBothDisplays()
+    {
+        QFETCH(int, display);
+        Viewer v;
+        // Both displays have held a document: the built-in one first.
+        v.openBuiltIn(v.pdf("a.pdf"));
+        v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
+        v.window.menuItemWithTag(display)->trigger();
+        v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), display == 221 ? kBuiltInToolbar : kWebToolbar);
+
+        v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
+        QVERIFY(!v.window.isViewerMode());
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), kLibraryToolbar);
+        QCOMPARE(v.window.toolbar()->itemWithIdentifier("NSToolbarSynchronizeItem")->toolTip(), tip("synchronize tip"));
+        QCOMPARE(imageName(v.window, "NSToolbarSynchronizeItem"), QStringLiteral("ic_upload.tiff"));
+        QVERIFY(v.webview()->isHidden());
+        QVERIFY(v.documentContainer()->isHidden());
+        QVERIFY(!v.splitview()->isHidden());
+        QVERIFY(!v.window.sizeRange()->isHidden());
+        QCOMPARE(v.webview()->pdfDocument()->pageCount(), 0);
+        QCOMPARE(v.viewer().vellumViewController()->document()->pageCount(), 0);
+        QVERIFY(!v.viewer().vellumViewController()->isMapped()); // the mapping is let go
+    }
+
+    void openingAgainFromTheViewMenuKeepsTheToolbarWhole()
+    {
+        // The view menu shows the library again but leaves the toolbar in viewer mode; a content
+        // opened from there must neither lose the help item nor double the document items.
+        Viewer v;
+        v.openBuiltIn(v.pdf("a.pdf"));
+        v.window.menuItemWithTag(211)->trigger();
+        QVERIFY(!v.splitview()->isHidden());
+        v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), kBuiltInToolbar);
+        v.window.menuItemWithTag(211)->trigger();
+        v.window.menuItemWithTag(222)->trigger();
+        v.window.OpenPDFContents("id", v.pdf("c.pdf"), "1");
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), kWebToolbar);
+        v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), kLibraryToolbar);
+    }
+
+    void doubleClickingAContentOpensItOrShowsTheRefusal()
+    {
+        // The whole road from the grid: a content of type 3 is refused with an alert, one of
+        // type 2 opens.
+        LibraryFixture library;
+        DemoLibrary::Content comic;
+        comic.title = "Robots & Rain";
+        comic.fileType = "3";
+        comic.downloadDate = "2026-02-01 00:00:00";
+        DemoLibrary::addContent(comic);
+        DemoLibrary::Content book;
+        book.title = "Orbital Gardens";
+        book.fileType = "2";
+        book.downloadDate = "2026-01-01 00:00:00";
+        DemoLibrary::addContent(book);
+        MyWindowController window;
+        window.labelManager()->SetSelectedIndexPath({0});
+        window.UpdateAllView();
+        QListView* grid = window.imageBrowserViewController()->getThumbView();
+        QCOMPARE(window.imageBrowserViewController()->FileItems().size(), 2u);
+        auto alerts = std::make_shared<RecordingAlerts>();
+        AlertPresenter::setCurrent(alerts);
+
+        emit grid->doubleClicked(grid->model()->index(0, 0)); // the newer one: the comic
+        QCOMPARE(alerts->messages.size(), 1);
+        QVERIFY(alerts->messages.front().contains(QString::fromStdString(
+            QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt))));
+        QVERIFY(!window.isViewerMode());
+        QCOMPARE(window.toolbar()->itemIdentifiers(), kLibraryToolbar);
+
+        emit grid->doubleClicked(grid->model()->index(1, 0));
+        AlertPresenter::setCurrent(nullptr);
+        QCOMPARE(alerts->messages.size(), 1);
+        QVERIFY(window.isViewerMode());
+        QCOMPARE(window.toolbar()->itemIdentifiers(), kWebToolbar);
+    }
+
+    void unsupportedTypesLeaveTheWindowInLibraryMode_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("type 3") << "3";
+        QTest::newRow("type 0") << "0";
+        QTest::newRow("type 11") << "11";
+        QTest::newRow("not a number") << "pdf";
+        QTest::newRow("empty") << "";
+    }
+    void unsupportedTypesLeaveTheWindowInLibraryMode()
+    {
+        QFETCH(QString, type);
+        for (int display : {222, 221}) {
+            Viewer v;
+            v.window.menuItemWithTag(display)->trigger();
+            const QString expected = QString::fromStdString(
+                QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt));
+            try {
+                v.window.OpenPDFContents("id", v.pdf("a.pdf"), type);
+                QFAIL("an unsupported type was opened");
+            } catch (const QNException& error) {
+                QCOMPARE(QString::fromStdString(error.name()), QStringLiteral("VellumDesktopException"));
+                QCOMPARE(error.code(), 0);
+                QCOMPARE(QString::fromStdString(error.reason()), expected);
+            }
+            QVERIFY(!v.window.isViewerMode());
+            QCOMPARE(v.window.toolbar()->itemIdentifiers(), kLibraryToolbar);
+            QVERIFY(!v.splitview()->isHidden());
+            QVERIFY(!v.window.sizeRange()->isHidden());
+            QVERIFY(v.webview()->isHidden());
+            QVERIFY(v.documentContainer()->isHidden());
+            QVERIFY(!v.viewer().vellumViewController());
+        }
+    }
+
+    void aFileThatIsNoPdfShowsAnEmptyView_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("header only, mapped") << QByteArray("%PDF-1.4\n%%EOF\n") << "2";
+        QTest::newRow("empty file, mapped") << QByteArray() << "10";
+        QTest::newRow("not a PDF, by path") << QByteArray("hello") << "1";
+    }
+    void aFileThatIsNoPdfShowsAnEmptyView()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, type);
+        Viewer v;
+        const QString path = v.files.filePath("broken.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        v.openBuiltIn(path, type);
+        QVERIFY(v.window.isViewerMode());
+        QCOMPARE(v.viewer().vellumViewController()->document()->pageCount(), 0);
+        for (const char* identifier : {"Next", "Previous", "ZoomIn", "ZoomOut"})
+            QVERIFY2(!itemEnabled(v.window, identifier), identifier);
+        v.window.goToNextPage(); // nothing to page: no effect, no failure
+        v.window.zoomIn();
+    }
+
+    void pagingFollowsTheDocumentAndEnablesTheItems()
+    {
+        Viewer v;
+        v.openBuiltIn(v.pdf("three.pdf"));
+        VellumView* view = v.vellumView();
+        const auto state = [&] {
+            return QStringList{QString::number(view->currentPage()),
+                               itemEnabled(v.window, "Previous") ? "previous" : "-",
+                               itemEnabled(v.window, "Next") ? "next" : "-"};
+        };
+        QCOMPARE(state(), (QStringList{"0", "-", "next"}));
+        v.window.toolbar()->setSelectedItemIdentifier("Next");
+        v.window.toolbar()->itemWithIdentifier("Next")->trigger();
+        QCOMPARE(state(), (QStringList{"1", "previous", "next"}));
+        QCOMPARE(v.window.toolbar()->selectedItemIdentifier(), QString()); // the command clears it
+        v.window.goToNextPage();
+        QCOMPARE(state(), (QStringList{"2", "previous", "-"})); // the last page
+        v.window.goToNextPage();
+        QCOMPARE(state(), (QStringList{"2", "previous", "-"}));
+        v.window.goToPreviousPage();
+        v.window.goToPreviousPage();
+        QCOMPARE(state(), (QStringList{"0", "-", "next"}));
+        v.window.goToPreviousPage();
+        QCOMPARE(state(), (QStringList{"0", "-", "next"}));
+    }
+
+    void aOnePageDocumentCannotPage()
+    {
+        Viewer v;
+        v.openBuiltIn(v.pdf("one.pdf", {.pages = 1}));
+        QVERIFY(!itemEnabled(v.window, "Next"));
+        QVERIFY(!itemEnabled(v.window, "Previous"));
+        QVERIFY(itemEnabled(v.window, "ZoomIn"));
+    }
+
+    void zoomingScalesUpToTheLimits()
+    {
+        Viewer v;
+        v.window.window()->resize(900, 700);
+        v.window.showWindow();
+        v.openBuiltIn(v.pdf("three.pdf"));
+        VellumView* view = v.vellumView();
+        QVERIFY(QTest::qWaitForWindowExposed(v.window.window()));
+        const qreal fitted = view->scaleFactor();
+        QVERIFY(fitted > VellumView::kMinScale && fitted < VellumView::kMaxScale);
+
+        v.window.zoomIn();
+        QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
+        QVERIFY(view->scaleFactor() > fitted * 1.2);
+        v.window.zoomOut();
+        QVERIFY(qAbs(view->scaleFactor() - fitted) < 1e-6);
+
+        for (int i = 0; i < 40 && itemEnabled(v.window, "ZoomIn"); ++i)
+            v.window.zoomIn();
+        QCOMPARE(view->scaleFactor(), VellumView::kMaxScale);
+        QVERIFY(!itemEnabled(v.window, "ZoomIn"));
+        QVERIFY(itemEnabled(v.window, "ZoomOut"));
+        for (int i = 0; i < 40 && itemEnabled(v.window, "ZoomOut"); ++i)
+            v.window.zoomOut();
+        QCOMPARE(view->scaleFactor(), VellumView::kMinScale);
+        QVERIFY(!itemEnabled(v.window, "ZoomOut"));
+        QVERIFY(itemEnabled(v.window, "ZoomIn"));
+    }
+
+    void escapeTogglesFullScreenInTheBuiltInDisplay()
+    {
+        Viewer v;
+        v.window.showWindow();
+        v.openBuiltIn(v.pdf("three.pdf"));
+        VellumView* view = v.vellumView();
+        QWidget* place = view->parentWidget();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(view->isInFullScreenMode());
+        QVERIFY(view->isWindow());
+        QVERIFY(view->windowState() & Qt::WindowFullScreen);
+        QTest::keyClick(view, Qt::Key_Escape, Qt::ShiftModifier); // modifiers do not matter
+        QVERIFY(!view->isInFullScreenMode());
+        QVERIFY(!view->isWindow());
+        QCOMPARE(view->parentWidget(), place);
+        QVERIFY(!view->isHidden());
+        // Other keys do nothing to the view.
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QTest::keyClick(view, Qt::Key_F);
+        QCOMPARE(view->currentPage(), 0);
+        QVERIFY(!view->isInFullScreenMode());
+    }
+
+    void escapeTogglesFullScreenInTheWebDisplayAndHidesTheOverlay()
+    {
+        Viewer v;
+        v.window.showWindow();
+        v.window.OpenPDFContents("id", v.pdf("three.pdf"), "2");
+        FullScreenView* web = v.webview();
+        // The toolbar's full-screen item: the overlay with its close button shows.
+        v.window.toolbar()->itemWithIdentifier("NSToolbarSynchronizeItem")->trigger();
+        QVERIFY(web->isInFullScreenMode());
+        QVERIFY(web->isWindow());
+        QVERIFY(!v.viewer().closeFullScreenView()->isHidden());
+        QCOMPARE(v.viewer().closeFullScreenView()->geometry(), QRect(0, 0, 200, 100));
+        QCOMPARE(v.viewer().closeFullScreenBtn()->geometry(), QRect(16, 25, 168, 50));
+        QCOMPARE(v.viewer().closeFullScreenBtn()->text(),
+                 QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonCloseFullScreen", std::nullopt)));
+        QTest::keyClick(web, Qt::Key_Escape);
+        QVERIFY(!web->isInFullScreenMode());
+        QVERIFY(!web->isWindow());
+        QVERIFY(v.viewer().closeFullScreenView()->isHidden());
+        QTest::keyClick(web, Qt::Key_Escape);
+        QVERIFY(web->isInFullScreenMode());
+        QVERIFY(v.viewer().closeFullScreenView()->isHidden()); // Escape always hides the overlay
+        QTest::keyClick(web, Qt::Key_Escape);
+        QVERIFY(!web->isInFullScreenMode());
+        QCOMPARE(web->parentWidget(), v.window.window()->centralWidget());
+    }
+
+    void theOverlayButtonLeavesFullScreen()
+    {
+        Viewer v;
+        v.window.showWindow();
+        v.window.OpenPDFContents("id", v.pdf("three.pdf"), "2");
+        v.window.enableFullScreen();
+        QVERIFY(v.webview()->isInFullScreenMode());
+        QTest::mouseClick(v.viewer().closeFullScreenBtn(), Qt::LeftButton);
+        QVERIFY(!v.webview()->isInFullScreenMode());
+        QVERIFY(v.viewer().closeFullScreenView()->isHidden());
+        QVERIFY(v.viewer().closeFullScreenBtn()->isHidden());
+    }
+
+    void theFullScreenItemTakesTheBuiltInDisplayToFullScreen()
+    {
+        Viewer v;
+        v.window.showWindow();
+        v.openBuiltIn(v.pdf("three.pdf"));
+        v.window.toolbar()->itemWithIdentifier("NSToolbarSynchronizeItem")->trigger();
+        QVERIFY(v.vellumView()->isInFullScreenMode());
+        QVERIFY(!v.webview()->isInFullScreenMode());
+        QTest::keyClick(v.vellumView(), Qt::Key_Escape);
+        QVERIFY(!v.vellumView()->isInFullScreenMode());
+        // A content opened next in the web display does not show the overlay left from then.
+        v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
+        v.window.menuItemWithTag(222)->trigger();
+        v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
+        QVERIFY(v.viewer().closeFullScreenView()->isHidden());
+    }
+
+    void linkClicksAreIgnored()
+    {
+        Viewer v;
+        v.window.window()->resize(900, 700);
+        v.window.showWindow();
+        // The whole first page is a link to the last page.
+        v.openBuiltIn(v.pdf("link.pdf", {.pages = 3, .linkOnFirstPage = true}));
+        QVERIFY(QTest::qWaitForWindowExposed(v.window.window()));
+        VellumView* view = v.vellumView();
+        QWidget* viewport = view->viewport();
+        for (const QPoint point : {viewport->rect().center(), viewport->rect().center() + QPoint(40, 80)}) {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+        }
+        QTest::qWait(50);
+        QCOMPARE(view->currentPage(), 0);
+        QVERIFY(v.window.isViewerMode());
+    }
+
+    void printingCancelledPrintsNothing()
+    {
+        Viewer v;
+        v.window.showWindow();
+        v.openBuiltIn(v.pdf("three.pdf"));
+        const QString output = v.files.filePath("printed.pdf");
+        v.viewer().printer()->setOutputFormat(QPrinter::PdfFormat);
+        v.viewer().printer()->setOutputFileName(output);
+        v.window.toolbar()->itemWithIdentifier("Print")->trigger();
+        QPrintDialog* dialog = v.viewer().printDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QCOMPARE(dialog->parentWidget(), v.window.window());
+        QCOMPARE(dialog->maxPage(), 3);
+        dialog->reject();
+        QTRY_VERIFY(!v.viewer().printDialog());
+        QVERIFY(!QFile::exists(output));
+    }
+
+    void printingConfirmedPrintsWithTheChosenSettings_data()
+    {
+        QTest::addColumn<int>("range"); // QPrinter::PrintRange
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("all pages") << int(QPrinter::AllPages) << 0 << 0 << 4;
+        QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3 << 2;
+        QTest::newRow("pages 3 to 9") << int(QPrinter::PageRange) << 3 << 9 << 2;
+        QTest::newRow("current page") << int(QPrinter::CurrentPage) << 0 << 0 << 1;
+    }
+    void printingConfirmedPrintsWithTheChosenSettings()
+    {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, pages);
+        Viewer v;
+        v.openBuiltIn(v.pdf("four.pdf", {.pages = 4}));
+        v.window.goToNextPage();
+        // The settings as the print dialog leaves them in the shared printer.
+        QPrinter* printer = v.viewer().printer();
+        const QString output = v.files.filePath("printed.pdf");
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(output);
+        printer->setPageOrientation(QPageLayout::Landscape);
+        printer->setPrintRange(QPrinter::PrintRange(range));
+        printer->setFromTo(from, to);
+        v.viewer().didEndPrintSheet(QDialog::Accepted);
+
+        QPdfDocument printed;
+        QCOMPARE(printed.load(output), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), pages);
+        const QSizeF size = printed.pagePointSize(0);
+        QVERIFY2(size.width() > size.height(), "printed in the orientation chosen");
+        // Something was drawn: the page is not blank.
+        const QImage image = printed.render(0, QSize(200, 140));
+        QVERIFY(image.pixelColor(100, 70) != QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(ViewerTest)
+#include "ViewerTest.moc"

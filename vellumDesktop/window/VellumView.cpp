@@ -1,0 +1,153 @@
+#include "VellumView.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Each zoom command scales the page by this factor.
+const qreal kZoomStep = std::sqrt(qreal(2));
+
+} // namespace
+
+VellumView::VellumView(QWidget* parent) : QPdfView(parent)
+{
+    setPageMode(PageMode::SinglePage);
+    setZoomMode(ZoomMode::FitInView);
+    // The fitted page fills the view's height exactly: QPdfView fits it without the top and
+    // bottom margins, which would push its foot out of sight.
+    setDocumentMargins(QMargins());
+    setPageSpacing(0);
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(false);
+    connect(pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &VellumView::stateChanged);
+    connect(this, &QPdfView::zoomFactorChanged, this, &VellumView::stateChanged);
+    connect(this, &QPdfView::zoomModeChanged, this, &VellumView::stateChanged);
+    connect(this, &QPdfView::documentChanged, this, [this](QPdfDocument* document) {
+        if (document) {
+            connect(document, &QPdfDocument::statusChanged, this, &VellumView::stateChanged, Qt::UniqueConnection);
+            connect(document, &QPdfDocument::pageCountChanged, this, &VellumView::stateChanged, Qt::UniqueConnection);
+        }
+        emit stateChanged();
+    });
+}
+
+VellumView::~VellumView()
+{
+    // QtPdf 6.4 leaves the page renderer's worker thread behind unless it is stopped first.
+    if (auto* renderer = findChild<QPdfPageRenderer*>())
+        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
+}
+
+bool VellumView::hasPages() const
+{
+    return document() && document()->status() == QPdfDocument::Status::Ready && document()->pageCount() > 0;
+}
+
+int VellumView::currentPage() const
+{
+    return pageNavigator()->currentPage();
+}
+
+bool VellumView::canGoToNextPage() const
+{
+    return hasPages() && currentPage() + 1 < document()->pageCount();
+}
+
+bool VellumView::canGoToPreviousPage() const
+{
+    return hasPages() && currentPage() > 0;
+}
+
+void VellumView::goToNextPage()
+{
+    if (canGoToNextPage())
+        pageNavigator()->jump(currentPage() + 1, QPointF(), 0);
+}
+
+void VellumView::goToPreviousPage()
+{
+    if (canGoToPreviousPage())
+        pageNavigator()->jump(currentPage() - 1, QPointF(), 0);
+}
+
+qreal VellumView::scaleFactor() const
+{
+    if (zoomMode() == ZoomMode::Custom || !hasPages())
+        return zoomFactor();
+    // Fitted: the scale QPdfView draws the current page at.
+    const qreal perPoint = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
+    const QSizeF page = document()->pagePointSize(currentPage()) * perPoint;
+    if (page.isEmpty())
+        return zoomFactor();
+    const QMargins margins = documentMargins();
+    const qreal width = viewport()->width() - margins.left() - margins.right();
+    const qreal height = viewport()->height() - pageSpacing();
+    const qreal fitWidth = width / page.width();
+    return zoomMode() == ZoomMode::FitToWidth ? fitWidth : std::min(fitWidth, height / page.height());
+}
+
+bool VellumView::canZoomIn() const
+{
+    return hasPages() && scaleFactor() < kMaxScale;
+}
+
+bool VellumView::canZoomOut() const
+{
+    return hasPages() && scaleFactor() > kMinScale;
+}
+
+void VellumView::zoomIn()
+{
+    if (canZoomIn())
+        setScale(scaleFactor() * kZoomStep);
+}
+
+void VellumView::zoomOut()
+{
+    if (canZoomOut())
+        setScale(scaleFactor() / kZoomStep);
+}
+
+void VellumView::setScale(qreal scale)
+{
+    // Zooming ends the fitting: the page keeps the scale the user chose.
+    setZoomFactor(std::clamp(scale, kMinScale, kMaxScale));
+    setZoomMode(ZoomMode::Custom);
+}
+
+void VellumView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    if (isInFullScreenMode())
+        fullScreenDisable();
+    else
+        fullScreenEnable();
+    event->accept();
+}
+
+// A click neither follows a link nor does anything else: QPdfView of this Qt release has no
+// mouse handling of its own, and later releases, which follow links on click, must not either.
+void VellumView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void VellumView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void VellumView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}

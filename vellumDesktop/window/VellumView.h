@@ -1,0 +1,52 @@
+#pragma once
+#include <QPdfView>
+
+#include "FullScreenMode.h"
+
+// The built-in display: one page of the document at a time, scaled to fit the view until the
+// user zooms. It pages and zooms on command, and tells whether it can page or zoom further.
+// Escape toggles its own full-screen mode; other keys and clicks (links too) do nothing.
+// Main thread only.
+class VellumView final : public QPdfView {
+    Q_OBJECT
+public:
+    explicit VellumView(QWidget* parent = nullptr);
+    ~VellumView() override;
+
+    bool canGoToNextPage() const;
+    bool canGoToPreviousPage() const;
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+    // Each does nothing when the view cannot do it.
+    void goToNextPage();
+    void goToPreviousPage();
+    void zoomIn();
+    void zoomOut();
+    int currentPage() const;
+    // The scale the page is drawn at (1 = its size at 72 points per logical inch).
+    qreal scaleFactor() const;
+
+    // Full-screen mode on the screen of the view's window.
+    void fullScreenEnable() { m_fullScreen.enter(); }
+    void fullScreenDisable() { m_fullScreen.leave(); }
+    bool isInFullScreenMode() const { return m_fullScreen.isActive(); }
+
+    static constexpr qreal kMinScale = 0.1;
+    static constexpr qreal kMaxScale = 8.0;
+
+signals:
+    // The page, the scale or the document changed: what the view can do may have changed.
+    void stateChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    bool hasPages() const;
+    void setScale(qreal scale);
+
+    FullScreenMode m_fullScreen{this};
+};

@@ -1,0 +1,268 @@
+#include "ViewerMode.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "DocumentPrinter.h"
+#include "FullScreenView.h"
+#include "MyVellumViewController.h"
+#include "MyWindowController.h"
+#include "QNBundle.h"
+#include "QNException.h"
+#include "ResourceImage.h"
+#include "Toolbar.h"
+#include "ToolbarItem.h"
+#include "VellumView.h"
+
+namespace {
+
+const QString kViewModeItem = QStringLiteral("NSToolbarViewModeItem");
+const QString kSynchronizeItem = QStringLiteral("NSToolbarSynchronizeItem");
+const QString kDownloadItem = QStringLiteral("NSToolbarDownloadItem");
+constexpr int kDownloadPosition = 3;
+constexpr int kFirstDocumentItemPosition = 6;
+constexpr int kBuiltInDisplayTag = 221;
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}
+
+} // namespace
+
+const QStringList& ViewerMode::documentItemIdentifiers()
+{
+    static const QStringList identifiers = {"Print", "Next", "Previous", "ZoomIn", "ZoomOut"};
+    return identifiers;
+}
+
+ViewerMode::ViewerMode(MyWindowController& window, Views views)
+    : m_window(window), m_views(std::move(views)), m_printer(std::make_unique<QPrinter>())
+{
+    // The overlay with the button that leaves full screen lies above the web view's content.
+    m_closeFullScreenView = new QWidget(m_views.webview);
+    m_closeFullScreenView->setObjectName("closeFullScreenView");
+    m_closeFullScreenView->setGeometry(0, 0, 200, 100);
+    m_closeFullScreenBtn = new QPushButton(localized("VLButtonCloseFullScreen"), m_closeFullScreenView);
+    m_closeFullScreenBtn->setObjectName("closeFullScreenBtn");
+    m_closeFullScreenBtn->setGeometry(16, 25, 168, 50);
+    m_closeFullScreenView->raise();
+    setHiddenCloseFullScreenBtn();
+    connect(m_closeFullScreenBtn, &QPushButton::clicked, this, [this] { m_window.disableFullScreen(); });
+    connect(m_views.webview, &FullScreenView::escapePressed, this, &ViewerMode::setHiddenCloseFullScreenBtn);
+
+    auto* layout = new QVBoxLayout(m_views.documentContainer);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+ViewerMode::~ViewerMode()
+{
+    // The web view in full screen goes back into the window, which owns it.
+    m_views.webview->fullScreenDisable();
+    delete m_printDialog.data();
+}
+
+// ---- Opening
+
+void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType)
+{
+    bool isNumber = false;
+    const int type = fileType.trimmed().toInt(&isNumber);
+    if (!isNumber || (type != 1 && type != 2 && type != 10))
+        throw QNException(QNExceptionName::kDesktop, 0,
+                          QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt));
+
+    for (QWidget* widget : m_views.library)
+        widget->hide();
+    try {
+        enterToolbar();
+        if (m_window.currentContentviewMenuItemTag() != kBuiltInDisplayTag) {
+            setHiddenCloseFullScreenBtn(); // left shown by full screen in the built-in display
+            m_views.documentContainer->hide();
+            m_views.webview->show();
+            m_views.webview->loadFile(filePath);
+            m_views.webview->setFocus(Qt::OtherFocusReason); // Escape works at once
+        } else {
+            openInBuiltInDisplay(downloadId, filePath, type);
+        }
+    } catch (const FrameworkException&) {
+        showLibraryViews(); // the toolbar changes made so far stay
+        throw;
+    }
+    emit toolbarStateChanged();
+}
+
+void ViewerMode::enterToolbar()
+{
+    Toolbar* toolbar = m_window.toolbar();
+    m_window.SetToolbarItemImage(kViewModeItem, ResourceImage::path("return.tiff"),
+                                 MyWindowController::infoPlistString("back tip"));
+    m_window.SetToolbarItemImage(kSynchronizeItem, ResourceImage::path("fullscreen.tiff"),
+                                 MyWindowController::infoPlistString("fullscreen tip"));
+    // Opened again while the toolbar is already in viewer mode: the download item is gone.
+    const auto& items = toolbar->items();
+    if (items.size() > kDownloadPosition && items[kDownloadPosition]->itemIdentifier() == kDownloadItem)
+        toolbar->removeItemAtIndex(kDownloadPosition);
+    removeDocumentItems();
+}
+
+void ViewerMode::removeDocumentItems()
+{
+    Toolbar* toolbar = m_window.toolbar();
+    for (const QString& identifier : documentItemIdentifiers()) {
+        for (int at = toolbar->indexOfItem(identifier); at >= 0; at = toolbar->indexOfItem(identifier))
+            toolbar->removeItemAtIndex(at);
+    }
+}
+
+void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& filePath, int type)
+{
+    m_vellumViewController.reset(); // its view leaves the container with it
+    m_vellumViewController = std::make_unique<MyVellumViewController>();
+    emit vellumViewControllerChanged();
+    m_views.documentContainer->layout()->addWidget(m_vellumViewController->view());
+    m_vellumViewController->SetFileName(filePath);
+    m_vellumViewController->ShowPDF(type, downloadId);
+    connect(m_vellumViewController->GetVellumView(), &VellumView::stateChanged, this,
+            &ViewerMode::toolbarStateChanged);
+    m_views.webview->hide();
+    m_views.documentContainer->show();
+    m_vellumViewController->GetVellumView()->setFocus(Qt::OtherFocusReason);
+
+    m_window.InitToolbarItem(false);
+    int position = kFirstDocumentItemPosition;
+    for (const QString& identifier : documentItemIdentifiers())
+        m_window.toolbar()->insertItemWithItemIdentifier(identifier, position++);
+}
+
+void ViewerMode::showLibraryViews()
+{
+    m_views.webview->hide();
+    m_views.documentContainer->hide();
+    for (QWidget* widget : m_views.library)
+        widget->show();
+}
+
+void ViewerMode::emptyDisplays()
+{
+    m_views.webview->fullScreenDisable();
+    setHiddenCloseFullScreenBtn();
+    m_views.webview->loadEmptyPage();
+    if (m_vellumViewController) {
+        if (VellumView* view = m_vellumViewController->GetVellumView())
+            view->fullScreenDisable();
+        m_vellumViewController->clear();
+    }
+}
+
+// ---- Paging and zooming
+
+bool ViewerMode::validateToolbarItem(const QString& identifier) const
+{
+    const VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr;
+    if (identifier == "Next")
+        return view && view->canGoToNextPage();
+    if (identifier == "Previous")
+        return view && view->canGoToPreviousPage();
+    if (identifier == "ZoomIn")
+        return view && view->canZoomIn();
+    if (identifier == "ZoomOut")
+        return view && view->canZoomOut();
+    return true;
+}
+
+void ViewerMode::endDocumentCommand()
+{
+    m_window.toolbar()->setSelectedItemIdentifier(QString());
+    emit toolbarStateChanged();
+}
+
+void ViewerMode::goToNextPage()
+{
+    if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
+        view->goToNextPage();
+    endDocumentCommand();
+}
+
+void ViewerMode::goToPreviousPage()
+{
+    if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
+        view->goToPreviousPage();
+    endDocumentCommand();
+}
+
+void ViewerMode::zoomIn()
+{
+    if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
+        view->zoomIn();
+    endDocumentCommand();
+}
+
+void ViewerMode::zoomOut()
+{
+    if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
+        view->zoomOut();
+    endDocumentCommand();
+}
+
+// ---- Printing
+
+void ViewerMode::printDocument()
+{
+    if (!m_vellumViewController || m_printDialog)
+        return;
+    QPdfDocument* document = m_vellumViewController->document();
+    if (document->status() != QPdfDocument::Status::Ready || document->pageCount() == 0)
+        return;
+    auto* dialog = new QPrintDialog(m_printer.get(), m_window.window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal); // a sheet on the library window
+    dialog->setMinMax(1, document->pageCount());
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage);
+    connect(dialog, &QDialog::finished, this, &ViewerMode::didEndPrintSheet);
+    m_printDialog = dialog;
+    dialog->open();
+}
+
+void ViewerMode::didEndPrintSheet(int returnCode)
+{
+    if (returnCode != QDialog::Accepted || !m_vellumViewController)
+        return;
+    const VellumView* view = m_vellumViewController->GetVellumView();
+    try {
+        DocumentPrinter::print(*m_vellumViewController->document(), *m_printer, view ? view->currentPage() : 0);
+    } catch (const FrameworkException& error) {
+        error.alertPanel(std::nullopt, "VellumDesktop");
+    }
+}
+
+// ---- Full screen
+
+void ViewerMode::enableFullScreen()
+{
+    m_closeFullScreenView->show();
+    m_closeFullScreenBtn->show();
+    m_closeFullScreenView->raise();
+    if (!m_views.webview->isHidden() && !m_views.webview->isInFullScreenMode())
+        m_views.webview->fullScreenEnable();
+    VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr;
+    if (view && !m_views.documentContainer->isHidden() && !view->isInFullScreenMode())
+        view->fullScreenEnable();
+}
+
+void ViewerMode::disableFullScreen()
+{
+    m_views.webview->fullScreenDisable();
+    setHiddenCloseFullScreenBtn();
+}
+
+void ViewerMode::setHiddenCloseFullScreenBtn()
+{
+    m_closeFullScreenBtn->hide();
+    m_closeFullScreenView->hide();
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QString>
+#include <memory>
+
+class FullScreenView;
+class MyVellumViewController;
+class MyWindowController;
+class QPrinter;
+class QPushButton;
+class QWidget;
+
+// The library window's viewer mode: opening a content in the web display or the built-in
+// display, the toolbar of that mode, paging, zooming, printing and full screen. The window
+// controller owns it and forwards its commands to it. Main thread only.
+class ViewerMode final : public QObject {
+    Q_OBJECT
+public:
+    struct Views {
+        FullScreenView* webview = nullptr;       // the web display
+        QWidget* documentContainer = nullptr;    // holds the built-in display
+        QList<QWidget*> library;                 // split view, slider and folder buttons
+    };
+
+    // Puts the full-screen overlay with its close button into the web view.
+    ViewerMode(MyWindowController& window, Views views);
+    ~ViewerMode() override;
+    ViewerMode(const ViewerMode&) = delete;
+    ViewerMode& operator=(const ViewerMode&) = delete;
+
+    // Shows the content file in the display chosen in the content-display menu. Raises
+    // QNException "VLMsgNonSupportedContents" for a type other than 1, 2 or 10, leaving the
+    // window in library mode.
+    void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
+    // On the way back to library mode: neither display keeps showing the content.
+    void emptyDisplays();
+
+    // Toolbar enabling: "Next", "Previous", "ZoomIn" and "ZoomOut" follow the built-in
+    // display; every other item is enabled.
+    bool validateToolbarItem(const QString& identifier) const;
+
+    void goToNextPage();
+    void goToPreviousPage();
+    void zoomIn();
+    void zoomOut();
+    // Opens the print dialog as a sheet on the window; nothing without a document.
+    void printDocument();
+    // The end of the print dialog: QDialog::Accepted prints with the settings chosen in it,
+    // anything else prints nothing.
+    void didEndPrintSheet(int returnCode);
+    void enableFullScreen();
+    void disableFullScreen();
+    void setHiddenCloseFullScreenBtn();
+
+    MyVellumViewController* vellumViewController() const { return m_vellumViewController.get(); }
+    QPrinter* printer() const { return m_printer.get(); }
+    QPrintDialog* printDialog() const { return m_printDialog; }
+    QWidget* closeFullScreenView() const { return m_closeFullScreenView; }
+    QPushButton* closeFullScreenBtn() const { return m_closeFullScreenBtn; }
+
+    // Toolbar identifiers of the built-in display's items, in their order from position 6.
+    static const QStringList& documentItemIdentifiers();
+
+signals:
+    // A new document view controller was made.
+    void vellumViewControllerChanged();
+    // What the toolbar items can do may have changed (page, zoom, document).
+    void toolbarStateChanged();
+
+private:
+    void enterToolbar();
+    void removeDocumentItems();
+    void openInBuiltInDisplay(const QString& downloadId, const QString& filePath, int type);
+    void showLibraryViews();
+    // Clears the toolbar's selected item after a page or zoom command, and revalidates.
+    void endDocumentCommand();
+
+    MyWindowController& m_window;
+    Views m_views;
+    QWidget* m_closeFullScreenView = nullptr;
+    QPushButton* m_closeFullScreenBtn = nullptr;
+    std::unique_ptr<MyVellumViewController> m_vellumViewController;
+    std::unique_ptr<QPrinter> m_printer; // the shared print settings, kept from one print to the next
+    QPointer<QPrintDialog> m_printDialog;
+};
