@@ -17,3 +17,14 @@ struct TestEnvironment {
 const TestEnvironment g_environment;
 
 } // namespace
+
+
+// Leaks that LeakSanitizer finds inside Qt 6.4 itself, for the test programs that drive the Qt
+// layers without the Qt tests' suppression file (tests/gui/lsan-system.supp): every QPdfView
+// keeps its flick gesture recognizer, and a PDF document that fails to load keeps pdfium's
+// availability checker. Frames of our own code stay reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:QScroller::grabGesture\n"
+           "leak:QPdfDocumentPrivate::initiateAsyncLoadWithTotalSizeKnown\n";
+}
