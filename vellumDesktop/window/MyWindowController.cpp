@@ -16,6 +16,7 @@
 #include <QWidgetAction>
 
 #include "BookStoreView.h"
+#include "DCInfoDlgCollectionCtrl.h"
 #include "FrameworkException.h"
 #include "ImageAndTextCell.h"
 #include "LabelManager.h"
@@ -31,6 +32,8 @@
 #include "TreeController.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
+#include "VellumAlertPanel.h"
+#include "VellumDB_Contents.h"
 #include "VellumDB_Label.h"
 #include "VellumUtilHelp.h"
 #include "ui_MainWindow.h"
@@ -621,7 +624,6 @@ void MyWindowController::editFolderNameAction() {}   // label commands (not buil
 void MyWindowController::removeFolderAction() {}     // label commands (not built yet)
 void MyWindowController::clearGarbage() {}           // trash commands (not built yet)
 void MyWindowController::buyAction() {}              // store site list (not built yet)
-void MyWindowController::DownloadContents() {}       // download dialog (not built yet)
 void MyWindowController::PerformSync(bool download)
 {
     if (m_syncStarter)
@@ -635,6 +637,29 @@ void MyWindowController::goToPreviousPage() {}       // viewer (not built yet)
 void MyWindowController::zoomIn() {}                 // viewer (not built yet)
 void MyWindowController::zoomOut() {}                // viewer (not built yet)
 void MyWindowController::printDocument() {}          // viewer (not built yet)
+
+// ---- Download dialog
+
+void MyWindowController::DownloadContents()
+{
+    {
+        VellumDB_Contents contents(VellumDBStartup::DefaultPaths().library);
+        contents.OpenContents_DB();
+        if (contents.GetRowsFromTable("library_contents") == 0) {
+            std::unique_ptr<VellumAlertPanel> alert(VellumAlertPanel::alertWithMessageText(
+                QString::fromStdString(StringResource::getAppName()), localized("VLErrNoUpdateContents"), 450, 150,
+                localized("VLButtonOK")));
+            alert->runModal();
+            return;
+        }
+    }
+    for (auto& dialog : m_dcInfoDlgArray)
+        dialog->Close();
+    m_dcInfoDlgArray.clear();
+    auto dialog = std::make_unique<DCInfoDlgCollectionCtrl>();
+    dialog->ShowWindow(m_window.get(), [this] { UpdateAllView(); });
+    m_dcInfoDlgArray.push_back(std::move(dialog));
+}
 
 void MyWindowController::contentsSynchronizeAction()
 {

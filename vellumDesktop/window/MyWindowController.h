@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class DCInfoDlgCollectionCtrl;
 class ImageAndTextCell;
 class LabelManager;
 class MyImageBrowserViewController;
@@ -52,7 +54,9 @@ public:
     // Sets the image (when the file yields one) and the tooltip of the toolbar's item.
     void SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip);
 
-    // Not built yet: the download dialog, the viewer and synchronisation. Each is a no-op.
+    // Offers the library's contents to download: on an empty library an alert
+    // "VLErrNoUpdateContents" and no dialog; otherwise the open download dialogs are closed and
+    // a new one is shown.
     void DownloadContents();
     void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
     // Starts a synchronisation in one direction through the starter the application installs
@@ -155,4 +159,11 @@ private:
     std::unique_ptr<LabelManager> m_labelManager;
     std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
     std::function<void(bool)> m_syncStarter;
+
+    // Download dialog
+public:
+    const std::vector<std::unique_ptr<DCInfoDlgCollectionCtrl>>& dcInfoDlgArray() const { return m_dcInfoDlgArray; }
+
+private:
+    std::vector<std::unique_ptr<DCInfoDlgCollectionCtrl>> m_dcInfoDlgArray;
 };
