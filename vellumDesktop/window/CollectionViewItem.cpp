@@ -80,8 +80,11 @@ void CollectionViewItem::setUpControls()
     QFont small = m_date->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_date->setFont(small);
-    for (QLabel* label : {m_title, m_author, m_date})
+    for (QLabel* label : {m_title, m_author, m_date}) {
+        // The text column takes the width the buttons leave, whatever the item shows.
+        label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         text->addWidget(label);
+    }
 
     auto* progress = new QHBoxLayout;
     m_progressBar = new QProgressBar(this);
@@ -109,8 +112,10 @@ void CollectionViewItem::setUpControls()
     auto* buttons = new QVBoxLayout;
     m_downloadButton = new QPushButton(this);
     m_cancelButton = new QPushButton(localized("VLButtonCancel"), this);
-    m_downloadButton->setMinimumWidth(110);
-    m_cancelButton->setMinimumWidth(110);
+    for (QPushButton* button : {m_downloadButton, m_cancelButton}) {
+        button->setMinimumWidth(120);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
     buttons->addWidget(m_downloadButton);
     buttons->addWidget(m_cancelButton);
     buttons->addStretch(1);
