@@ -17,7 +17,10 @@
 #include "FrameworkException.h"
 #include "LabelNames.h"
 #include "LibraryStartup.h"
+#include "ContentViewDownloads.h"
 #include "MainThread.h"
+#include "MyImageBrowserViewController.h"
+#include "MyTableViewController.h"
 #include "PluginInstaller.h"
 #include "ProgressControl.h"
 #include "SelfUpdate.h"
@@ -141,6 +144,13 @@ void AppDelegate::applicationDidFinishLaunching()
         m_syncThread = std::make_shared<MainThread>();
         m_syncThread->DetachThreadS3Sync(m_myWindowController.get(), download, &AppDelegate::RunSync);
     });
+    // Downloads from the content views, one worker per run.
+    const auto startDownload = [this](ContentsDownloadStrip* target) {
+        m_downloadThread = std::make_shared<MainThread>();
+        m_downloadThread->DetachThreadDownloadSelectedContent(target);
+    };
+    m_myWindowController->tableviewController()->downloads()->setStarter(startDownload);
+    m_myWindowController->imageBrowserViewController()->downloads()->setStarter(startDownload);
     m_myWindowController->showWindow();
     addAccountMenuItem();
 
