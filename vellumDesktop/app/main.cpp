@@ -11,6 +11,7 @@
 #include "AlertPresenter.h"
 #include "AppDelegate.h"
 #include "AppStartup.h"
+#include "DCInfoDlgCollectionCtrl.h"
 #include "FrameworkException.h"
 #include "MainThread.h"
 #include "MyWindowController.h"
@@ -112,6 +113,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
     const int status = run(app, argc, argv);
+    // The downloads of a download dialog that went with the window stop on their own threads.
+    QElapsedTimer clock;
+    clock.start();
+    while (DCInfoDlgCollectionCtrl::ClosingCount() > 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // Alerts after the application has gone go to standard error.
     AlertPresenter::setCurrent(nullptr);
     return status;
