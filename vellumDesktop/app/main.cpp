@@ -5,7 +5,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <unistd.h>
 
 #include "AlertPresenter.h"
@@ -116,8 +118,10 @@ int main(int argc, char** argv)
     // The downloads of a download dialog that went with the window stop on their own threads.
     QElapsedTimer clock;
     clock.start();
-    while (DCInfoDlgCollectionCtrl::ClosingCount() > 0 && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (DCInfoDlgCollectionCtrl::ClosingCount() > 0 && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     // Alerts after the application has gone go to standard error.
     AlertPresenter::setCurrent(nullptr);
     return status;
