@@ -30,8 +30,9 @@ QString localized(const char* key)
     return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
 }
 
-// A store on loopback: "/fast/<name>" answers its bytes at once, "/slow/<name>" trickles them
-// (8 KiB every 20 ms) until the client goes away, "/missing" answers 404. Counts the requests.
+// A store on loopback: "/fast/<name>" answers its bytes at once, "/slow/<name>[?size=n]" trickles
+// n bytes (8 KiB every 20 ms) until the client goes away, "/missing" answers 404. Counts the
+// requests by path.
 class Store final {
 public:
     static constexpr std::size_t kSlowSize = 2 * 1024 * 1024;
@@ -44,7 +45,9 @@ public:
         });
         m_http.server().Get(R"(/slow/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
             count(request.path);
-            response.set_content_provider(kSlowSize, "application/pdf",
+            const std::size_t size =
+                request.has_param("size") ? std::stoul(request.get_param_value("size")) : kSlowSize;
+            response.set_content_provider(size, "application/pdf",
                                           [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                               if (m_stopping)
                                                   return false;
@@ -137,6 +140,9 @@ std::string readAll(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Slow enough for the downloads to overlap.
+constexpr std::size_t kSmallSlowSize = 160 * 1024;
 
 bool isIdle(const CollectionViewItem* item)
 {
@@ -268,7 +274,7 @@ private slots:
         LibraryFixture library;
         Store store;
         for (const char* name : {"SlowA", "SlowB", "SlowC", "SlowD"})
-            addContent({name, store.url(std::string("/slow/") + name)});
+            addContent({name, store.url(std::string("/slow/") + name + "?size=" + std::to_string(kSmallSlowSize))});
         addContent({"Fast", store.url("/fast/Fast")});
         addContent({"Unsupported", store.url("/fast/Unsupported"), false, "3"});
         addContent({"Here", store.url("/fast/Here"), true});
@@ -294,7 +300,7 @@ private slots:
             QVERIFY2(isIdle(item) && !item->isDownloadable(), name);
             QCOMPARE(item->downloadButton()->text(), localized("VLDCInfoDownloadButton_Complete"));
         }
-        QCOMPARE(std::filesystem::file_size(fileOf(itemTitled(dialog, "SlowA"))), Store::kSlowSize);
+        QCOMPARE(std::filesystem::file_size(fileOf(itemTitled(dialog, "SlowA"))), kSmallSlowSize);
         QCOMPARE(refreshes, 1);
     }
 
