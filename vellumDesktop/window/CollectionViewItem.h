@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DCInfoItem.h"
 

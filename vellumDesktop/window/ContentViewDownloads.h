@@ -6,6 +6,7 @@
 #include <map>
 
 class ContentsDownloadStrip;
+class QWidget;
 class QAbstractItemView;
 class QBoxLayout;
 class QModelIndex;
