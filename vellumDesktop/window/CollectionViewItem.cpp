@@ -12,6 +12,7 @@
 #include "ContentDownload.h"
 #include "FrameworkException.h"
 #include "MainThreadOperationDelegate.h"
+#include "MyImageBrowserViewController.h"
 #include "OperationQueue.h"
 #include "QNBundle.h"
 #include "ResourceImage.h"
@@ -60,9 +61,6 @@ void CollectionViewItem::setUpControls()
     m_image = new QLabel(this);
     m_image->setFixedSize(kThumbnailBox, kThumbnailBox);
     m_image->setAlignment(Qt::AlignCenter);
-    if (!m_item.image.isNull())
-        m_image->setPixmap(QPixmap::fromImage(
-            m_item.image.scaled(kThumbnailBox, kThumbnailBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     row->addWidget(m_image, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout;
@@ -123,6 +121,19 @@ void CollectionViewItem::setUpControls()
 
     connect(m_downloadButton, &QPushButton::clicked, this, &CollectionViewItem::BeginDownload);
     connect(m_cancelButton, &QPushButton::clicked, this, &CollectionViewItem::CancelDownload);
+}
+
+void CollectionViewItem::paintEvent(QPaintEvent* event)
+{
+    if (!m_thumbnailMade) {
+        m_thumbnailMade = true;
+        if (m_item.image.isNull() && !m_item.thumbPath.isEmpty())
+            m_item.image = MyImageBrowserViewController::makeThumbnailImage(m_item.thumbPath, m_item.fileType, false);
+        if (!m_item.image.isNull())
+            m_image->setPixmap(QPixmap::fromImage(
+                m_item.image.scaled(kThumbnailBox, kThumbnailBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    QWidget::paintEvent(event);
 }
 
 bool CollectionViewItem::hasContentFile() const

@@ -44,12 +44,16 @@ public:
     // What a running download uses and so must outlive this item until the queue is done with it.
     std::vector<std::shared_ptr<void>> keepAlive() const;
 
+    QLabel* thumbnailView() const { return m_image; }
     QPushButton* downloadButton() const { return m_downloadButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     QProgressBar* progressBar() const { return m_progressBar; }
     QLabel* progressText() const { return m_progressText; }
     QLabel* noticeText() const { return m_noticeText; }
     QLabel* noticeImage() const { return m_noticeImage; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 signals:
     // A download of this item ended (finished, failed or cancelled) and its operation stopped.
@@ -85,4 +89,5 @@ private:
     QLabel* m_noticeImage = nullptr;
     QLabel* m_noticeText = nullptr;
     QTimer* m_poll = nullptr;
+    bool m_thumbnailMade = false;
 };

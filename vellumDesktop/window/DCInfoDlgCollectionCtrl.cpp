@@ -11,7 +11,6 @@
 
 #include "CollectionViewItem.h"
 #include "ContentsReader.h"
-#include "MyImageBrowserViewController.h"
 #include "OperationQueue.h"
 #include "QNBundle.h"
 #include "VellumDB_Contents.h"
@@ -116,8 +115,8 @@ std::vector<DCInfoItem> DCInfoDlgCollectionCtrl::ReadContents()
         const VellumDB_contentstable& row = *found->second;
         DCInfoItem item;
         item.fileType = QString::fromStdString(row.file_type.value_or(""));
-        item.image = MyImageBrowserViewController::makeThumbnailImage(
-            QString::fromStdString(ContentsReader::contentsFilePath(info.thumb_filename)), item.fileType, false);
+        // The thumbnail is composed when its item is first painted: a large library opens quickly.
+        item.thumbPath = QString::fromStdString(ContentsReader::contentsFilePath(info.thumb_filename));
         item.title = QString::fromStdString(info.title.value_or(""));
         item.author = QString::fromStdString(info.author.value_or(""));
         item.downloaddate =

@@ -5,7 +5,8 @@
 
 // One content of the download dialog, as read when the dialog is built.
 struct DCInfoItem {
-    QImage image;         // composed thumbnail without the sales icon; null without thumbnail
+    QImage image;         // composed thumbnail without the sales icon; made when first shown
+    QString thumbPath;    // the thumbnail file it is made from
     QString title;
     QString author;
     QString fileType;     // type code as decimal text

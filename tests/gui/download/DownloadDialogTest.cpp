@@ -239,6 +239,11 @@ private slots:
             QVERIFY(item->item().downloaddate.startsWith(localized("VLDCInfoDownloadText")));
             QCOMPARE(item->item().author, "Author of " + QString(expected.title));
         }
+
+        // The thumbnail (600 x 800) is composed once the item is painted, fitted to the item.
+        dialog.ShowWindow(nullptr, [] {});
+        QTRY_VERIFY(!dialog.items().front()->thumbnailView()->pixmap().isNull());
+        QCOMPARE(dialog.items().front()->thumbnailView()->pixmap().size(), QSize(72, 96));
     }
 
     void aDirectDownloadPutsTheFileInPlace()
