@@ -35,7 +35,7 @@ public:
     ContentsDownloadStrip* running(std::int32_t id) const;
 
 signals:
-    // A download ended (its strip reloads): the window redraws its content view.
+    // A download ended (its strip reloads): the view refills for the current labels.
     void downloadEnded();
 
 private:

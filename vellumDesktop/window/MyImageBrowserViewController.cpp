@@ -55,6 +55,13 @@ MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
         [](const QModelIndex& index) { return index.data(FileItemModel::IdRole).toInt(); },
         [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsEntity(id, parent); },
         this);
+    connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] {
+        const QStringList ids = m_currentLabelIDs ? m_currentLabelIDs() : QStringList();
+        if (ids == QStringList{LabelNames::trashBoxID()})
+            updateThumbTrashBoxView();
+        else
+            updateThumbView(ids);
+    });
 }
 
 MyImageBrowserViewController::~MyImageBrowserViewController()

@@ -62,6 +62,7 @@ MyTableViewController::MyTableViewController(QObject* parent)
         },
         [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsInfoCell(id, parent); },
         this);
+    connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] { updateTableView({}); });
 }
 
 MyTableViewController::~MyTableViewController()

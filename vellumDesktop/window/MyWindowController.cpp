@@ -16,7 +16,6 @@
 #include <QWidgetAction>
 
 #include "BookStoreView.h"
-#include "ContentViewDownloads.h"
 #include "DCInfoDlgCollectionCtrl.h"
 #include "FrameworkException.h"
 #include "ImageAndTextCell.h"
@@ -139,8 +138,6 @@ void MyWindowController::setUpWindow()
     connect(m_imageBrowserViewController, &MyImageBrowserViewController::openContents, this,
             &MyWindowController::OpenPDFContents);
     connect(m_tableviewController, &MyTableViewController::openContents, this, &MyWindowController::OpenPDFContents);
-    for (ContentViewDownloads* downloads : {m_imageBrowserViewController->downloads(), m_tableviewController->downloads()})
-        connect(downloads, &ContentViewDownloads::downloadEnded, this, guarded(&MyWindowController::UpdateAllView));
     m_ui->Tabview->tabBar()->hide();
     connect(m_ui->Tabview, &QTabWidget::currentChanged, this,
             [this](int index) { runCommand([this, index] { handleTabChanged(index); }); });

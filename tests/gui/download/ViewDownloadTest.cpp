@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "AlertPresenter.h"
@@ -14,6 +15,7 @@
 #include "ContentsEntity.h"
 #include "ContentsInfoCell.h"
 #include "ContentsReader.h"
+#include "ContentsRowModel.h"
 #include "LibraryFixture.h"
 #include "MainThread.h"
 #include "MyImageBrowserViewController.h"
@@ -81,6 +83,30 @@ private slots:
         QVERIFY(strip->sync());
         QVERIFY(!downloads->canDownload(missing)); // one download of a content at a time
         QVERIFY(!downloads->Download(missing));
+    }
+
+    void aContentWhoseFileArrivedShowsInTheViewAfterTheRun()
+    {
+        LibraryFixture library;
+        DemoLibrary::Content content;
+        content.withFile = false;
+        const std::int32_t id = DemoLibrary::addContent(content);
+        MyWindowController window; // Unlabeled selected: where the content belongs
+        QCOMPARE(window.imageBrowserViewController()->FileItems().size(), 0u);
+        QCOMPARE(window.tableviewController()->contentsInfoList()->rows().size(), 0u);
+
+        // A run that brought the file: the strip reloads and both views show the content.
+        for (ContentViewDownloads* downloads :
+             {window.imageBrowserViewController()->downloads(), window.tableviewController()->downloads()}) {
+            std::filesystem::remove(fileOf(id));
+            downloads->setStarter([](ContentsDownloadStrip* strip) {
+                std::ofstream(fileOf(strip->rowId())) << "%PDF-1.4\n%%EOF\n";
+                strip->ReloadView();
+            });
+            QVERIFY(downloads->Download(id));
+        }
+        QCOMPARE(window.imageBrowserViewController()->FileItems().size(), 1u);
+        QCOMPARE(window.tableviewController()->contentsInfoList()->rows().size(), 1u);
     }
 
     void aFailedRunEndsWithItsControlsHiddenAndTheViewRedrawn_data()
