@@ -14,10 +14,13 @@
 #include "AccountStore.h"
 #include "AutoSaveAlertDlgController.h"
 #include "AutoSaveSettings.h"
+#include "ContentViewDownloads.h"
 #include "FrameworkException.h"
 #include "LabelNames.h"
 #include "LibraryStartup.h"
 #include "MainThread.h"
+#include "MyImageBrowserViewController.h"
+#include "MyTableViewController.h"
 #include "PluginInstaller.h"
 #include "ProgressControl.h"
 #include "SelfUpdate.h"
@@ -149,6 +152,13 @@ void AppDelegate::applicationDidFinishLaunching()
     m_myWindowController->SetInternetReachable([this] {
         return !m_internetReach || m_internetReach->currentReachabilityStatus() == Reachability::Status::Reachable;
     });
+    // Downloads from the content views, one worker per run.
+    const auto startDownload = [this](ContentsDownloadStrip* target) {
+        m_downloadThread = std::make_shared<MainThread>();
+        m_downloadThread->DetachThreadDownloadSelectedContent(target);
+    };
+    m_myWindowController->tableviewController()->downloads()->setStarter(startDownload);
+    m_myWindowController->imageBrowserViewController()->downloads()->setStarter(startDownload);
     m_myWindowController->showWindow();
     addAccountMenuItem();
 

@@ -102,4 +102,6 @@ private:
     int m_reachabilityInterval = 30000;
     // One offline-queue send at a time: two would send the same queued changes twice.
     std::shared_ptr<std::atomic<bool>> m_sendingOfflineLog = std::make_shared<std::atomic<bool>>(false);
+    // The worker of the last download started from a content view.
+    std::shared_ptr<MainThread> m_downloadThread;
 };

@@ -1,11 +1,16 @@
 #include "MainThread.h"
 
+#include <QProgressBar>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "AppDelegate.h"
+#include "ContentsDownloadStrip.h"
+#include "ContentsInfoCell.h"
+#include "MainThreadOperationDelegate.h"
+#include "S3Sync.h"
 #include "MyWindowController.h"
 #include "FrameworkException.h"
 #include "MainThreadDispatcher.h"
@@ -142,6 +147,66 @@ void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownlo
     } catch (const FrameworkException& error) {
         error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
     }
+}
+
+void MainThread::DetachThreadDownloadSelectedContent(ContentsDownloadStrip* target)
+{
+    ++s_running;
+    QPointer<ContentsDownloadStrip> strip(target);
+    try {
+        std::thread([strip] {
+            MainThread().threadDownloadSelectedContent(strip);
+            --s_running;
+        }).detach();
+    } catch (...) {
+        --s_running;
+        throw;
+    }
+}
+
+void MainThread::threadDownloadSelectedContent(QPointer<ContentsDownloadStrip> target)
+{
+    std::int32_t id = 0;
+    std::shared_ptr<S3Sync> sync;
+    std::shared_ptr<MainThreadOperationDelegate> progress;
+    MainThreadDispatcher::performAndWait([&] {
+        if (!target)
+            return;
+        id = target->rowId();
+        sync = target->sync();
+        // Only a list cell hands its progress bar and title to the download.
+        if (dynamic_cast<ContentsInfoCell*>(target.data()))
+            progress = target->progressDelegate();
+        target->progressBar()->show();
+        target->SetCancelBtnTransparent(false);
+    });
+    if (!sync)
+        return;
+
+    std::optional<FrameworkException> failure;
+    try {
+        sync->DownloadSelectedContent(id, progress.get());
+    } catch (const FrameworkException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = FrameworkException("", error.what());
+    }
+    if (!failure && !sync->isCancelled()) {
+        bool arrived = true;
+        MainThreadDispatcher::performAndWait([&] { arrived = !target || target->hasContentFile(); });
+        if (!arrived)
+            failure = QNException(QNExceptionName::kDesktop, 0,
+                                  QNBundle::mainBundle()->localizedString("VLErrDownload", std::nullopt));
+    }
+    if (failure)
+        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    MainThreadDispatcher::performAndWait([&] {
+        if (!target)
+            return;
+        target->progressBar()->hide();
+        target->ReloadView();
+        target->SetCancelBtnTransparent(true);
+    });
 }
 
 QNException MainThread::StorageErrorForUser(const QNException& error)

@@ -8,6 +8,7 @@
 #include "QNProgress.h"
 
 class AppDelegate;
+class ContentsDownloadStrip;
 class MyWindowController;
 
 // The worker of the long runs: each entry point runs on a detached thread of its own, with the
@@ -35,6 +36,15 @@ public:
     // The storage service's statuses (50010, 50011, 50012, 50099) as "QNEXHttpException" with
     // their localized texts; any other error unchanged.
     static QNException StorageErrorForUser(const QNException& error);
+
+    // Starts threadDownloadSelectedContent for a content view's download (a list cell or a grid
+    // entity, whose sync object PrepareSync made) on a new detached thread and returns at once.
+    void DetachThreadDownloadSelectedContent(ContentsDownloadStrip* target);
+    // The download of one content from cloud storage with the target's sync object: its progress
+    // bar and cancel button are shown meanwhile; afterwards, also after an error, they are
+    // hidden and the target reloads (the window redraws). A download that ended without its file
+    // and without being cancelled is reported as an error. The target may go meanwhile.
+    void threadDownloadSelectedContent(QPointer<ContentsDownloadStrip> target);
 
     // Runs started and not yet ended, in this process.
     static int RunningCount() { return s_running.load(); }

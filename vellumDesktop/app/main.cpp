@@ -5,12 +5,15 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <unistd.h>
 
 #include "AlertPresenter.h"
 #include "AppDelegate.h"
 #include "AppStartup.h"
+#include "DCInfoDlgCollectionCtrl.h"
 #include "FrameworkException.h"
 #include "MainThread.h"
 #include "MyWindowController.h"
@@ -112,6 +115,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
     const int status = run(app, argc, argv);
+    // The downloads of a download dialog that went with the window stop on their own threads.
+    QElapsedTimer clock;
+    clock.start();
+    while (DCInfoDlgCollectionCtrl::ClosingCount() > 0 && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     // Alerts after the application has gone go to standard error.
     AlertPresenter::setCurrent(nullptr);
     return status;

@@ -27,6 +27,9 @@ public:
     void cancelAllOperations();
     // Waiting plus running operations.
     std::size_t operationCount() const;
+    // Whether the operation is still waiting or running: once false, its body has returned (or
+    // it was dropped unrun) and nothing of it runs any more.
+    bool contains(const VLOperation* operation) const;
     std::size_t maxConcurrentOperationCount() const { return m_maxConcurrent; }
     // The most operations that ever ran at the same time (for tests and benchmarks).
     std::size_t peakConcurrency() const;

@@ -107,6 +107,12 @@ void S3SyncStorage::setCurrentExchange(std::shared_ptr<VLOperation> exchange)
     m_exchange = std::move(exchange);
 }
 
+std::shared_ptr<VLOperation> S3SyncStorage::currentExchange()
+{
+    std::lock_guard lock(m_exchangeMutex);
+    return m_exchange;
+}
+
 std::shared_ptr<VLOperationExchangeWithAmazonS3> S3SyncStorage::Exchange(int kind, const std::string& name,
                                                                          std::optional<std::string> savePath,
                                                                          std::optional<std::string> uploadPath,

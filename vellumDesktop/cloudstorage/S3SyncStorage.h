@@ -75,6 +75,8 @@ public:
     const std::string& contentPath() const { return m_contentPath; }
     // Makes the operation the one SetCancel reaches.
     void setCurrentExchange(std::shared_ptr<VLOperation> exchange);
+    // The operation SetCancel reaches (the last one queued or run); null before the first.
+    std::shared_ptr<VLOperation> currentExchange();
 
     static std::string ContentsFolder();
     // name + "_" + 8 random hexadecimal characters + "~"

@@ -3,6 +3,8 @@
 #include <QItemSelectionModel>
 #include <QListView>
 
+#include "ContentViewDownloads.h"
+#include "ContentsEntity.h"
 #include "ContentsReader.h"
 #include "ContentsTypeIcon.h"
 #include "FileItemModel.h"
@@ -46,6 +48,20 @@ MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
     connect(m_ui->ThumbView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit salesInfoInSelection(haveSalesInfoInSelection()); });
     connect(m_ui->ThumbView, &QListView::doubleClicked, this, &MyImageBrowserViewController::handleDoubleClick);
+
+    // Downloads of contents whose file has gone missing.
+    m_downloads = new ContentViewDownloads(
+        m_ui->ThumbView, m_ui->layout,
+        [](const QModelIndex& index) { return index.data(FileItemModel::IdRole).toInt(); },
+        [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsEntity(id, parent); },
+        this);
+    connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] {
+        const QStringList ids = m_currentLabelIDs ? m_currentLabelIDs() : QStringList();
+        if (ids == QStringList{LabelNames::trashBoxID()})
+            updateThumbTrashBoxView();
+        else
+            updateThumbView(ids);
+    });
 }
 
 MyImageBrowserViewController::~MyImageBrowserViewController()

@@ -12,6 +12,7 @@
 
 #include "FileItem.h"
 
+class ContentViewDownloads;
 class FileItemModel;
 class QListView;
 class QModelIndex;
@@ -68,4 +69,11 @@ private:
     FileItemModel* m_model;
     std::function<QStringList()> m_currentLabelIDs;
     int m_zoom = 128;
+
+    // Downloads of contents whose file has gone missing
+public:
+    ContentViewDownloads* downloads() const { return m_downloads; }
+
+private:
+    ContentViewDownloads* m_downloads = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
+#include "ContentViewDownloads.h"
+#include "ContentsInfoCell.h"
 #include "ContentsReader.h"
 #include "ContentsRowModel.h"
 #include "ContentsTypeIcon.h"
@@ -51,6 +53,16 @@ MyTableViewController::MyTableViewController(QObject* parent)
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(table, &QTableView::clicked, this, [this] { emit salesInfoInSelection(haveSalesInfoInSelection()); });
     connect(table, &QTableView::doubleClicked, this, &MyTableViewController::handleDoubleClick);
+
+    // Downloads of contents whose file has gone missing.
+    m_downloads = new ContentViewDownloads(
+        table, m_ui->layout,
+        [this](const QModelIndex& index) {
+            return m_model->rows()[m_sorted->mapToSource(index).row()].value("primaryid").toInt();
+        },
+        [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsInfoCell(id, parent); },
+        this);
+    connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] { updateTableView({}); });
 }
 
 MyTableViewController::~MyTableViewController()

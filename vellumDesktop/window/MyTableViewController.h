@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class ContentViewDownloads;
 class ContentsRowModel;
 class QModelIndex;
 class QSortFilterProxyModel;
@@ -51,4 +52,11 @@ private:
     ContentsRowModel* m_model;
     QSortFilterProxyModel* m_sorted;
     std::function<QStringList()> m_currentLabelIDs;
+
+    // Downloads of contents whose file has gone missing
+public:
+    ContentViewDownloads* downloads() const { return m_downloads; }
+
+private:
+    ContentViewDownloads* m_downloads = nullptr;
 };

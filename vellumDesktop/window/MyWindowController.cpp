@@ -17,6 +17,7 @@
 
 #include "BookStoreView.h"
 #include "ContentsFiling.h"
+#include "DCInfoDlgCollectionCtrl.h"
 #include "FrameworkException.h"
 #include "ImageAndTextCell.h"
 #include "LabelCommands.h"
@@ -37,6 +38,8 @@
 #include "VellumAlertPanel.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
+#include "VellumAlertPanel.h"
+#include "VellumDB_Contents.h"
 #include "VellumDB_Label.h"
 #include "VellumUtilHelp.h"
 #include "ViewerMode.h"
@@ -634,11 +637,33 @@ void MyWindowController::showVersion()
 // ---- Commands whose subsystems are not built yet. Each is wired to its menu item, toolbar item
 // or button and does nothing until its part lands.
 
-void MyWindowController::DownloadContents() {}       // download dialog (not built yet)
 void MyWindowController::PerformSync(bool download)
 {
     if (m_syncStarter)
         m_syncStarter(download);
+}
+
+// ---- Download dialog
+
+void MyWindowController::DownloadContents()
+{
+    {
+        VellumDB_Contents contents(VellumDBStartup::DefaultPaths().library);
+        contents.OpenContents_DB();
+        if (contents.GetRowsFromTable("library_contents") == 0) {
+            std::unique_ptr<VellumAlertPanel> alert(VellumAlertPanel::alertWithMessageText(
+                QString::fromStdString(StringResource::getAppName()), localized("VLErrNoUpdateContents"), 450, 150,
+                localized("VLButtonOK")));
+            alert->runModal();
+            return;
+        }
+    }
+    for (auto& dialog : m_dcInfoDlgArray)
+        dialog->Close();
+    m_dcInfoDlgArray.clear();
+    auto dialog = std::make_unique<DCInfoDlgCollectionCtrl>();
+    dialog->ShowWindow(m_window.get(), [this] { UpdateAllView(); });
+    m_dcInfoDlgArray.push_back(std::move(dialog));
 }
 
 void MyWindowController::contentsSynchronizeAction()

@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ContentsFiling;
+class DCInfoDlgCollectionCtrl;
 class ImageAndTextCell;
 class LabelCommands;
 class LabelManager;
@@ -61,7 +63,9 @@ public:
     // Sets the image (when the file yields one) and the tooltip of the toolbar's item.
     void SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip);
 
-    // Not built yet: the download dialog and synchronisation. Each is a no-op.
+    // Offers the library's contents to download: on an empty library an alert
+    // "VLErrNoUpdateContents" and no dialog; otherwise the open download dialogs are closed and
+    // a new one is shown.
     void DownloadContents();
     // Shows a content (type code 1, 2 or 10 as decimal text) in viewer mode; raises
     // QNException "VLMsgNonSupportedContents" for any other type, leaving library mode as it is.
@@ -201,4 +205,11 @@ public:
 
 private:
     std::unique_ptr<ViewerMode> m_viewerMode;
+
+    // Download dialog
+public:
+    const std::vector<std::unique_ptr<DCInfoDlgCollectionCtrl>>& dcInfoDlgArray() const { return m_dcInfoDlgArray; }
+
+private:
+    std::vector<std::unique_ptr<DCInfoDlgCollectionCtrl>> m_dcInfoDlgArray;
 };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTextBrowser>
 #include <QtTest>
 #include <atomic>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "ScopedEnv.h"
 #include "ScopedTempDir.h"
 #include "SingleInstance.h"
+#include "VellumAlertPanel.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
 #include "VellumDBUtil.h"
@@ -520,6 +522,15 @@ private slots:
         std::atomic<int> direction{-1};
         const auto mainThread = std::this_thread::get_id();
 
+        // After a download-direction run the window offers the contents to download: on this
+        // empty library that is the "nothing to download" alert.
+        QString offer;
+        whenModalAppears([&](QWidget* modal) {
+            if (auto* panel = qobject_cast<VellumAlertPanel*>(modal)) {
+                offer = panel->messageView()->toPlainText();
+                panel->button1()->click();
+            }
+        });
         MainThread().DetachThreadS3Sync(window, true, [&](QNProgress::IControl* progress, bool isDownload) {
             ranOnWorker = std::this_thread::get_id() != mainThread && progress != nullptr;
             direction = isDownload ? 1 : 0;
@@ -527,6 +538,7 @@ private slots:
         QTRY_COMPARE(MainThread::RunningCount(), 0);
         QVERIFY(ranOnWorker.load());
         QCOMPARE(direction.load(), 1);
+        QVERIFY(offer.contains(QString::fromStdString(localized("VLErrNoUpdateContents"))));
         QVERIFY(m_alerts->messages().empty());
         QVERIFY(!dialog->window()->isVisible()); // closed by the redraw
 

@@ -28,11 +28,15 @@ TEST(OperationQueue, RunsAtMostThreeAtOnceAndSkipsCancelledOnes)
         while (running < 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(queue.operationCount(), 6u);
+        EXPECT_TRUE(queue.contains(operations[0].get())) << "running";
+        EXPECT_TRUE(queue.contains(operations[4].get())) << "waiting";
         operations[5]->cancel(); // still waiting: never runs
         release = true;
         queue.waitUntilAllOperationsAreFinished();
         EXPECT_EQ(queue.peakConcurrency(), 3u);
         EXPECT_EQ(queue.operationCount(), 0u);
+        for (const auto& operation : operations)
+            EXPECT_FALSE(queue.contains(operation.get())) << "ran to its end, or dropped unrun";
     }
     EXPECT_EQ(ran, 5);
 }

@@ -1,0 +1,396 @@
+// The download dialog: which contents it offers and how, downloads from a store's address over
+// loopback HTTP (three at a time), download-all, cancel and closing while downloads run.
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QtTest>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "CollectionViewItem.h"
+#include "DCInfoDlgCollectionCtrl.h"
+#include "LibraryFixture.h"
+#include "MyWindowController.h"
+#include "OperationQueue.h"
+#include "QNBundle.h"
+#include "TestHttpServer.h"
+#include "VellumAlertPanel.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Contents.h"
+
+namespace {
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}
+
+// A store on loopback: "/fast/<name>" answers its bytes at once, "/slow/<name>[?size=n]" trickles
+// n bytes (8 KiB every 20 ms) until the client goes away, "/missing" answers 404. Counts the
+// requests by path.
+class Store final {
+public:
+    static constexpr std::size_t kSlowSize = 2 * 1024 * 1024;
+
+    Store()
+    {
+        m_http.server().Get(R"(/fast/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
+            count(request.path);
+            response.set_content(bodyFor(request.matches[1]), "application/pdf");
+        });
+        m_http.server().Get(R"(/slow/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
+            count(request.path);
+            const std::size_t size =
+                request.has_param("size") ? std::stoul(request.get_param_value("size")) : kSlowSize;
+            response.set_content_provider(size, "application/pdf",
+                                          [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                              if (m_stopping)
+                                                  return false;
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                              const std::string piece(std::min<std::size_t>(length, 8192),
+                                                                      static_cast<char>('a' + offset % 26));
+                                              return sink.write(piece.data(), piece.size());
+                                          });
+        });
+        m_http.server().Get("/missing", [this](const httplib::Request& request, httplib::Response& response) {
+            count(request.path);
+            response.status = 404;
+        });
+        m_http.start();
+    }
+    ~Store() { m_stopping = true; }
+
+    static std::string bodyFor(const std::string& name) { return "%PDF-1.4\n% " + name + "\n%%EOF\n"; }
+    std::string url(const std::string& path) const { return m_http.baseURL() + path; }
+    int requests(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests[path];
+    }
+    int allRequests()
+    {
+        std::lock_guard lock(m_mutex);
+        int all = 0;
+        for (const auto& [path, n] : m_requests)
+            all += n;
+        return all;
+    }
+
+private:
+    void count(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_requests[path];
+    }
+
+    std::atomic<bool> m_stopping = false;
+    std::mutex m_mutex;
+    std::map<std::string, int> m_requests;
+    TestHttpServer m_http;
+};
+
+struct Wanted {
+    std::string title;
+    std::string url;        // the store's address ("" for none)
+    bool withFile = false;  // the file is already here
+    std::string fileType = "1";
+    std::string downloadDate = "2026-01-01 00:00:00";
+    int deleteFlag = 0;
+};
+
+std::int32_t addContent(const Wanted& wanted)
+{
+    DemoLibrary::Content content;
+    content.title = wanted.title;
+    content.author = "Author of " + wanted.title;
+    content.withFile = wanted.withFile;
+    content.fileType = wanted.fileType;
+    content.downloadDate = wanted.downloadDate;
+    content.deleteFlag = wanted.deleteFlag;
+    const std::int32_t id = DemoLibrary::addContent(content);
+    VellumDB_Contents contents(VellumDBStartup::DefaultPaths().library);
+    contents.OpenContents_DB();
+    auto row = *contents.SelectDataFromID(id);
+    row.contents_url = wanted.url;
+    row.file_size = static_cast<std::int32_t>(Store::bodyFor(wanted.title).size());
+    contents.UpdateData(row);
+    return id;
+}
+
+CollectionViewItem* itemTitled(const DCInfoDlgCollectionCtrl& dialog, const QString& title)
+{
+    for (CollectionViewItem* item : dialog.items())
+        if (item->item().title == title)
+            return item;
+    return nullptr;
+}
+
+std::string fileOf(const CollectionViewItem* item)
+{
+    return item->item().path.toStdString();
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Slow enough for the downloads to overlap.
+constexpr std::size_t kSmallSlowSize = 160 * 1024;
+
+bool isIdle(const CollectionViewItem* item)
+{
+    return !item->isDownloading() && !item->downloadButton()->isHidden() && item->cancelButton()->isHidden() &&
+           item->progressBar()->isHidden() && item->progressText()->isHidden();
+}
+
+// Answers the first modal panel that appears with its first button and keeps its message.
+void answerModal(QString* message)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, message] {
+        if (auto* panel = qobject_cast<VellumAlertPanel*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            *message = panel->messageView()->toPlainText();
+            panel->button1()->click();
+        }
+    });
+    timer->start(10);
+}
+
+} // namespace
+
+class DownloadDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        // Downloads of destroyed dialogs stop on their own threads; none may outlive its test.
+        QTRY_COMPARE_WITH_TIMEOUT(DCInfoDlgCollectionCtrl::ClosingCount(), 0, 10000);
+    }
+
+    void anEmptyLibraryShowsTheAlertAndNoDialog()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        QString message;
+        answerModal(&message);
+        window.DownloadContents();
+        QVERIFY(message.contains(localized("VLErrNoUpdateContents")));
+        QVERIFY(window.dcInfoDlgArray().empty());
+
+        // With a content, one dialog; asking again replaces it.
+        addContent({"One", ""});
+        window.DownloadContents();
+        QCOMPARE(window.dcInfoDlgArray().size(), 1u);
+        const DCInfoDlgCollectionCtrl* first = window.dcInfoDlgArray().front().get();
+        QVERIFY(first->window()->isVisible());
+        window.DownloadContents();
+        QCOMPARE(window.dcInfoDlgArray().size(), 1u);
+        QVERIFY(window.dcInfoDlgArray().front()->window()->isVisible());
+    }
+
+    void itemsShowEachContentAsItCanBeDownloaded()
+    {
+        LibraryFixture library;
+        addContent({"Older", "http://127.0.0.1:1/x", false, "1", "2025-03-01 10:00:00"});
+        addContent({"Here", "", true, "2", "2026-02-01 10:00:00"});
+        addContent({"Unsupported", "http://127.0.0.1:1/y", false, "3", "2025-12-01 10:00:00"});
+        addContent({"Deleted", "http://127.0.0.1:1/z", false, "1", "2026-03-01 10:00:00", 1});
+        DCInfoDlgCollectionCtrl dialog;
+
+        QStringList titles;
+        for (const CollectionViewItem* item : dialog.items())
+            titles << item->item().title;
+        QCOMPARE(titles, (QStringList{"Here", "Unsupported", "Older"})); // newest first, deleted left out
+
+        struct Expected {
+            const char* title;
+            bool downloadable;
+            bool buttonShown;
+            const char* buttonKey;
+            bool notice;
+        };
+        const Expected cases[] = {
+            {"Older", true, true, "VLDCInfoDownloadButton", false},
+            {"Here", false, true, "VLDCInfoDownloadButton_Complete", false},
+            {"Unsupported", false, false, "VLDCInfoDownloadButton", true},
+        };
+        for (const Expected& expected : cases) {
+            const CollectionViewItem* item = itemTitled(dialog, expected.title);
+            QVERIFY2(item, expected.title);
+            QCOMPARE(item->isDownloadable(), expected.downloadable);
+            QCOMPARE(!item->downloadButton()->isHidden(), expected.buttonShown);
+            QCOMPARE(item->downloadButton()->text(), localized(expected.buttonKey));
+            QCOMPARE(!item->noticeText()->isHidden(), expected.notice);
+            QCOMPARE(!item->noticeImage()->isHidden(), expected.notice);
+            if (expected.notice) {
+                QCOMPARE(item->noticeText()->text(), localized("VLErrNotSupported"));
+                QVERIFY(!item->noticeImage()->pixmap().isNull());
+            }
+            QVERIFY(item->cancelButton()->isHidden() && item->progressBar()->isHidden());
+            QVERIFY(item->item().downloaddate.startsWith(localized("VLDCInfoDownloadText")));
+            QCOMPARE(item->item().author, "Author of " + QString(expected.title));
+        }
+
+        // The thumbnail (600 x 800) is composed once the item is painted, fitted to the item.
+        dialog.ShowWindow(nullptr, [] {});
+        QTRY_VERIFY(!dialog.items().front()->thumbnailView()->pixmap().isNull());
+        QCOMPARE(dialog.items().front()->thumbnailView()->pixmap().size(), QSize(72, 96));
+    }
+
+    void aDirectDownloadPutsTheFileInPlace()
+    {
+        LibraryFixture library;
+        Store store;
+        addContent({"Direct", store.url("/fast/Direct")});
+        DCInfoDlgCollectionCtrl dialog;
+        int refreshes = 0;
+        dialog.ShowWindow(nullptr, [&] { ++refreshes; });
+        CollectionViewItem* item = itemTitled(dialog, "Direct");
+        QVERIFY(item->isDownloadable());
+
+        item->downloadButton()->click();
+        QVERIFY(item->isDownloading());
+        QVERIFY(!item->cancelButton()->isHidden() && !item->progressBar()->isHidden() && item->downloadButton()->isHidden());
+        QTRY_VERIFY(!item->isDownloading());
+
+        QCOMPARE(readAll(fileOf(item)), Store::bodyFor("Direct"));
+        QVERIFY(isIdle(item));
+        QCOMPARE(item->downloadButton()->text(), localized("VLDCInfoDownloadButton_Complete"));
+        QVERIFY(!item->isDownloadable());
+        QCOMPARE(refreshes, 1); // the parent redraws once the last download ended
+
+        // A file that is here is never fetched again.
+        item->BeginDownload();
+        QVERIFY(!item->isDownloading());
+        QCOMPARE(store.requests("/fast/Direct"), 1);
+    }
+
+    void downloadAllSkipsWhatCannotBeDownloadedAndRunsThreeAtATime()
+    {
+        LibraryFixture library;
+        Store store;
+        for (const char* name : {"SlowA", "SlowB", "SlowC", "SlowD"})
+            addContent({name, store.url(std::string("/slow/") + name + "?size=" + std::to_string(kSmallSlowSize))});
+        addContent({"Fast", store.url("/fast/Fast")});
+        addContent({"Unsupported", store.url("/fast/Unsupported"), false, "3"});
+        addContent({"Here", store.url("/fast/Here"), true});
+        DCInfoDlgCollectionCtrl dialog;
+        int refreshes = 0;
+        dialog.ShowWindow(nullptr, [&] { ++refreshes; });
+
+        dialog.AllDownload();
+        QCOMPARE(dialog.queue()->operationCount(), 5u);
+        QVERIFY(!itemTitled(dialog, "Unsupported")->isDownloading());
+        QVERIFY(!itemTitled(dialog, "Here")->isDownloading());
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.queue()->operationCount(), 0u, 60000);
+        QTRY_VERIFY(std::none_of(dialog.items().begin(), dialog.items().end(),
+                                 [](const CollectionViewItem* item) { return item->isDownloading(); }));
+
+        QCOMPARE(dialog.queue()->peakConcurrency(), 3u);
+        QCOMPARE(store.requests("/fast/Unsupported"), 0);
+        QCOMPARE(store.requests("/fast/Here"), 0);
+        QCOMPARE(store.allRequests(), 5);
+        QVERIFY(!std::filesystem::exists(fileOf(itemTitled(dialog, "Unsupported"))));
+        for (const char* name : {"SlowA", "SlowB", "SlowC", "SlowD", "Fast"}) {
+            const CollectionViewItem* item = itemTitled(dialog, name);
+            QVERIFY2(isIdle(item) && !item->isDownloadable(), name);
+            QCOMPARE(item->downloadButton()->text(), localized("VLDCInfoDownloadButton_Complete"));
+        }
+        QCOMPARE(std::filesystem::file_size(fileOf(itemTitled(dialog, "SlowA"))), kSmallSlowSize);
+        QCOMPARE(refreshes, 1);
+    }
+
+    void cancelMidDownloadRemovesThePartialFile()
+    {
+        LibraryFixture library;
+        Store store;
+        addContent({"Slow", store.url("/slow/Slow")});
+        DCInfoDlgCollectionCtrl dialog;
+        dialog.ShowWindow(nullptr, [] {});
+        CollectionViewItem* item = itemTitled(dialog, "Slow");
+
+        item->downloadButton()->click();
+        // Part-way: the bar moved and part of the file is written.
+        QTRY_VERIFY_WITH_TIMEOUT(item->progressBar()->value() >= 2, 20000);
+        QVERIFY(item->progressText()->text().endsWith('%'));
+        QVERIFY(std::filesystem::file_size(fileOf(item)) > 0);
+        item->cancelButton()->click();
+        QVERIFY(item->cancelButton()->isHidden() && item->progressBar()->isHidden());
+        QVERIFY(!item->downloadButton()->isHidden());
+
+        QTRY_VERIFY(isIdle(item));
+        QVERIFY(!std::filesystem::exists(fileOf(item)));
+        QVERIFY(item->isDownloadable());
+        QCOMPARE(item->downloadButton()->text(), localized("VLDCInfoDownloadButton"));
+        QVERIFY(item->noticeText()->isHidden());
+
+        // And it can be downloaded again (the server now gets a second request).
+        item->downloadButton()->click();
+        QVERIFY(item->isDownloading());
+        QTRY_COMPARE(store.requests("/slow/Slow"), 2);
+        dialog.AllCancel();
+        QTRY_VERIFY(isIdle(item));
+        QVERIFY(!std::filesystem::exists(fileOf(item)));
+    }
+
+    void aStoreErrorLeavesTheItemDownloadableWithANotice()
+    {
+        LibraryFixture library;
+        Store store;
+        addContent({"Missing", store.url("/missing")});
+        DCInfoDlgCollectionCtrl dialog;
+        dialog.ShowWindow(nullptr, [] {});
+        CollectionViewItem* item = itemTitled(dialog, "Missing");
+        item->BeginDownload();
+        QTRY_VERIFY(!item->isDownloading());
+        QVERIFY(isIdle(item) && item->isDownloadable());
+        QVERIFY(!std::filesystem::exists(fileOf(item)));
+        QVERIFY(!item->noticeText()->isHidden());
+        QVERIFY(item->noticeText()->text().startsWith(localized("VLErrDownload")));
+        QVERIFY(item->noticeText()->text().contains("404"));
+        QCOMPARE(store.requests("/missing"), 1);
+    }
+
+    void closingWhileDownloadsRunCancelsThem()
+    {
+        LibraryFixture library;
+        Store store;
+        for (const char* name : {"SlowA", "SlowB", "SlowC", "SlowD"})
+            addContent({name, store.url(std::string("/slow/") + name)});
+        std::vector<std::string> files;
+        {
+            MyWindowController window;
+            window.DownloadContents();
+            DCInfoDlgCollectionCtrl& dialog = *window.dcInfoDlgArray().front();
+            for (const CollectionViewItem* item : dialog.items())
+                files.push_back(fileOf(item));
+            dialog.AllDownload();
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(dialog.items().begin(), dialog.items().begin() + 3,
+                                                 [](const CollectionViewItem* item) {
+                                                     return item->progressBar()->value() >= 1;
+                                                 }),
+                                     20000);
+            // The close box, then the window goes with its dialog while the operations stop.
+            dialog.window()->close();
+            QVERIFY(!dialog.window()->isVisible());
+            QVERIFY(std::none_of(dialog.items().begin(), dialog.items().end(),
+                                 [](const CollectionViewItem* item) { return item->isDownloadable(); }));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(DCInfoDlgCollectionCtrl::ClosingCount(), 0, 10000);
+        for (const std::string& file : files)
+            QVERIFY2(!std::filesystem::exists(file), file.c_str());
+        QCOMPARE(store.requests("/slow/SlowD"), 0); // the fourth never started
+    }
+};
+
+QTEST_MAIN(DownloadDialogTest)
+#include "DownloadDialogTest.moc"
