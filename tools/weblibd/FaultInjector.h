@@ -19,7 +19,7 @@ public:
 
     // "status=50012", "delay=1500", "drop", "html"; throws std::invalid_argument otherwise.
     static Fault parse(const std::string& faultText);
-    // "ENDPOINT:SPEC[:COUNT]" as the start option and admin command take it.
+    // "ENDPOINT:FAULT[:COUNT]" as the start option and admin command take it.
     static void setFromOption(WebLibDatabase& db, const std::string& option);
 
     // The database lock must not be held by the caller of these three.
