@@ -15,6 +15,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "WhenModalAppears.h"
 #include "AccountDialogController.h"
 #include "AccountStore.h"
 #include "AlertPresenter.h"
@@ -107,19 +108,6 @@ std::string localized(const char* key)
     return QNBundle::mainBundle()->localizedString(key, std::nullopt);
 }
 
-// Calls `onModal` with the first modal widget that appears, from inside its modal loop.
-void whenModalAppears(const std::function<void(QWidget*)>& onModal)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, onModal] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            onModal(modal);
-        }
-    });
-    timer->start(10);
-}
 
 // The library's own resources (a link to the build's) made into a folder whose custom file
 // names `publicKey` as the update signer; everything else still comes from the build.

@@ -20,18 +20,6 @@
 
 namespace LabelsTest {
 
-void whenModalAppears(const std::function<void(QWidget*)>& onModal)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, onModal] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            onModal(modal);
-        }
-    });
-    timer->start(10);
-}
 
 void useUnreachableServer()
 {

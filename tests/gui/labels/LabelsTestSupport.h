@@ -1,4 +1,5 @@
 #pragma once
+#include "WhenModalAppears.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -18,8 +19,7 @@ class QWidget;
 
 namespace LabelsTest {
 
-// Calls `onModal` with the first modal widget that appears, from inside its modal loop.
-void whenModalAppears(const std::function<void(QWidget*)>& onModal);
+using ::whenModalAppears;
 // Points the library at a loopback port nobody listens on: every message fails at once.
 void useUnreachableServer();
 std::string localized(const char* key);

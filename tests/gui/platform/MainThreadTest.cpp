@@ -4,28 +4,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "WhenModalAppears.h"
 #include "MainThreadDispatcher.h"
 #include "PlatformTests.h"
 #include "QNException.h"
 #include "WidgetAlertPresenter.h"
-
-namespace {
-
-// Calls `onModal` with the first modal widget that appears, from inside its modal loop.
-void whenModalAppears(const std::function<void(QWidget*)>& onModal)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, onModal] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            onModal(modal);
-        }
-    });
-    timer->start(10);
-}
-
-} // namespace
 
 class MainThreadTest : public QObject {
     Q_OBJECT

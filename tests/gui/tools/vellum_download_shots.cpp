@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "ScreenshotTools.h"
 #include "CollectionViewItem.h"
 #include "DCInfoDlgCollectionCtrl.h"
 #include "ResourceImage.h"
@@ -25,14 +26,10 @@
 #include "VellumDB_ContentsInfo.h"
 #include "VellumUtilPath.h"
 
-namespace {
+using ScreenshotTools::save;
+using ScreenshotTools::settle;
 
-void settle(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+namespace {
 
 // Contents that lose their file, with the size the store gives them: equal speed, so the
 // bars stand at different places.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "ScreenshotTools.h"
 #include "ResourceImage.h"
 #include "SalesIconStore.h"
 #include "StoresitelistWinController.h"
@@ -21,14 +22,10 @@
 #include "VellumDB_ContentsSales.h"
 #include "VellumDB_Sales.h"
 
-namespace {
+using ScreenshotTools::save;
+using ScreenshotTools::settle;
 
-void settle(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+namespace {
 
 void drawIcon(const std::string& name, QColor colour, const QString& letter)
 {

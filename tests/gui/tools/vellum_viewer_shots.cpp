@@ -14,29 +14,15 @@
 #include <cstdio>
 #include <exception>
 
+#include "ScreenshotTools.h"
 #include "MyWindowController.h"
 #include "ResourceImage.h"
 #include "SamplePdf.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
 
-namespace {
-
-void settle(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget* widget, const QString& path)
-{
-    const bool saved = widget->grab().save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
-} // namespace
+using ScreenshotTools::save;
+using ScreenshotTools::settle;
 
 int main(int argc, char** argv)
 {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ScreenshotTools.h"
 #include "AccountDialogController.h"
 #include "FileItemModel.h"
 #include "LabelManager.h"
@@ -23,14 +24,10 @@
 #include "ResourceImage.h"
 #include "WidgetAlertPresenter.h"
 
-namespace {
+using ScreenshotTools::save;
+using ScreenshotTools::settle;
 
-void settle(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+namespace {
 
 // Lets the grid's thumbnails, composed on worker threads, arrive and be drawn.
 void settleThumbnails(const MyWindowController& window)
@@ -39,13 +36,6 @@ void settleThumbnails(const MyWindowController& window)
     for (int waited = 0; model && !model->thumbnailsSettled() && waited < 10000; waited += 50)
         settle(50);
     settle(200);
-}
-
-bool save(QWidget* widget, const QString& path)
-{
-    const bool saved = widget->grab().save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
 }
 
 } // namespace
