@@ -66,8 +66,11 @@ void MainThreadOperationDelegate::operationDidErrorCatch(VLOperation&, const std
 {
     std::string text = answer ? answer->getStatusDescription().value_or("") : std::string();
     const std::string status = answer ? answer->getStatus().value_or("") : std::string();
-    if (!status.empty())
-        text += (text.empty() ? "" : " ") + ("(" + status + ")");
+    if (!status.empty()) {
+        if (!text.empty())
+            text += ' ';
+        text.append("(").append(status).append(")");
+    }
     std::lock_guard lock(m_mutex);
     m_error = text;
 }
