@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QListView>
 #include <QMainWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,10 +69,20 @@ int main(int argc, char** argv)
         app.processEvents(QEventLoop::AllEvents, 10);
     const qint64 paintMs = firstPaint.elapsed();
 
+    // The first UpdateAllView is the figure; further runs (second argument) show how steady it is.
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
     QElapsedTimer update;
     update.start();
     window.UpdateAllView();
     const qint64 updateMs = update.elapsed();
+    if (repeats > 1) {
+        QElapsedTimer again;
+        again.start();
+        for (int i = 1; i < repeats; ++i)
+            window.UpdateAllView();
+        std::printf("UpdateAllView repeated %d times: %.1f ms each\n", repeats - 1,
+                    static_cast<double>(again.elapsed()) / (repeats - 1));
+    }
 
     // The thumbnails on screen fill in afterwards, composed on worker threads.
     QElapsedTimer thumbnails;

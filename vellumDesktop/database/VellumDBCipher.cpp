@@ -10,20 +10,46 @@
 
 namespace {
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Strict base16: an even number of hexadecimal digits and nothing else.
 std::optional<QNBytes> decodeHex(const std::string& text)
 {
     if (text.size() % 2 != 0)
         return std::nullopt;
-    for (const char c : text) {
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!digit)
+    QNBytes bytes(text.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = hexDigit(text[2 * i]);
+        const int low = hexDigit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
             return std::nullopt;
+        bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
-    return QNUtil::base16dec(text);
+    return bytes;
 }
 
 } // namespace
+
+struct VellumDBCipher::Decryptor {
+    CryptoPP::GCM<CryptoPP::AES>::Decryption gcm;
+};
+
+VellumDBCipher::VellumDBCipher() = default;
+
+VellumDBCipher::VellumDBCipher(std::string base16Key) : m_keyText(std::move(base16Key)), m_keyLoaded(true)
+{
+}
+
+VellumDBCipher::~VellumDBCipher() = default;
 
 const std::optional<QNBytes>& VellumDBCipher::key()
 {
@@ -79,9 +105,12 @@ std::optional<std::string> VellumDBCipher::Decrypt(const std::optional<std::stri
     const std::size_t size = bytes->size() - kNonceSize - kTagSize;
     std::string plain(size, '\0');
     try {
-        CryptoPP::GCM<CryptoPP::AES>::Decryption dec;
-        dec.SetKeyWithIV(k->data(), k->size(), bytes->data(), kNonceSize);
-        const bool good = dec.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(plain.data()),
+        if (!m_decryptor) {
+            m_decryptor = std::make_unique<Decryptor>();
+            m_decryptor->gcm.SetKeyWithIV(k->data(), k->size(), bytes->data(), kNonceSize);
+        }
+        // DecryptAndVerify starts over with the value's own nonce.
+        const bool good = m_decryptor->gcm.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(plain.data()),
                                                bytes->data() + kNonceSize + size, kTagSize, bytes->data(), kNonceSize,
                                                nullptr, 0, bytes->data() + kNonceSize, size);
         if (!good)

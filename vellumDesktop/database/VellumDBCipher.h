@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,9 +13,12 @@
 // An instance reads the key once; make one per operation. Not shared between threads.
 class VellumDBCipher final {
 public:
-    VellumDBCipher() = default;
+    VellumDBCipher();
     // A cipher with an explicit base16 key (tests, tools).
-    explicit VellumDBCipher(std::string base16Key) : m_keyText(std::move(base16Key)), m_keyLoaded(true) {}
+    explicit VellumDBCipher(std::string base16Key);
+    ~VellumDBCipher();
+    VellumDBCipher(const VellumDBCipher&) = delete;
+    VellumDBCipher& operator=(const VellumDBCipher&) = delete;
 
     // The stored form of a value; an absent value stays absent. Raises "VellumDataBaseException"
     // (code 0) when the at-rest key is not 64 hexadecimal digits.
@@ -38,4 +42,8 @@ private:
     bool m_keyLoaded = false;
     bool m_keyParsed = false;
     std::optional<QNBytes> m_key;
+    // Keyed once and used for every value this instance decrypts (each value brings its nonce):
+    // setting the key is what a read of many rows would otherwise spend its time on.
+    struct Decryptor;
+    std::unique_ptr<Decryptor> m_decryptor;
 };

@@ -47,8 +47,11 @@ TEST(VellumDBCipher, StoredTextThatDoesNotDecipherReadsAsAbsent)
         {"truncated tag", good.substr(0, good.size() - 2)},
         {"empty", ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(cipher.Decrypt(c.stored), std::nullopt) << c.name;
+        // One instance reads many rows: a bad one leaves the next good one readable.
+        EXPECT_EQ(cipher.Decrypt(good), std::string("secret")) << "after " << c.name;
+    }
 
     VellumDBCipher other(kOtherKey);
     EXPECT_EQ(other.Decrypt(good), std::nullopt) << "another distribution's key";
