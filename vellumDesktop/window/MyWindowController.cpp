@@ -634,8 +634,7 @@ void MyWindowController::showVersion()
                                 QStringLiteral("Copyright \u00a9 2026 The Vellum Desktop developers. All rights reserved.")));
 }
 
-// ---- Commands whose subsystems are not built yet. Each is wired to its menu item, toolbar item
-// or button and does nothing until its part lands.
+// ---- Synchronisation
 
 void MyWindowController::PerformSync(bool download)
 {

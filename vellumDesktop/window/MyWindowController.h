@@ -132,7 +132,8 @@ public slots:
     void selectPDFViewAction();
     void selectWebViewAction();
     void viewModeAction();
-    // Synchronisation commands; not built yet (no-ops).
+    // Synchronisation commands: the toolbar's synchronise item (the full-screen command in viewer
+    // mode) and download item start at once; the menu's commands check the internet first.
     void contentsSynchronizeAction();
     void downloadAction();
     void synchronizeAction();
