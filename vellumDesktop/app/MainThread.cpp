@@ -21,20 +21,24 @@
 
 std::atomic<int> MainThread::s_running{0};
 
-void MainThread::DetachThreadMain(const std::string& fileName, AppDelegate* appDelegate)
+void MainThread::detach(std::function<void()> run)
 {
     ++s_running;
-    QPointer<AppDelegate> delegate(appDelegate);
     try {
-        std::thread([fileName, delegate] {
-            // The object has no state: a run may outlive the starter's reference to it.
-            MainThread().threadMain(fileName, delegate);
+        std::thread([run = std::move(run)] {
+            run();
             --s_running;
         }).detach();
     } catch (...) {
         --s_running;
         throw;
     }
+}
+
+void MainThread::DetachThreadMain(const std::string& fileName, AppDelegate* appDelegate)
+{
+    // The object has no state: a run may outlive the starter's reference to it.
+    detach([fileName, delegate = QPointer<AppDelegate>(appDelegate)] { MainThread().threadMain(fileName, delegate); });
 }
 
 void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> appDelegate)
@@ -85,17 +89,9 @@ void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> a
 
 void MainThread::DetachThreadS3Sync(MyWindowController* window, bool isDownload, SyncRun run)
 {
-    ++s_running;
-    QPointer<MyWindowController> target(window);
-    try {
-        std::thread([target, isDownload, run = std::move(run)] {
-            MainThread().threadS3Sync(target, isDownload, run);
-            --s_running;
-        }).detach();
-    } catch (...) {
-        --s_running;
-        throw;
-    }
+    detach([target = QPointer<MyWindowController>(window), isDownload, run = std::move(run)] {
+        MainThread().threadS3Sync(target, isDownload, run);
+    });
 }
 
 void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run)
@@ -151,17 +147,7 @@ void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownlo
 
 void MainThread::DetachThreadDownloadSelectedContent(ContentsDownloadStrip* target)
 {
-    ++s_running;
-    QPointer<ContentsDownloadStrip> strip(target);
-    try {
-        std::thread([strip] {
-            MainThread().threadDownloadSelectedContent(strip);
-            --s_running;
-        }).detach();
-    } catch (...) {
-        --s_running;
-        throw;
-    }
+    detach([strip = QPointer<ContentsDownloadStrip>(target)] { MainThread().threadDownloadSelectedContent(strip); });
 }
 
 void MainThread::threadDownloadSelectedContent(QPointer<ContentsDownloadStrip> target)

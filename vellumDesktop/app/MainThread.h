@@ -50,5 +50,8 @@ public:
     static int RunningCount() { return s_running.load(); }
 
 private:
+    // Runs `run` on a detached thread, counted in RunningCount while it runs.
+    static void detach(std::function<void()> run);
+
     static std::atomic<int> s_running;
 };

@@ -44,14 +44,9 @@ std::string SalesIconStore::IconFolder()
     return *VellumUtil::GetDirPath(VellumUtil::IconDir, true, QNFileAttributes{kFolderPermissions});
 }
 
-bool SalesIconStore::IsPlainFileName(const std::string& name)
-{
-    return VellumUtil::IsPlainFileName(name);
-}
-
 std::optional<std::string> SalesIconStore::IconPath(const std::optional<std::string>& iconName)
 {
-    if (!iconName || !IsPlainFileName(*iconName))
+    if (!iconName || !VellumUtil::IsPlainFileName(*iconName))
         return std::nullopt;
     return QNUtil::appendPathComponent(IconFolder(), *iconName);
 }

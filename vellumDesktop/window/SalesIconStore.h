@@ -23,8 +23,6 @@ public:
 
     // The icon folder, created (permissions 0777 through the umask) when missing.
     static std::string IconFolder();
-    // True for a name that stays inside the folder: not empty, not "." or "..", no "/" or NUL.
-    static bool IsPlainFileName(const std::string& name);
     // Full path of the named icon; nullopt when the name is absent or not a plain file name.
     static std::optional<std::string> IconPath(const std::optional<std::string>& iconName);
 

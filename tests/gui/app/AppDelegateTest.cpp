@@ -19,6 +19,7 @@
 #include "AccountDialogController.h"
 #include "AccountStore.h"
 #include "AlertPresenter.h"
+#include "RecordingAlerts.h"
 #include "AppDelegate.h"
 #include "AutoSaveSettings.h"
 #include "CustomFile.h"
@@ -51,25 +52,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Keeps the alerts instead of showing them; worker threads report here too.
-class RecordingAlerts final : public AlertPresenter {
-public:
-    void showAlert(const std::optional<std::string>&, const std::string& message) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_messages.push_back(message);
-    }
-    std::vector<std::string> messages() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_messages;
-};
 
 std::string libraryOwner()
 {

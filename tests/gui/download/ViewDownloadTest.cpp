@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "AlertPresenter.h"
+#include "RecordingAlerts.h"
 #include "ContentViewDownloads.h"
 #include "ContentsDownloadStrip.h"
 #include "ContentsEntity.h"
@@ -25,22 +26,6 @@
 #include "VellumConfigFile.h"
 
 namespace {
-
-// Keeps the alerts (they come from the worker thread) instead of showing them.
-struct RecordingAlerts final : AlertPresenter {
-    std::mutex mutex;
-    QStringList messages;
-    void showAlert(const std::optional<std::string>&, const std::string& message) override
-    {
-        std::lock_guard lock(mutex);
-        messages << QString::fromStdString(message);
-    }
-    int count()
-    {
-        std::lock_guard lock(mutex);
-        return static_cast<int>(messages.size());
-    }
-};
 
 std::string fileOf(std::int32_t id)
 {

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "AlertPresenter.h"
+#include "RecordingAlerts.h"
 #include "DemoLibrary.h"
 #include "FullScreenView.h"
 #include "LabelManager.h"
@@ -51,15 +52,6 @@ bool itemEnabled(const MyWindowController& window, const char* identifier)
     const ToolbarItem* item = window.toolbar()->itemWithIdentifier(identifier);
     return item && item->action()->isEnabled();
 }
-
-// Keeps the alerts instead of showing them.
-struct RecordingAlerts final : AlertPresenter {
-    QStringList messages;
-    void showAlert(const std::optional<std::string>&, const std::string& message) override
-    {
-        messages << QString::fromStdString(message);
-    }
-};
 
 // A library window with sample documents beside it.
 struct Viewer {
@@ -219,15 +211,15 @@ private slots:
         AlertPresenter::setCurrent(alerts);
 
         emit grid->doubleClicked(grid->model()->index(0, 0)); // the newer one: the comic
-        QCOMPARE(alerts->messages.size(), 1);
-        QVERIFY(alerts->messages.front().contains(QString::fromStdString(
+        QCOMPARE(alerts->count(), 1);
+        QVERIFY(QString::fromStdString(alerts->messages().front()).contains(QString::fromStdString(
             QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt))));
         QVERIFY(!window.isViewerMode());
         QCOMPARE(window.toolbar()->itemIdentifiers(), kLibraryToolbar);
 
         emit grid->doubleClicked(grid->model()->index(1, 0));
         AlertPresenter::setCurrent(nullptr);
-        QCOMPARE(alerts->messages.size(), 1);
+        QCOMPARE(alerts->count(), 1);
         QVERIFY(window.isViewerMode());
         QCOMPARE(window.toolbar()->itemIdentifiers(), kWebToolbar);
     }

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "AlertPresenter.h"
+#include "RecordingAlerts.h"
 #include "ImageAndTextCell.h"
 #include "LabelManager.h"
 #include "VellumDBStartup.h"
@@ -31,15 +32,6 @@
 using IndexPath = TreeController::IndexPath;
 
 namespace {
-
-// Keeps the alerts instead of showing them.
-struct RecordingAlerts final : AlertPresenter {
-    QStringList messages;
-    void showAlert(const std::optional<std::string>&, const std::string& message) override
-    {
-        messages << QString::fromStdString(message);
-    }
-};
 
 
 QString tip(const char* key)
@@ -333,8 +325,8 @@ private slots:
         std::filesystem::create_directory(path);
         window.menuItemWithTag(212)->trigger();
         AlertPresenter::setCurrent(nullptr);
-        QCOMPARE(alerts->messages.size(), 1);
-        QVERIFY(alerts->messages.front().contains("VellumDataBaseException"));
+        QCOMPARE(alerts->count(), 1);
+        QVERIFY(QString::fromStdString(alerts->messages().front()).contains("VellumDataBaseException"));
     }
 
     void refusedTitleEditKeepsTheTitle()
