@@ -18,12 +18,17 @@ std::string GetMyAppPath()
             path.pop_back();
         return path;
     }
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return ".";
-    // <application folder>/bin/<program>
-    return QNUtil::deletingLastPathComponent(QNUtil::deletingLastPathComponent(std::string(buffer, static_cast<std::size_t>(n))));
+    // The running program does not move: its folder is looked up once (every library path asks).
+    static const std::string fromProgram = [] {
+        char buffer[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return std::string(".");
+        // <application folder>/bin/<program>
+        return QNUtil::deletingLastPathComponent(
+            QNUtil::deletingLastPathComponent(std::string(buffer, static_cast<std::size_t>(n))));
+    }();
+    return fromProgram;
 }
 
 std::string GetMyAppDirectory()
