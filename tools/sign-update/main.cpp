@@ -4,6 +4,10 @@
 //   vellum-sign-update public-key PRIVATE_KEY_FILE   prints the public key of a private key
 //   vellum-sign-update sign PRIVATE_KEY_FILE APP     writes APP's signed manifest
 //   vellum-sign-update verify PUBLIC_KEY APP         checks APP as the updater does
+//   vellum-sign-update sign-archive PRIVATE_KEY_FILE ARCHIVE
+//                                                    writes ARCHIVE.sig, the archive's signature
+//   vellum-sign-update verify-archive PUBLIC_KEY ARCHIVE
+//                                                    checks ARCHIVE against ARCHIVE.sig
 //
 // The public key (base16) goes into the distributor's custom file as "UpdatePublicKey". The
 // private key file is created readable by its owner only and never overwritten.
@@ -16,6 +20,7 @@
 #include <unistd.h>
 
 #include "QNException.h"
+#include "UpdateArchiveSignature.h"
 #include "UpdateManifest.h"
 #include "UpdateSignature.h"
 #include "UpdateVerifier.h"
@@ -27,7 +32,9 @@ int usage()
     std::fprintf(stderr, "usage: vellum-sign-update keygen PRIVATE_KEY_FILE\n"
                          "       vellum-sign-update public-key PRIVATE_KEY_FILE\n"
                          "       vellum-sign-update sign PRIVATE_KEY_FILE APPLICATION_FOLDER\n"
-                         "       vellum-sign-update verify PUBLIC_KEY APPLICATION_FOLDER\n");
+                         "       vellum-sign-update verify PUBLIC_KEY APPLICATION_FOLDER\n"
+                         "       vellum-sign-update sign-archive PRIVATE_KEY_FILE ARCHIVE\n"
+                         "       vellum-sign-update verify-archive PUBLIC_KEY ARCHIVE\n");
     return 2;
 }
 
@@ -38,6 +45,17 @@ std::string readKey(const std::string& path)
     if (!(in >> key))
         throw QNException(QNExceptionName::kInvalidParam, 0, "Cannot read the key file " + path);
     return key;
+}
+
+std::string readSmallFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text(UpdateArchiveSignature::kMaxTextBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad() || (!in.eof() && !in))
+        throw QNException(QNExceptionName::kInvalidParam, 0, "Cannot read " + path);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 void writeNewPrivateKey(const std::string& path, const std::string& key)
@@ -78,6 +96,24 @@ int main(int argc, char** argv)
             if (verdict.accepted)
                 return 0;
             std::fprintf(stderr, "refused: %s\n", verdict.reason.c_str());
+            return 1;
+        }
+        if (command == "sign-archive" && argc == 4) {
+            const std::string archive = argv[3];
+            const auto statement = UpdateArchiveSignature::Describe(archive);
+            std::ofstream out(archive + ".sig", std::ios::binary | std::ios::trunc);
+            out << UpdateArchiveSignature::Sign(statement, readKey(argv[2]));
+            out.close();
+            if (!out)
+                throw QNException(QNExceptionName::kInvalidParam, 0, "Cannot write " + archive + ".sig");
+            return 0;
+        }
+        if (command == "verify-archive" && argc == 4) {
+            const std::string archive = argv[3];
+            const auto statement = UpdateArchiveSignature::Verify(readSmallFile(archive + ".sig"), argv[2]);
+            if (statement == UpdateArchiveSignature::Describe(archive))
+                return 0;
+            std::fprintf(stderr, "refused: %s is not the archive its signature describes\n", archive.c_str());
             return 1;
         }
     } catch (const QNException& e) {

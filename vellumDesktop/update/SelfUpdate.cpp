@@ -11,7 +11,7 @@ UpdateInstaller::Preparation SelfUpdate::Download(const UpdateOffer& offer, QNPr
     std::string appPath = VellumUtil::GetMyAppPath();
     while (appPath.size() > 1 && appPath.back() == '/')
         appPath.pop_back();
-    return UpdateInstaller::Prepare(offer.downloadURL, QNUtil::lastPathComponent(appPath),
+    return UpdateInstaller::Prepare(offer.downloadURL, offer.signatureURL, QNUtil::lastPathComponent(appPath),
                                     CustomFile::GetUpdatePublicKey(), progress, inMainThread);
 }
 

@@ -20,8 +20,9 @@
 // during start-up before the window exists (inMainThread = false).
 class SelfUpdate final {
 public:
-    // UpdateInstaller::Prepare for the running application folder (its name) with the signer
-    // key of the custom file ("UpdatePublicKey"). Raises as Prepare does when the download fails.
+    // UpdateInstaller::Prepare of the offer's archive and signature file for the running
+    // application folder (its name) with the signer key of the custom file ("UpdatePublicKey").
+    // Raises as Prepare does when the download fails.
     static UpdateInstaller::Preparation Download(const UpdateOffer& offer, QNProgress::IControl* progress,
                                                  bool inMainThread);
 

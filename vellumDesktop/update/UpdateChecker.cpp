@@ -8,6 +8,7 @@
 #include "QNException.h"
 #include "QNUtilDate.h"
 #include "StringResource.h"
+#include "UpdateInstaller.h"
 #include "VLLog.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
@@ -104,8 +105,15 @@ std::optional<UpdateOffer> UpdateChecker::MakeOffer(const QNXmlDict& answer, con
     offer.installedVersion = installedVersion;
     offer.downloadURL = QNXmlString(answer, "DownloadURL");
     offer.referURL = QNXmlString(answer, "ReferURL");
+    offer.signatureURL = QNXmlString(answer, "SignatureURL");
     if (offer.offeredVersion.empty() || offer.downloadURL.empty())
         return std::nullopt;
+    // An update fetched in clear text is never offered: it could not be installed.
+    if (!UpdateInstaller::IsHttps(offer.downloadURL) ||
+        (!offer.signatureURL.empty() && !UpdateInstaller::IsHttps(offer.signatureURL))) {
+        VLLog::Write(VLLOG_LOCATION(), "update offer ignored: not over https: " + offer.downloadURL);
+        return std::nullopt;
+    }
     const int order = AppVersion::Compare(offer.offeredVersion, installedVersion);
     if (order < 0 || (order == 0 && !offerSameVersion))
         return std::nullopt;

@@ -33,7 +33,8 @@ public:
                                                 bool offerSameVersion);
 
     // The offer of a successful answer ("Status" 40000): only a newer "Version", or an equal one
-    // when `offerSameVersion`, and only with a "DownloadURL". nullopt otherwise.
+    // when `offerSameVersion`, and only with an https "DownloadURL" (and an https "SignatureURL"
+    // when the answer names one). nullopt otherwise.
     static std::optional<UpdateOffer> MakeOffer(const QNXmlDict& answer, const std::string& installedVersion,
                                                 bool offerSameVersion);
 

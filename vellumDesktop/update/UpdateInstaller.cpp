@@ -1,16 +1,20 @@
 #include "UpdateInstaller.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
+#include <functional>
 #include <unistd.h>
 
+#include "ArchiveUnpacker.h"
 #include "QNException.h"
 #include "QNHttpTransfer.h"
 #include "QNUtilFile.h"
+#include "UpdateArchiveSignature.h"
 #include "UpdateManifest.h"
 #include "UpdateVerifier.h"
 #include "VLLog.h"
@@ -37,61 +41,139 @@ std::string makeWorkFolder()
     return pattern;
 }
 
-void download(const std::string& url, const std::string& path, QNProgress::IControl* progress, bool inMainThread)
+// Why an update is not installed (for the log); never shown as an error of its own.
+struct Refusal {
+    std::string reason;
+};
+
+// Fetches `url` into `sink` and returns the HTTP status. A body of more than `limit` bytes is
+// refused. Raises "QNURLConnectException" when the exchange fails.
+long fetch(const std::string& url, std::int64_t limit, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
+           const std::function<void()>& restart, const std::function<void(std::int64_t, std::int64_t)>& onProgress)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fail("Cannot write " + path + ": " + std::strerror(errno));
     std::int64_t expected = -1;
     std::int64_t received = 0;
-    std::int32_t shown = -1;
-    bool writeFailed = false;
     bool tooLarge = false;
+    bool sinkFailed = false;
     QNHttpTransfer::Callbacks callbacks;
     callbacks.onResponse = [&](const QNHttpResponse& response) {
         expected = response.expectedContentLength;
         received = 0;
-        writeFailed = ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0;
+        restart();
     };
     callbacks.onData = [&](const std::uint8_t* data, std::size_t size) {
         received += static_cast<std::int64_t>(size);
-        if (received > UpdateInstaller::kMaxArchiveBytes) {
+        if (received > limit || (expected > limit)) {
             tooLarge = true;
             return false;
         }
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                writeFailed = true;
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
+        if (!sink(data, size)) {
+            sinkFailed = true;
+            return false;
         }
-        if (progress && expected > 0) {
-            const auto position = static_cast<std::int32_t>(20 + 30 * std::min(received, expected) / expected);
-            if (position != shown)
-                progress->SetPos(shown = position, inMainThread);
-        }
+        if (onProgress)
+            onProgress(received, expected);
         return true;
     };
     const auto result = QNHttpTransfer::perform(QNURLRequest(url, "GET"), callbacks);
-    const bool closed = ::close(fd) == 0;
     if (tooLarge)
-        fail("The update archive is larger than allowed: " + url);
-    if (writeFailed || !closed)
-        fail("Cannot write " + path);
+        throw Refusal{"the download is larger than its signature allows: " + url};
+    if (sinkFailed)
+        fail("Cannot store the update download from " + url);
     if (result.errorCode != 0 && !result.stoppedByReceiver) {
         const std::string description =
             result.errorDescription.empty() ? std::string("nothing download data.") : result.errorDescription;
         throw QNException(QNExceptionName::kURLConnect, 0, description + " : " + url);
     }
-    const long status = result.response.statusCode;
+    return result.response.statusCode;
+}
+
+[[noreturn]] void raiseStatus(long status, const std::string& url)
+{
+    throw QNException(QNExceptionName::kHttp, static_cast<std::int32_t>(status),
+                      "HTTP " + std::to_string(status) + " (" + QNHttpTransfer::localizedStringForStatusCode(status) +
+                          ") : " + url);
+}
+
+// The signed statement about the archive, from its signature file.
+UpdateArchiveSignature::Statement fetchStatement(const std::string& url, const std::string& publicKey)
+{
+    std::string text;
+    const long status = fetch(
+        url, static_cast<std::int64_t>(UpdateArchiveSignature::kMaxTextBytes),
+        [&](const std::uint8_t* data, std::size_t size) {
+            text.append(reinterpret_cast<const char*>(data), size);
+            return true;
+        },
+        [&] { text.clear(); }, {});
+    if (status == 404 || status == 410)
+        throw Refusal{"the update archive is not signed (no " + url + ")"};
     if (status != 200)
-        throw QNException(QNExceptionName::kHttp, static_cast<std::int32_t>(status),
-                          "HTTP " + std::to_string(status) + " (" + QNHttpTransfer::localizedStringForStatusCode(status) +
-                              ") : " + url);
+        raiseStatus(status, url);
+    try {
+        return UpdateArchiveSignature::Verify(text, publicKey);
+    } catch (const QNException& e) {
+        throw Refusal{e.reason()};
+    }
+}
+
+void download(const std::string& url, const std::string& path, std::int64_t limit, QNProgress::IControl* progress,
+              bool inMainThread)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail("Cannot write " + path + ": " + std::strerror(errno));
+    bool restartFailed = false;
+    std::int32_t shown = -1;
+    long status = 0;
+    try {
+        status = fetch(
+            url, limit,
+            [fd](const std::uint8_t* data, std::size_t size) {
+                for (std::size_t done = 0; done < size;) {
+                    const ssize_t n = ::write(fd, data + done, size - done);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        return false;
+                    done += static_cast<std::size_t>(n);
+                }
+                return true;
+            },
+            [&] { restartFailed = restartFailed || ::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) < 0; },
+            [&](std::int64_t received, std::int64_t expected) {
+                if (!progress || expected <= 0)
+                    return;
+                const auto position = static_cast<std::int32_t>(20 + 30 * std::min(received, expected) / expected);
+                if (position != shown)
+                    progress->SetPos(shown = position, inMainThread);
+            });
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (restartFailed || !closed)
+        fail("Cannot write " + path);
+    if (status != 200)
+        raiseStatus(status, url);
+}
+
+// The archive must be the one the signature describes.
+void checkAgainst(const std::string& archive, const UpdateArchiveSignature::Statement& statement)
+{
+    std::error_code error;
+    const auto size = fs::file_size(archive, error);
+    if (error || size != statement.size)
+        throw Refusal{"the update archive's size is not the signed one"};
+    std::string digest;
+    try {
+        digest = UpdateArchiveSignature::DigestOfFile(archive);
+    } catch (const QNException& e) {
+        throw Refusal{e.reason()};
+    }
+    if (digest != statement.sha256)
+        throw Refusal{"the update archive's digest is not the signed one"};
 }
 
 void removeQuietly(const fs::path& path)
@@ -102,44 +184,75 @@ void removeQuietly(const fs::path& path)
 
 } // namespace
 
-UpdateInstaller::Preparation UpdateInstaller::Prepare(const std::string& downloadURL, const std::string& appFolderName,
-                                                      const std::string& publicKey, QNProgress::IControl* progress,
-                                                      bool inMainThread)
+UpdateInstaller::Preparation UpdateInstaller::Prepare(const std::string& downloadURL, const std::string& signatureURL,
+                                                      const std::string& appFolderName, const std::string& publicKey,
+                                                      QNProgress::IControl* progress, bool inMainThread)
 {
+    auto refused = [](std::string reason) {
+        VLLog::Write(VLLOG_LOCATION(), "update refused: " + reason);
+        return Preparation{std::nullopt, std::move(reason)};
+    };
     if (publicKey.empty())
-        return {std::nullopt, "no update public key is configured, so no update can be verified"};
+        return refused("no update public key is configured, so no update can be verified");
     if (appFolderName.empty() || appFolderName == "." || appFolderName == ".." ||
         appFolderName.find('/') != std::string::npos)
-        return {std::nullopt, "unusable application folder name: " + appFolderName};
+        return refused("unusable application folder name: " + appFolderName);
+    const std::string signatureAddress = signatureURL.empty() ? SignatureURLFor(downloadURL) : signatureURL;
+    if (!IsHttps(downloadURL) || !IsHttps(signatureAddress))
+        return refused("the update is not offered over https: " + downloadURL);
 
     VellumUtil::ProgressUpdate(progress, 20, "VLUpdating", inMainThread);
     const std::string work = makeWorkFolder();
     const std::string archive = work + "/" + kArchiveName;
+    Prepared prepared{work, work + "/" + appFolderName};
     try {
-        download(downloadURL, archive, progress, inMainThread);
+        const auto statement = fetchStatement(signatureAddress, publicKey);
+        if (statement.size > static_cast<std::uint64_t>(kMaxArchiveBytes))
+            throw Refusal{"the update archive is larger than allowed: " + downloadURL};
+        download(downloadURL, archive, static_cast<std::int64_t>(statement.size), progress, inMainThread);
+        VellumUtil::ProgressUpdate(progress, 50, "VLUpdateSave", inMainThread);
+        checkAgainst(archive, statement);
+
+        // Only an archive the signer vouches for is unpacked, and only as far as it said.
+        VellumUtil::ProgressUpdate(progress, 70, "VLUpdateUnzip", inMainThread);
+        const ArchiveUnpacker::Budget budget{std::min(statement.unpackedBytes, kMaxUnpackedBytes),
+                                             std::min(statement.entries, kMaxEntries)};
+        try {
+            ArchiveUnpacker::Unpack(archive, work, appFolderName, budget);
+        } catch (const QNException& e) {
+            throw Refusal{e.reason()};
+        }
+        const auto verdict = UpdateVerifier::Verify(prepared.newApplication, publicKey);
+        if (!verdict.accepted)
+            throw Refusal{verdict.reason};
+    } catch (const Refusal& refusal) {
+        removeQuietly(work);
+        return refused(refusal.reason);
     } catch (...) {
         removeQuietly(work);
         throw;
     }
-    VellumUtil::ProgressUpdate(progress, 50, "VLUpdateSave", inMainThread);
-
-    VellumUtil::ProgressUpdate(progress, 70, "VLUpdateUnzip", inMainThread);
-    const int status = VellumUtil::UnzipFile(archive);
-    Prepared prepared{work, work + "/" + appFolderName};
-    std::string refusal;
-    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        refusal = "the update archive could not be unpacked cleanly";
-    } else {
-        const auto verdict = UpdateVerifier::Verify(prepared.newApplication, publicKey);
-        refusal = verdict.reason;
-    }
-    if (!refusal.empty()) {
-        VLLog::Write(VLLOG_LOCATION(), "update refused: " + refusal);
-        removeQuietly(work);
-        return {std::nullopt, refusal};
-    }
     VellumUtil::ProgressUpdate(progress, 100, "VLUpdateUnzip", inMainThread);
     return {prepared, {}};
+}
+
+bool UpdateInstaller::IsHttps(const std::string& url)
+{
+    constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size())
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+            return false;
+    return true;
+}
+
+std::string UpdateInstaller::SignatureURLFor(const std::string& downloadURL)
+{
+    const std::size_t end = downloadURL.find_first_of("?#");
+    if (end == std::string::npos)
+        return downloadURL + ".sig";
+    return downloadURL.substr(0, end) + ".sig" + downloadURL.substr(end);
 }
 
 void UpdateInstaller::Install(const Prepared& prepared, const std::string& appPath)
@@ -167,6 +280,14 @@ void UpdateInstaller::Install(const Prepared& prepared, const std::string& appPa
             if (error)
                 break;
             parts.push_back(name);
+            // Copied folders are made under this process's umask; the installed modes are the
+            // normalised ones whatever it is.
+            try {
+                ArchiveUnpacker::NormaliseModes((staging / name).string());
+            } catch (const QNException&) {
+                error = std::make_error_code(std::errc::permission_denied);
+                break;
+            }
         }
     }
     if (error) {

@@ -1,10 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "QNProgress.h"
 
-// Fetches, unpacks, verifies and installs a new version of the application folder. Waits for
+// Fetches, checks, unpacks, verifies and installs a new version of the application folder. Waits for
 // the network and the disk: run it on a worker thread (report progress with inMainThread = true)
 // or during start-up on the main thread (inMainThread = false). Paths never pass through a shell.
 class UpdateInstaller final {
@@ -19,14 +20,30 @@ public:
         std::string refusal;              // why not, otherwise (for the log; nothing is installed)
     };
 
-    // Downloads the archive at `downloadURL` (progress 20-50 "VLUpdating", 50 "VLUpdateSave"),
-    // unpacks it (70 "VLUpdateUnzip") and verifies the folder `appFolderName` in it against
-    // `publicKey` (base16 Ed25519, CustomFile "UpdatePublicKey"). An archive that fails to
-    // unpack or to verify is removed and refused. Raises "QNEXHttpException" (code = status)
-    // or "QNURLConnectException" when the download fails, "VellumDesktopException" when no
-    // temporary folder can be made.
-    static Preparation Prepare(const std::string& downloadURL, const std::string& appFolderName,
-                               const std::string& publicKey, QNProgress::IControl* progress, bool inMainThread);
+    // Fetches and checks the update, then unpacks and verifies it, in this order:
+    //   1. both addresses must be https (nothing is fetched otherwise);
+    //   2. the archive's signature file at `signatureURL` (SignatureURLFor(downloadURL) when
+    //      empty) must carry a valid signature by `publicKey` (base16 Ed25519, CustomFile
+    //      "UpdatePublicKey");
+    //   3. the archive at `downloadURL` (progress 20-50 "VLUpdating", 50 "VLUpdateSave") must have
+    //      the signed size and SHA-256 digest; only then is it unpacked (70 "VLUpdateUnzip"),
+    //      within the signed unpacked size and entry count (at most kMaxUnpackedBytes and
+    //      kMaxEntries), with normalised modes;
+    //   4. the folder `appFolderName` in it must match its signed manifest (UpdateVerifier).
+    // A refusal removes whatever was fetched or unpacked. Raises "QNEXHttpException" (code =
+    // status) or "QNURLConnectException" when a download fails (a missing signature file is a
+    // refusal), "VellumDesktopException" when no temporary folder can be made.
+    static Preparation Prepare(const std::string& downloadURL, const std::string& signatureURL,
+                               const std::string& appFolderName, const std::string& publicKey,
+                               QNProgress::IControl* progress, bool inMainThread);
+
+    // Whether an address is an https one (letter case of the scheme ignored): updates travel
+    // only over https.
+    static bool IsHttps(const std::string& url);
+
+    // Where the signature file of an archive lies: its address with ".sig" added to the path
+    // (before any query or fragment).
+    static std::string SignatureURLFor(const std::string& downloadURL);
 
     // Puts the prepared version in place of the application folder at `appPath`: each of its
     // top-level parts replaces the installed one (moved in whole, so a running program keeps
@@ -38,7 +55,10 @@ public:
     // Removes the prepared files without installing them.
     static void Discard(const Prepared& prepared);
 
-    // Archives larger than this are refused while downloading.
+    // Archives larger than this are refused whatever their signature says.
     static constexpr std::int64_t kMaxArchiveBytes = 2LL * 1024 * 1024 * 1024;
+    // The most an archive may unpack to, whatever its signature says.
+    static constexpr std::uint64_t kMaxUnpackedBytes = 4ULL * 1024 * 1024 * 1024;
+    static constexpr std::uint64_t kMaxEntries = 200000;
     static constexpr const char* kArchiveName = "update.zip";
 };

@@ -7,9 +7,11 @@ struct UpdateOffer {
     std::string installedVersion;
     // Install without asking the user.
     bool forced = false;
-    // The page that describes the new version, and the zip archive of the new application.
+    // The page that describes the new version, the zip archive of the new application (https),
+    // and the archive's signature file when the answer names one ("" = beside the archive).
     std::string referURL;
     std::string downloadURL;
+    std::string signatureURL;
 
     // Localized texts of the offer panel: its title, the message, the text shown as a link to
     // referURL, and the two buttons (install, later).

@@ -1,20 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "QNException.h"
+#include "QNHttpTransfer.h"
 #include "QNUtilFile.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "ScopedTempDir.h"
 #include "TestBundle.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
 #include "SelfUpdate.h"
+#include "UpdateArchiveSignature.h"
 #include "UpdateChecker.h"
 #include "UpdateInstaller.h"
 #include "VellumConfigFile.h"
@@ -46,7 +52,7 @@ public:
 // signed and zipped by the test, and a web server handing out the archive.
 class UpdateArchive : public ::testing::Test {
 protected:
-    UpdateArchive() : m_tmp("TMPDIR", m_tmpDir.path())
+    UpdateArchive() : m_tmp("TMPDIR", m_tmpDir.path()), server(certificates.certFile(), certificates.keyFile())
     {
         appName = QNUtil::lastPathComponent(bundle.path());
         bundle.writeFile("bin/vellumDesktop", "old program");
@@ -54,13 +60,26 @@ protected:
         bundle.writeFile("VellumResource/old-only.txt", "old resource");
         keys = UpdateSignature::GenerateKeyPair();
         server.server().Get("/update.zip", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content(archiveBytes, "application/zip");
+            ++archiveFetches;
+            if (archiveMissing)
+                response.status = 404;
+            else
+                response.set_content(archiveBytes, "application/zip");
+        });
+        server.server().Get("/update.zip.sig", [this](const httplib::Request&, httplib::Response& response) {
+            ++signatureFetches;
+            if (signatureText)
+                response.set_content(*signatureText, "text/plain");
+            else
+                response.status = 404;
         });
         server.server().Post("/Vellum/GetVersion", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(versionAnswer, "text/xml");
         });
         server.start();
+        QNHttpTransfer::SetCABundle(certificates.caFile());
     }
+    ~UpdateArchive() override { QNHttpTransfer::SetCABundle(std::nullopt); }
 
     // A complete new version in <build>/<appName>.
     fs::path buildNewVersion()
@@ -75,22 +94,36 @@ protected:
         return app;
     }
 
-    // Zips <build>/<appName> as the release does and serves it; returns its address.
-    std::string publish(const std::vector<std::string>& extraEntries = {})
+    // Zips <build>/<appName> as the release does, signs the archive with `signer` (when given)
+    // and serves both; returns the archive's address.
+    std::string publish(const std::vector<std::string>& extraEntries = {}, std::optional<std::string> signer = {})
     {
         const std::string archive = m_build.path() + "/update.zip";
         std::vector<std::string> argv = {"env", "-C", m_build.path(), "zip", "-qry", archive, appName};
         argv.insert(argv.end(), extraEntries.begin(), extraEntries.end());
         const auto zipped = RunProgram(argv);
         EXPECT_EQ(zipped.exitCode, 0) << zipped.err;
-        std::ifstream in(archive, std::ios::binary);
-        archiveBytes.assign(std::istreambuf_iterator<char>(in), {});
+        archiveBytes = readFileText(archive);
+        UpdateArchiveSignature::Statement statement;
+        try {
+            statement = UpdateArchiveSignature::Describe(archive);
+        } catch (const QNException&) {
+            // An archive the signer's tool refuses, signed anyway: the updater must refuse it too.
+            statement = {UpdateArchiveSignature::DigestOfFile(archive), archiveBytes.size(), 1u << 30, 1000};
+        }
+        signatureText = UpdateArchiveSignature::Sign(statement, signer.value_or(keys.privateKey));
         return server.baseURL() + "/update.zip";
     }
 
-    UpdateInstaller::Preparation prepare(const std::string& url, const std::string& publicKey)
+    UpdateInstaller::Preparation prepare(const std::string& url, const std::string& publicKey,
+                                         const std::string& signatureURL = "")
     {
-        return UpdateInstaller::Prepare(url, appName, publicKey, &progress, false);
+        return UpdateInstaller::Prepare(url, signatureURL, appName, publicKey, &progress, false);
+    }
+
+    bool unpackingStarted() const
+    {
+        return std::find(progress.messages.begin(), progress.messages.end(), "VLUpdateUnzip") != progress.messages.end();
     }
 
     // Temporary folders the updater left behind.
@@ -108,9 +141,14 @@ protected:
     ScopedEnv m_tmp;
     ScopedTempDir m_build;
     TestBundle bundle;
+    TestCertificates certificates;
     TestHttpServer server;
     std::string appName;
     std::string archiveBytes;
+    std::optional<std::string> signatureText;
+    std::atomic<int> archiveFetches{0};
+    std::atomic<bool> archiveMissing{false};
+    std::atomic<int> signatureFetches{0};
     std::string versionAnswer;
     UpdateSignature::KeyPair keys;
     ProgressRecorder progress;
@@ -131,7 +169,16 @@ TEST_F(UpdateArchive, SignedArchiveIsInstalledAndTheLibraryKept)
     ASSERT_EQ(signedRun.exitCode, 0) << signedRun.err;
     EXPECT_EQ(RunProgram({BuiltProgram("vellum-sign-update"), "verify", publicKey, app.string()}).exitCode, 0);
 
-    const auto preparation = prepare(publish(), publicKey);
+    const std::string address = publish();
+    const std::string archive = m_build.path() + "/update.zip";
+    const auto archiveSigned = RunProgram({BuiltProgram("vellum-sign-update"), "sign-archive", keyFile, archive});
+    ASSERT_EQ(archiveSigned.exitCode, 0) << archiveSigned.err;
+    signatureText = readFileText(archive + ".sig");
+    EXPECT_EQ(RunProgram({BuiltProgram("vellum-sign-update"), "verify-archive", publicKey, archive}).exitCode, 0);
+    EXPECT_EQ(RunProgram({BuiltProgram("vellum-sign-update"), "verify-archive", keys.publicKey, archive}).exitCode, 1)
+        << "another signer's key";
+
+    const auto preparation = prepare(address, publicKey);
     ASSERT_TRUE(preparation.prepared) << preparation.refusal;
     EXPECT_EQ(progress.messages.front(), "VLUpdating") << "the key itself without a strings table";
     EXPECT_EQ(progress.positions.front(), 20);
@@ -216,7 +263,7 @@ TEST_F(UpdateArchive, UnverifiableArchivesAreNeverInstalled)
          },
          "unsafe path"},
         {"archive entry outside the folder", [&](const fs::path&) { writeText(m_build.path() + "/../escaped", "x"); },
-         "unpacked", {"../escaped"}},
+         "unsafe path", {"../escaped"}},
     };
     for (const auto& c : cases) {
         const fs::path app = buildNewVersion();
@@ -233,6 +280,157 @@ TEST_F(UpdateArchive, UnverifiableArchivesAreNeverInstalled)
     }
 }
 
+// The archive's own signature is checked before a single entry is unpacked: an archive that is
+// not the signed one is never opened, and a wrong signature file stops even the download.
+TEST_F(UpdateArchive, ArchiveSignatureIsCheckedBeforeAnythingIsUnpacked)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> tamper; // after publishing
+        const char* reason;
+        bool archiveFetched;
+    };
+    const std::string otherKey = UpdateSignature::GenerateKeyPair().privateKey;
+    const Case cases[] = {
+        {"no signature file", [&] { signatureText.reset(); }, "not signed", false},
+        {"signed with another key",
+         [&] {
+             signatureText = UpdateArchiveSignature::Sign(
+                 UpdateArchiveSignature::Describe(m_build.path() + "/update.zip"), otherKey);
+         },
+         "not the update signer's", false},
+        {"not a signature file", [&] { signatureText = "PK\x03\x04"; }, "not an update archive's signature", false},
+        {"signature line changed",
+         [&] { signatureText->replace(signatureText->find("size "), 5, "size 1"); }, "not the update signer's", false},
+        {"archive changed after signing",
+         [&] { archiveBytes[archiveBytes.size() / 2] = static_cast<char>(archiveBytes[archiveBytes.size() / 2] ^ 1); },
+         "digest is not the signed one", true},
+        {"archive cut short", [&] { archiveBytes.resize(archiveBytes.size() - 1); }, "size is not the signed one", true},
+        {"archive longer than signed", [&] { archiveBytes += "PK"; }, "larger than its signature allows", true},
+    };
+    for (const auto& c : cases) {
+        const fs::path app = buildNewVersion();
+        UpdateManifest::WriteSigned(app, keys.privateKey);
+        const std::string address = publish();
+        c.tamper();
+        progress.messages.clear();
+        archiveFetches = 0;
+        const auto preparation = prepare(address, keys.publicKey);
+        EXPECT_FALSE(preparation.prepared) << c.name;
+        EXPECT_NE(preparation.refusal.find(c.reason), std::string::npos) << c.name << ": " << preparation.refusal;
+        EXPECT_FALSE(unpackingStarted()) << c.name;
+        EXPECT_EQ(archiveFetches > 0, c.archiveFetched) << c.name;
+        EXPECT_EQ(installed("bin/vellumDesktop"), "old program") << c.name;
+        EXPECT_EQ(leftovers(), 0) << c.name << ": the download is removed";
+        fs::remove_all(app);
+        fs::remove(m_build.path() + "/update.zip");
+    }
+}
+
+// Updates travel only over https: a plain address is refused before anything is fetched.
+TEST_F(UpdateArchive, PlainHttpAddressesAreRefused)
+{
+    const fs::path app = buildNewVersion();
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    const std::string secure = publish();
+    TestHttpServer plain;
+    std::atomic<int> plainFetches{0};
+    plain.server().Get(R"(/update\.zip(\.sig)?)", [&](const httplib::Request& request, httplib::Response& response) {
+        ++plainFetches;
+        response.set_content(request.path.ends_with(".sig") ? *signatureText : archiveBytes, "application/zip");
+    });
+    plain.start();
+    struct Case {
+        const char* name;
+        std::string download;
+        std::string signature;
+    };
+    const Case cases[] = {
+        {"archive over http", plain.baseURL() + "/update.zip", ""},
+        {"scheme in capitals", "HTTP" + plain.baseURL().substr(4) + "/update.zip", ""},
+        {"signature over http", secure, plain.baseURL() + "/update.zip.sig"},
+        {"no scheme at all", "//127.0.0.1:" + std::to_string(plain.port()) + "/update.zip", ""},
+    };
+    for (const auto& c : cases) {
+        const auto preparation = prepare(c.download, keys.publicKey, c.signature);
+        EXPECT_FALSE(preparation.prepared) << c.name;
+        EXPECT_NE(preparation.refusal.find("https"), std::string::npos) << c.name << ": " << preparation.refusal;
+    }
+    EXPECT_EQ(plainFetches, 0);
+    EXPECT_EQ(archiveFetches, 0);
+    EXPECT_EQ(leftovers(), 0);
+    EXPECT_TRUE(prepare(secure, keys.publicKey).prepared) << "the same update over https";
+}
+
+// Modes come from the updater, not the archive: a program zipped 0777 (Info-ZIP keeps it, and
+// unzip restored it) is installed 0755, a 0666 file 0644, a 0777 folder 0755.
+TEST_F(UpdateArchive, InstalledModesAreNormalised)
+{
+    const fs::path app = buildNewVersion();
+    fs::permissions(app / "bin/vellumDesktop", fs::perms::all);
+    fs::permissions(app / "Resources/Info.plist", fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::group_read | fs::perms::group_write |
+                                                      fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(app / "VellumResource", fs::perms::all);
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    const auto preparation = prepare(publish(), keys.publicKey);
+    ASSERT_TRUE(preparation.prepared) << preparation.refusal;
+    UpdateInstaller::Install(*preparation.prepared, bundle.path());
+
+    auto mode = [&](const std::string& relative) {
+        return fs::symlink_status(bundle.path() + "/" + relative).permissions() & fs::perms::mask;
+    };
+    const auto program = static_cast<fs::perms>(0755);
+    const auto file = static_cast<fs::perms>(0644);
+    EXPECT_EQ(mode("bin/vellumDesktop"), program);
+    EXPECT_EQ(mode("bin"), program);
+    EXPECT_EQ(mode("Resources/Info.plist"), file);
+    EXPECT_EQ(mode("VellumResource"), program);
+    EXPECT_EQ(mode("VellumResource/VellumPlugin.plugin/Contents/plugin.so"), file);
+    EXPECT_EQ(mode("lib/libreader.so.1"), file);
+    EXPECT_TRUE(fs::is_symlink(bundle.path() + "/lib/libreader.so"));
+}
+
+// A signed archive may unpack only as far as its signature says: a large member (a zip bomb
+// whose signature claims a small update) is refused within the budget.
+TEST_F(UpdateArchive, UnpackingBeyondTheSignedSizeIsRefused)
+{
+    const fs::path app = buildNewVersion();
+    {
+        std::ofstream big(app / "Resources/big.bin", std::ios::binary);
+    }
+    fs::resize_file(app / "Resources/big.bin", 16u * 1024 * 1024); // zeros, packed to a few kilobytes
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    const std::string address = publish();
+    auto statement = UpdateArchiveSignature::Describe(m_build.path() + "/update.zip");
+    EXPECT_GT(statement.unpackedBytes, 16u * 1024 * 1024);
+    statement.unpackedBytes = 1024 * 1024;
+    signatureText = UpdateArchiveSignature::Sign(statement, keys.privateKey);
+    const auto refused = prepare(address, keys.publicKey);
+    EXPECT_FALSE(refused.prepared);
+    EXPECT_NE(refused.refusal.find("unpacks to more than 1048576 bytes"), std::string::npos) << refused.refusal;
+    EXPECT_EQ(leftovers(), 0);
+
+    // So may the number of entries.
+    statement = UpdateArchiveSignature::Describe(m_build.path() + "/update.zip");
+    statement.entries = 3;
+    signatureText = UpdateArchiveSignature::Sign(statement, keys.privateKey);
+    const auto tooMany = prepare(address, keys.publicKey);
+    EXPECT_FALSE(tooMany.prepared);
+    EXPECT_NE(tooMany.refusal.find("more than 3 entries"), std::string::npos) << tooMany.refusal;
+}
+
+TEST(UpdateSignatureAddress, IsTheArchiveAddressWithSigOnItsPath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://example.com/VellumDesktop.zip", "https://example.com/VellumDesktop.zip.sig"},
+        {"https://example.com/u.zip?X-Amz-Expires=60", "https://example.com/u.zip.sig?X-Amz-Expires=60"},
+        {"https://example.com/u.zip#part", "https://example.com/u.zip.sig#part"},
+    };
+    for (const auto& [download, signature] : cases)
+        EXPECT_EQ(UpdateInstaller::SignatureURLFor(download), signature) << download;
+}
+
 TEST_F(UpdateArchive, EmptyPublicKeyRefusesEveryUpdate)
 {
     const fs::path app = buildNewVersion();
@@ -244,8 +442,12 @@ TEST_F(UpdateArchive, EmptyPublicKeyRefusesEveryUpdate)
 
 TEST_F(UpdateArchive, FailedDownloadRaisesAndLeavesNothing)
 {
+    const fs::path app = buildNewVersion();
+    UpdateManifest::WriteSigned(app, keys.privateKey);
+    const std::string address = publish();
+    archiveMissing = true;
     try {
-        prepare(server.baseURL() + "/missing.zip", keys.publicKey);
+        prepare(address, keys.publicKey);
         FAIL() << "no exception";
     } catch (const QNException& e) {
         EXPECT_EQ(e.name(), "QNEXHttpException");
@@ -269,9 +471,7 @@ TEST_F(UpdateArchive, ForcedUpdateIsInstalledAndRestarted)
     versionAnswer = "<GetVersion><Status>40000</Status><Version>0.90.10</Version><ForceUpdate>true</ForceUpdate>"
                     "<DownloadURL>" + publish() + "</DownloadURL></GetVersion>";
     bundle.writeCustom({{"UpdatePublicKey", keys.publicKey}});
-    VellumConfigFile config;
-    config.SetConfigInfo("debug_mode", "1");
-    config.SetConfigInfo("license_host", "127.0.0.1:" + std::to_string(server.port()));
+    VellumConfigFile().SetConfigInfo("production_host", "localhost:" + std::to_string(server.port()));
 
     const auto offer = UpdateChecker::UpdateCheck();
     ASSERT_TRUE(offer);

@@ -50,11 +50,14 @@ struct VersionServer {
     }
 };
 
-std::string versionAnswer(const std::string& status, const std::string& version, const std::string& extra = {})
+constexpr const char* kDownloadURL = "https://127.0.0.1:1/update.zip";
+
+std::string versionAnswer(const std::string& status, const std::string& version, const std::string& extra = {},
+                          const std::string& download = kDownloadURL)
 {
     return "<GetVersion><Status>" + status + "</Status><Version>" + version +
            "</Version><ReferURL>http://example.invalid/news</ReferURL>"
-           "<DownloadURL>http://127.0.0.1:1/update.zip</DownloadURL>" +
+           "<DownloadURL>" + download + "</DownloadURL>" +
            extra + "</GetVersion>";
 }
 
@@ -123,6 +126,10 @@ TEST(UpdateCheckOffer, OffersOnlyWhatIsNewerOrForced)
         {"no status", "<GetVersion><Version>0.91</Version></GetVersion>", false, false, false},
         {"no download address", "<GetVersion><Status>40000</Status><Version>0.91</Version></GetVersion>", false, false, false},
         {"not XML", "<<<", false, false, false},
+        {"download over http", versionAnswer("40000", "0.91", "", "http://127.0.0.1:1/update.zip"), false, false, false},
+        {"signature over http",
+         versionAnswer("40000", "0.91", "<SignatureURL>http://127.0.0.1:1/update.sig</SignatureURL>"), false, false,
+         false},
     };
     for (const auto& c : cases) {
         server.answer = c.answer;
@@ -131,9 +138,20 @@ TEST(UpdateCheckOffer, OffersOnlyWhatIsNewerOrForced)
         if (offer) {
             EXPECT_EQ(offer->forced, c.forced) << c.name;
             EXPECT_EQ(offer->referURL, "http://example.invalid/news") << c.name;
-            EXPECT_EQ(offer->downloadURL, "http://127.0.0.1:1/update.zip") << c.name;
+            EXPECT_EQ(offer->downloadURL, kDownloadURL) << c.name;
+            EXPECT_EQ(offer->signatureURL, "") << c.name;
         }
     }
+}
+
+TEST(UpdateCheckOffer, KeepsTheSignatureAddressOfTheAnswer)
+{
+    TestBundle bundle;
+    VersionServer server;
+    server.answer = versionAnswer("40000", "0.91", "<SignatureURL>https://127.0.0.1:1/update.sig?t=1</SignatureURL>");
+    const auto offer = UpdateChecker::RunUpdate("", "0.90.9", false);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->signatureURL, "https://127.0.0.1:1/update.sig?t=1");
 }
 
 TEST(UpdateCheckOffer, UnreachableServerOffersNothing)
