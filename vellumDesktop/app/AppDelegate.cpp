@@ -1,7 +1,5 @@
 #include "AppDelegate.h"
 
-#include <cstdlib>
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -116,24 +114,45 @@ void AppDelegate::UpdateCheck()
     // An archive that does not verify is never installed; the user is told and the installed
     // version goes on.
     if (!preparation.prepared) {
-        VLLog::Write(VLLOG_LOCATION(), "update refused: " + preparation.refusal);
         QNException(QNExceptionName::kDesktop, 0,
                     QNBundle::mainBundle()->localizedString("VLErrUpdateNotVerified", std::nullopt))
             .alertPanel(std::nullopt, "VellumDesktop");
         return;
     }
+    FinishUpdate(offer->title, *preparation.prepared);
+}
+
+bool AppDelegate::FinishUpdate(const std::string& title, const UpdateInstaller::Prepared& prepared)
+{
     std::unique_ptr<VellumAlertPanel> confirm(VellumAlertPanel::alertWithMessageText(
-        QString::fromStdString(offer->title),
-        QString::fromStdString(QNBundle::mainBundle()->localizedString("VLUpdateFinish", std::nullopt)), 450, 150,
+        QString::fromStdString(title),
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("VLUpdateFinish", std::nullopt)), 450, 170,
         QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonOK", std::nullopt))));
-    confirm->runModal();
-    SelfUpdate::InstallAndRestart(*preparation.prepared, {});
-    // The new version starts once this process has ended.
-    std::exit(0);
+    if (confirm->runModal() != 1) {
+        // Dismissed: nothing is installed, and the verified files do not linger.
+        UpdateInstaller::Discard(prepared);
+        return false;
+    }
+    try {
+        m_updateInstaller(prepared);
+    } catch (const FrameworkException& error) {
+        // The installed version was put back: it goes on, and the user is told.
+        UpdateInstaller::Discard(prepared);
+        error.alertPanel(std::nullopt, "VellumDesktop");
+        return false;
+    }
+    // The new version starts once this process has ended; quitting goes through the event loop,
+    // so the window, the settings and the worker threads end as at any other quit.
+    m_quittingForUpdate = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return true;
 }
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    // An installed update quits before the window opens.
+    if (m_quittingForUpdate)
+        return;
     const QString host = QString::fromStdString(VellumConfigFile().GetProductionHost());
     m_hostReach = Reachability::reachabilityWithHostName(host);
     m_internetReach = Reachability::reachabilityForInternetConnection(host);

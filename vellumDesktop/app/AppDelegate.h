@@ -1,11 +1,14 @@
 #pragma once
 #include "QNProgress.h"
+#include "SelfUpdate.h"
+#include "UpdateInstaller.h"
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class AccountDialogController;
 class MainThread;
@@ -33,8 +36,15 @@ public:
     // Installs the reader and browser plug-ins from the application's resources.
     void RegisterPlugin();
     // Asks the web library for a newer version of the application (once per interval); offers
-    // it, unless it is forced, then downloads, verifies, installs it and restarts.
+    // it, unless it is forced, then downloads and verifies it and asks FinishUpdate.
     void UpdateCheck();
+    // Asks with the "VLUpdateFinish" panel whether to install a verified update. Dismissed: the
+    // prepared files are removed, nothing is installed, false. Confirmed: installs it, starts the
+    // restart helper and asks the event loop to quit (the window is not opened); true. A failed
+    // installation is shown, leaves the installed version running and gives false.
+    bool FinishUpdate(const std::string& title, const UpdateInstaller::Prepared& prepared);
+    // Whether a confirmed update is waiting for the event loop to quit.
+    bool quittingForUpdate() const { return m_quittingForUpdate; }
 
     void applicationWillFinishLaunching() {}
     // Starts the network status monitors, opens the library window and, when no account is
@@ -82,6 +92,12 @@ public:
     // What runs on a worker thread when the server host becomes reachable; by default sending
     // the offline queues to the web library.
     void SetOfflineLogSender(std::function<void()> sender) { m_offlineLogSender = std::move(sender); }
+    // What installs a confirmed update and starts the restart helper; by default
+    // SelfUpdate::InstallAndRestart for this process. Raises when the installation fails.
+    void SetUpdateInstaller(std::function<void(const UpdateInstaller::Prepared&)> installer)
+    {
+        m_updateInstaller = std::move(installer);
+    }
     // Probe interval of the network status monitors, in milliseconds.
     void SetReachabilityInterval(int intervalMs) { m_reachabilityInterval = intervalMs; }
 
@@ -100,6 +116,10 @@ private:
     std::function<void()> m_autoSaveSyncStarter;
     std::function<void()> m_offlineLogSender;
     int m_reachabilityInterval = 30000;
+    std::function<void(const UpdateInstaller::Prepared&)> m_updateInstaller = [](const UpdateInstaller::Prepared& p) {
+        SelfUpdate::InstallAndRestart(p, {});
+    };
+    bool m_quittingForUpdate = false;
     // One offline-queue send at a time: two would send the same queued changes twice.
     std::shared_ptr<std::atomic<bool>> m_sendingOfflineLog = std::make_shared<std::atomic<bool>>(false);
     // The worker of the last download started from a content view.

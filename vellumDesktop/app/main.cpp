@@ -94,7 +94,7 @@ int run(QApplication& app, int argc, char** argv)
         delegate.applicationWillFinishLaunching();
         delegate.applicationDidFinishLaunching();
         // A file given as a plain argument goes the way of a file the desktop opens.
-        if (launchFile && !commandFile) {
+        if (launchFile && !commandFile && !delegate.quittingForUpdate()) {
             const QString path = absolute(*launchFile);
             QTimer::singleShot(0, &delegate, [&delegate, path] { delegate.applicationOpenFile(path); });
         }

@@ -45,6 +45,10 @@
 #include "RunProgram.h"
 #include "TestBundle.h"
 #include "TestHttpServer.h"
+#include "QNHttpTransfer.h"
+#include "TestCertificates.h"
+#include "UpdateArchiveSignature.h"
+#include "UpdateInstaller.h"
 #include "UpdateManifest.h"
 #include "UpdateSignature.h"
 #include "VellumAlertPanel.h"
@@ -105,6 +109,70 @@ void useUpdateSigner(const std::string& bundle, const std::string& publicKey)
     PropertyListFile::writeStringDict((resources / "custom.plist").string(), {{"UpdatePublicKey", publicKey}});
 }
 
+// The updater's private folders in a temporary folder.
+int updateFolders(const std::string& temporary)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(temporary))
+        count += entry.path().filename().string().starts_with("VLupdate-") ? 1 : 0;
+    return count;
+}
+
+// A new version of a library's application folder, with its folder and its archive signed by
+// `signer`, served over https (a throw-away CA the application trusts through "ca_bundle")
+// by the library's web-library host, which offers it as version 99.0.0.
+class PublishedUpdate final {
+public:
+    PublishedUpdate(const std::string& bundle, const std::string& signer, bool forced)
+        : m_appName(fs::path(bundle).filename().string()),
+          m_server(m_certificates.certFile(), m_certificates.keyFile())
+    {
+        const fs::path app = fs::path(m_build.path()) / m_appName;
+        fs::create_directories(app / "bin");
+        std::ofstream(app / "bin/vellumDesktop") << "new program";
+        UpdateManifest::WriteSigned(app.string(), signer);
+        const std::string archive = m_build.path() + "/update.zip";
+        const auto zipped = RunProgram({"env", "-C", m_build.path(), "zip", "-qry", "update.zip", m_appName});
+        if (zipped.exitCode != 0)
+            qFatal("zip failed: %s", zipped.err.c_str());
+        m_archive = readFileText(archive);
+        m_signature = UpdateArchiveSignature::Sign(UpdateArchiveSignature::Describe(archive), signer);
+
+        m_server.server().Get(R"(/update\.zip(\.sig)?)", [this](const httplib::Request& request,
+                                                                 httplib::Response& response) {
+            ++m_fetches;
+            response.set_content(request.path.ends_with(".sig") ? m_signature : m_archive, "application/octet-stream");
+        });
+        m_server.server().Post("/Vellum/GetVersion", [this, forced](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string("<GetVersion><Status>40000</Status><Version>99.0.0</Version>") +
+                                     (forced ? "<ForceUpdate>true</ForceUpdate>" : "") +
+                                     "<ReferURL>https://localhost/news</ReferURL><DownloadURL>" + downloadURL() +
+                                     "</DownloadURL></GetVersion>",
+                                 "text/xml");
+        });
+        m_server.start();
+        VellumConfigFile config;
+        config.SetConfigInfo("production_host", "localhost:" + std::to_string(m_server.port()));
+        config.SetConfigInfo("ca_bundle", m_certificates.caFile());
+        QNHttpTransfer::SetCABundle(m_certificates.caFile());
+    }
+    ~PublishedUpdate() { QNHttpTransfer::SetCABundle(std::nullopt); }
+
+    std::string downloadURL() const { return m_server.baseURL() + "/update.zip"; }
+    const std::string& appName() const { return m_appName; }
+    // Requests for the archive or its signature so far.
+    int fetches() const { return m_fetches; }
+
+private:
+    std::string m_appName;
+    ScopedTempDir m_build;
+    TestCertificates m_certificates;
+    TestHttpServer m_server;
+    std::string m_archive;
+    std::string m_signature;
+    std::atomic<int> m_fetches{0};
+};
+
 } // namespace
 
 class AppDelegateTest : public QObject {
@@ -124,87 +192,131 @@ private slots:
     }
 
     // The update offer at start-up: "later" fetches nothing; "install" and a forced update fetch
-    // the archive, and one signed with another key is refused with a message while the installed
-    // version goes on.
-    void updateOfferAndARefusedArchive_data()
+    // the update, and one signed with another key is refused with a message while the installed
+    // version goes on; a verified update whose "VLUpdateFinish" panel is dismissed installs
+    // nothing and does not quit.
+    void updateOfferAndConfirmation_data()
     {
         QTest::addColumn<bool>("forced");
-        QTest::addColumn<int>("answer"); // button of the offer panel
-        QTest::addColumn<int>("offers");
-        QTest::addColumn<int>("downloads");
-        QTest::newRow("later") << false << 2 << 1 << 0;
-        QTest::newRow("install") << false << 1 << 1 << 1;
-        QTest::newRow("forced") << true << 0 << 0 << 1;
+        QTest::addColumn<bool>("trusted");     // signed by the application's update signer
+        QTest::addColumn<int>("offerAnswer");  // button of the offer panel
+        QTest::addColumn<int>("panels");
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("later") << false << false << 2 << 1 << false << false;
+        QTest::newRow("install, another signer") << false << false << 1 << 1 << true << true;
+        QTest::newRow("forced, another signer") << true << false << 0 << 0 << true << true;
+        QTest::newRow("install, confirmation dismissed") << false << true << 1 << 2 << true << false;
+        QTest::newRow("forced, confirmation dismissed") << true << true << 0 << 1 << true << false;
     }
-    void updateOfferAndARefusedArchive()
+    void updateOfferAndConfirmation()
     {
         QFETCH(bool, forced);
-        QFETCH(int, answer);
-        QFETCH(int, offers);
-        QFETCH(int, downloads);
+        QFETCH(bool, trusted);
+        QFETCH(int, offerAnswer);
+        QFETCH(int, panels);
+        QFETCH(bool, fetched);
+        QFETCH(bool, refused);
         LibraryFixture library(false);
-        const auto trusted = UpdateSignature::GenerateKeyPair();
-        useUpdateSigner(library.bundle(), trusted.publicKey);
-        QCOMPARE(CustomFile::GetUpdatePublicKey(), trusted.publicKey);
+        ScopedTempDir temporary;
+        ScopedEnv tmpdir("TMPDIR", temporary.path());
+        const auto signer = UpdateSignature::GenerateKeyPair();
+        useUpdateSigner(library.bundle(), signer.publicKey);
+        QCOMPARE(CustomFile::GetUpdatePublicKey(), signer.publicKey);
         const std::string program = library.bundle() + "/bin/vellumDesktop";
         fs::create_directories(fs::path(program).parent_path());
         std::ofstream(program) << "installed program";
 
-        // The new version, signed with a key the application does not trust.
-        ScopedTempDir build;
-        const std::string appName = fs::path(library.bundle()).filename().string();
-        const fs::path app = fs::path(build.path()) / appName;
-        fs::create_directories(app / "bin");
-        std::ofstream(app / "bin/vellumDesktop") << "new program";
-        UpdateManifest::WriteSigned(app.string(), UpdateSignature::GenerateKeyPair().privateKey);
-        const auto zipped = RunProgram({"env", "-C", build.path(), "zip", "-qry", "update.zip", appName});
-        QCOMPARE(zipped.exitCode, 0);
-        std::ifstream in(build.path() + "/update.zip", std::ios::binary);
-        const std::string archive((std::istreambuf_iterator<char>(in)), {});
+        PublishedUpdate update(library.bundle(),
+                               trusted ? signer.privateKey : UpdateSignature::GenerateKeyPair().privateKey, forced);
 
-        TestHttpServer server;
-        std::atomic<int> fetched{0};
-        server.server().Get("/update.zip", [&](const httplib::Request&, httplib::Response& response) {
-            ++fetched;
-            response.set_content(archive, "application/zip");
-        });
-        const std::string answerText = std::string("<GetVersion><Status>40000</Status><Version>99.0.0</Version>") +
-                                       (forced ? "<ForceUpdate>true</ForceUpdate>" : "") +
-                                       "<ReferURL>http://127.0.0.1/news</ReferURL><DownloadURL>" +
-                                       "http://127.0.0.1:%PORT%/update.zip</DownloadURL></GetVersion>";
-        server.server().Post("/Vellum/GetVersion", [&](const httplib::Request&, httplib::Response& response) {
-            std::string text = answerText;
-            text.replace(text.find("%PORT%"), 6, std::to_string(server.port()));
-            response.set_content(text, "text/xml");
-        });
-        server.start();
-        VellumConfigFile config;
-        config.SetConfigInfo("debug_mode", "1");
-        config.SetConfigInfo("license_host", "127.0.0.1:" + std::to_string(server.port()));
-
-        int panels = 0;
+        int shown = 0;
         QTimer answering;
         connect(&answering, &QTimer::timeout, [&] {
             if (auto* panel = qobject_cast<VellumAlertPanel*>(QApplication::activeModalWidget())) {
-                ++panels;
-                (answer == 2 ? panel->button2() : panel->button1())->click();
+                // The offer, unless forced; then the confirmation, which is dismissed.
+                const bool isOffer = !forced && shown == 0;
+                ++shown;
+                if (!isOffer)
+                    panel->reject();
+                else
+                    (offerAnswer == 2 ? panel->button2() : panel->button1())->click();
             }
         });
         answering.start(10);
+        bool quitting = true;
         {
             AppDelegate delegate; // the check runs during start-up
+            quitting = delegate.quittingForUpdate();
         }
         answering.stop();
-        QCOMPARE(panels, offers);
-        QCOMPARE(fetched.load(), downloads);
+        QCOMPARE(shown, panels);
+        QCOMPARE(update.fetches() > 0, fetched);
+        QVERIFY(!quitting);
         QCOMPARE(readFileText(program), std::string("installed program"));
+        QCOMPARE(updateFolders(temporary.path()), 0); // nothing fetched or unpacked is left behind
         const auto alerts = m_alerts->messages();
-        if (downloads == 0) {
+        if (!refused) {
             QVERIFY(alerts.empty());
         } else {
             QCOMPARE(alerts.size(), std::size_t(1));
             QVERIFY(alerts.front().find(localized("VLErrUpdateNotVerified")) != std::string::npos);
         }
+    }
+
+    // The "VLUpdateFinish" panel decides: dismissed, nothing is installed and the application
+    // goes on; confirmed, the update is installed and the application quits through its event
+    // loop (not at once, and without opening the window).
+    void confirmedUpdateQuitsThroughTheEventLoop_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("dismissed") << false;
+        QTest::newRow("confirmed") << true;
+    }
+    void confirmedUpdateQuitsThroughTheEventLoop()
+    {
+        QFETCH(bool, confirm);
+        LibraryFixture library(false);
+        ScopedTempDir temporary;
+        ScopedEnv tmpdir("TMPDIR", temporary.path());
+        const std::string program = library.bundle() + "/bin/vellumDesktop";
+        fs::create_directories(fs::path(program).parent_path());
+        std::ofstream(program) << "installed program";
+        AppDelegate delegate;
+
+        const auto signer = UpdateSignature::GenerateKeyPair();
+        PublishedUpdate update(library.bundle(), signer.privateKey, true);
+        const auto preparation = UpdateInstaller::Prepare(update.downloadURL(), "", update.appName(),
+                                                          signer.publicKey, nullptr, false);
+        QVERIFY2(preparation.prepared, preparation.refusal.c_str());
+        int installs = 0;
+        delegate.SetUpdateInstaller([&](const UpdateInstaller::Prepared& prepared) {
+            ++installs;
+            UpdateInstaller::Install(prepared, library.bundle());
+        });
+
+        whenModalAppears([confirm](QWidget* modal) {
+            auto* panel = qobject_cast<VellumAlertPanel*>(modal);
+            QVERIFY(panel);
+            QVERIFY(panel->messageView()->toPlainText().contains(QString::fromStdString(localized("VLUpdateFinish"))));
+            if (confirm)
+                panel->button1()->click();
+            else
+                panel->reject();
+        });
+        QCOMPARE(delegate.FinishUpdate("Update", *preparation.prepared), confirm);
+        QCOMPARE(installs, confirm ? 1 : 0);
+        QCOMPARE(delegate.quittingForUpdate(), confirm);
+        QCOMPARE(readFileText(program), std::string(confirm ? "new program" : "installed program"));
+        QCOMPARE(updateFolders(temporary.path()), 0); // the prepared files are removed either way
+
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(delegate.windowController() != nullptr, !confirm);
+        // Still running: the quit waits for the event loop, which it then ends by itself.
+        QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
+        QTimer::singleShot(1000, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QApplication::exec(), confirm ? 0 : 7);
+        QCOMPARE(aboutToQuit.count(), 1);
     }
 
     void startUpRecordsTheVersionAndStopsForALibraryOfAnotherUser()
