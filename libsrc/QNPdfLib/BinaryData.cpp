@@ -58,6 +58,16 @@ BinaryData::BinaryData(long value) : BinaryData(fromInt32(static_cast<std::uint3
 
 BinaryData::~BinaryData() { delete[] m_data; }
 
+BinaryData BinaryData::WithSize(std::uint32_t length)
+{
+    BinaryData buffer;
+    if (length > 0) {
+        buffer.m_data = new std::uint8_t[length]();
+        buffer.m_size = length;
+    }
+    return buffer;
+}
+
 void BinaryData::Set(const std::uint8_t* bytes, std::uint32_t length)
 {
     std::uint8_t* copy = nullptr;

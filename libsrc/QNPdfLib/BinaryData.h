@@ -25,6 +25,9 @@ public:
     explicit BinaryData(long value);
     virtual ~BinaryData();
 
+    // A buffer of `length` zero bytes, for codecs that write their output in place.
+    static BinaryData WithSize(std::uint32_t length);
+
     // Replaces the bytes with a copy; empty when bytes is null or length 0.
     void Set(const std::uint8_t* bytes, std::uint32_t length);
 

@@ -1,6 +1,7 @@
 #include "IDataProvider.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Exception.h"
 
@@ -73,37 +74,44 @@ std::int64_t IDataProvider::rfind(const BinaryData& pattern, std::uint32_t from,
     return -1;
 }
 
-BinaryData IDataProvider::readLine(std::uint32_t chunk)
+BinaryData IDataProvider::readLine(std::uint32_t chunk, std::uint32_t limit)
 {
     if (chunk == 0) {
         chunk = kDefaultChunk;
     }
-    BinaryData line;
+    // Appends go to a string that grows geometrically, so a long line costs linear time; past
+    // the limit the rest of the line is only skipped, in large pieces.
+    std::string line;
     for (;;) {
         const std::uint32_t start = position();
-        const BinaryData piece = read(chunk);
+        const BinaryData piece = read(line.size() >= limit ? std::max(chunk, kSkipChunk) : chunk);
         if (piece.GetDataSize() == 0) {
-            return line; // end of the data
+            break; // end of the data
         }
         const std::uint8_t* bytes = piece.GetData();
         const std::uint8_t* stop = std::find_if(bytes, bytes + piece.GetDataSize(),
                                                 [](std::uint8_t c) { return c == '\r' || c == '\n'; });
         const auto length = static_cast<std::uint32_t>(stop - bytes);
-        line += piece.SubData(0, length);
+        const std::size_t keep = std::min<std::size_t>(length, limit - std::min<std::size_t>(limit, line.size()));
+        line.append(reinterpret_cast<const char*>(bytes), keep);
         if (length == piece.GetDataSize()) {
             continue;
         }
         std::uint32_t next = start + length + 1;
         if (*stop == '\r') {
             // The LF of a CR LF may be the first byte of the next piece.
-            const BinaryData after = (length + 1 < piece.GetDataSize()) ? piece.SubData(length + 1, 1) : read(next, next + 1);
-            if (after.GetDataSize() == 1 && after[0] == '\n') {
+            const bool lf = length + 1 < piece.GetDataSize() ? piece[length + 1] == '\n' : [&] {
+                const BinaryData after = read(next, next + 1);
+                return after.GetDataSize() == 1 && after[0] == '\n';
+            }();
+            if (lf) {
                 ++next;
             }
         }
         setPosition(next);
-        return line;
+        break;
     }
+    return BinaryData(line);
 }
 
 } // namespace QNPdfLib

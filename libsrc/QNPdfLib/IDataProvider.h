@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "BinaryData.h"
 
@@ -10,6 +11,8 @@ namespace QNPdfLib {
 class IDataProvider {
 public:
     static constexpr std::uint32_t kDefaultChunk = 65535;
+    // Piece size for skipping the rest of a line beyond its limit.
+    static constexpr std::uint32_t kSkipChunk = 65536;
 
     virtual void setPosition(std::uint32_t position) = 0;
     virtual std::uint32_t position() = 0;
@@ -28,8 +31,10 @@ public:
     // parameter." when from is not below that end.
     std::int64_t rfind(const BinaryData& pattern, std::uint32_t from, std::int64_t to = -1,
                        std::uint32_t chunk = kDefaultChunk);
-    // The bytes up to the next CR, LF or CR LF; the position ends just after it (or at the end).
-    BinaryData readLine(std::uint32_t chunk = kDefaultChunk);
+    // The bytes up to the next CR, LF or CR LF, at most `limit` of them (the rest of a longer
+    // line is skipped); the position ends just after the line end (or at the end of the data).
+    // Linear in the length of the line.
+    BinaryData readLine(std::uint32_t chunk = kDefaultChunk, std::uint32_t limit = BinaryData::npos);
 };
 
 } // namespace QNPdfLib

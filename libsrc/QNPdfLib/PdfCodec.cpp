@@ -36,23 +36,24 @@ BinaryData Base8Dec(const std::string& text)
 BinaryData PngPredictionUpDec(const BinaryData& data, std::uint32_t columns)
 {
     const std::uint64_t rowSize = static_cast<std::uint64_t>(columns) + 1;
-    std::string out;
-    out.reserve(data.GetDataSize());
-    std::size_t previousRow = 0; // offset in `out` of the previous output row
-    bool first = true;
+    const std::uint64_t fullRows = data.GetDataSize() / rowSize;
+    const std::uint64_t partial = data.GetDataSize() % rowSize;
+    const std::uint64_t size = fullRows * columns + (partial > 0 ? partial - 1 : 0);
+    // Written in place into a buffer of the exact size: no second copy of the data.
+    BinaryData out = BinaryData::WithSize(static_cast<std::uint32_t>(size));
+    std::uint8_t* const output = out.GetData();
+    std::uint64_t written = 0;
     for (std::uint64_t row = 0; row < data.GetDataSize(); row += rowSize) {
-        const std::size_t rowStart = out.size();
+        const std::uint64_t rowStart = written;
         for (std::uint64_t i = 1; i < rowSize && row + i < data.GetDataSize(); ++i) {
-            auto byte = data[static_cast<std::uint32_t>(row + i)];
-            if (!first) {
-                byte = static_cast<std::uint8_t>(byte + static_cast<std::uint8_t>(out[previousRow + i - 1]));
+            std::uint8_t byte = data[static_cast<std::uint32_t>(row + i)];
+            if (row > 0) {
+                byte = static_cast<std::uint8_t>(byte + output[rowStart - columns + i - 1]);
             }
-            out.push_back(static_cast<char>(byte));
+            output[written++] = byte;
         }
-        previousRow = rowStart;
-        first = false;
     }
-    return BinaryData(out);
+    return out;
 }
 
 std::string StringFormat(const char* format, ...)

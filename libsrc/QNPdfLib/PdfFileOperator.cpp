@@ -23,12 +23,17 @@ constexpr std::uint32_t kSearchChunk = 65535;
 constexpr std::uint32_t kStartxrefWindow = 1024;
 // Keyword and cross-reference lines are short: read them in small pieces.
 constexpr std::uint32_t kLineChunk = 64;
+// No keyword or table line is longer; the rest of a longer line is skipped, not kept.
+constexpr std::uint32_t kMaxLine = 1024;
 
 const char* const kOpen = "PdfFileOperator::open";
 const char* const kGetAll = "PdfFileOperator::getAllXrefAndTrailer";
 const char* const kGetOne = "PdfFileOperator::getOneXrefAndTrailer";
 const char* const kGetIndirect = "PdfFileOperator::getIndirectObj";
 const char* const kFilter = "PdfFileOperator::processStreamFilter";
+// A field of a cross-reference stream entry wider than this is no file position anyone writes.
+constexpr std::int64_t kMaxFieldWidth = 8;
+constexpr std::uint64_t kXrefStreamSlack = 64 * 1024;
 
 // A whole number from the file, or `fallback` when absent. NaN and values beyond what any
 // file position could be become -1, which every caller refuses.
@@ -141,8 +146,8 @@ void PdfFileOperator::getAllXrefAndTrailer()
         QNPDF_THROW(kGetAll, "\"startxref\" not found.");
     }
     data.setPosition(static_cast<std::uint32_t>(keyword));
-    data.readLine(kLineChunk);
-    const std::int64_t offset = leadingInteger(data.readLine(kLineChunk).GetDataByString());
+    data.readLine(kLineChunk, kMaxLine);
+    const std::int64_t offset = leadingInteger(data.readLine(kLineChunk, kMaxLine).GetDataByString());
     if (offset <= 0 || offset > 0xFFFFFFFFLL) {
         QNPDF_THROW(kGetAll, "get \"startxref\" value failed.");
     }
@@ -177,7 +182,7 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::getOneXrefAndTrailer(std::uint32_t 
 {
     IDataProvider& data = provider();
     data.setPosition(offset);
-    const BinaryData line = data.readLine(kLineChunk);
+    const BinaryData line = data.readLine(kLineChunk, kMaxLine);
     if (line.GetDataSize() >= 4 && std::equal(line.GetData(), line.GetData() + 4, "xref")) {
         return readXrefTable(offset);
     }
@@ -209,7 +214,7 @@ void PdfFileOperator::setEntry(std::uint32_t number, const XrefEntry& entry)
 PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefTable(std::uint32_t /*offset*/)
 {
     IDataProvider& data = provider();
-    const std::string header = data.readLine(kLineChunk).GetDataByString();
+    const std::string header = data.readLine(kLineChunk, kMaxLine).GetDataByString();
     const std::int64_t first = leadingInteger(header);
     const std::size_t space = header.find(' ');
     const std::int64_t count = space == std::string::npos ? -1 : leadingInteger(header.substr(space + 1));
@@ -219,7 +224,7 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefTable(std::uint32_t /*offse
     growTable(static_cast<std::uint64_t>(first + count), kGetOne);
     // A count beyond the lines the file still holds ends with the file.
     for (std::int64_t j = 0; j < count && data.position() < data.size(); ++j) {
-        const std::string entry = data.readLine(kLineChunk).GetDataByString();
+        const std::string entry = data.readLine(kLineChunk, kMaxLine).GetDataByString();
         XrefEntry xref;
         xref.offset = static_cast<std::int32_t>(fieldInteger(entry, 0, 10));
         xref.objNumber = static_cast<std::int32_t>(first + j);
@@ -272,9 +277,6 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefStream(std::uint32_t offset
     if (stream->dataEnd() > data.size()) {
         QNPDF_THROW(kGetOne, "/Length does not fit the file.");
     }
-    BinaryData entries = data.read(stream->dataStart(), stream->dataEnd());
-    processStreamFilter(dictionary, entries);
-
     const std::int64_t size = wholeNumber(
         PdfObjPtr<PdfObjNumeric>(getObjFromDict(dictionary, PdfKey::Size, PdfObj::Numeric, false)), 0);
     if (size < 0) {
@@ -295,10 +297,18 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefStream(std::uint32_t offset
         width[i] = wholeNumber(w->getObjNumeric(i), -1);
     }
     const std::int64_t entrySize = width[0] + width[1] + width[2];
-    if (first < 0 || count < 0 || width[0] < 0 || width[1] < 0 || width[2] < 0) {
+    if (first < 0 || count < 0 || width[0] < 0 || width[1] < 0 || width[2] < 0 || width[0] > kMaxFieldWidth ||
+        width[1] > kMaxFieldWidth || width[2] > kMaxFieldWidth) {
         QNPDF_THROW(kGetOne, "invalid /Index or /W value.");
     }
     growTable(static_cast<std::uint64_t>(first + count), kGetOne);
+
+    // The entries need count x entry size bytes, one more per row for a predictor: the data may
+    // not inflate beyond that (and a little slack for writers that pad).
+    BinaryData entries = data.read(stream->dataStart(), stream->dataEnd());
+    const std::uint64_t needed = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(entrySize + 1);
+    processStreamFilter(dictionary, entries,
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(needed + kXrefStreamSlack, 0xFFFFFFFFULL)));
     if (entrySize > 0 && count > entries.GetDataSize() / entrySize) {
         QNPDF_THROW(kGetOne, "cross-reference stream data too short for /Index and /W.");
     }
@@ -414,6 +424,13 @@ std::pair<const std::uint8_t*, std::uint32_t> PdfFileOperator::getMemoryMapFileI
 
 void PdfFileOperator::processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dictionary, BinaryData& data)
 {
+    const std::uint64_t budget = std::min<std::uint64_t>(100ULL * data.GetDataSize(), kDefaultStreamBudget);
+    processStreamFilter(dictionary, data, static_cast<std::uint32_t>(budget));
+}
+
+void PdfFileOperator::processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dictionary, BinaryData& data,
+                                          std::uint32_t budget)
+{
     const PdfObjPtr<PdfObj> filter = dictionary->getObj(PdfKey::Filter);
     if (!filter) {
         return;
@@ -423,6 +440,9 @@ void PdfFileOperator::processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dic
         names.push_back(filter);
     } else if (filter->type() == PdfObj::Array) {
         const PdfObjPtr<PdfObjArray> list(filter);
+        if (list->count() > kMaxFilters) {
+            QNPDF_THROW(kFilter, "too many filters.");
+        }
         for (std::uint32_t i = 0; i < list->count(); ++i) {
             names.push_back(list->getObj(i));
         }
@@ -437,8 +457,9 @@ void PdfFileOperator::processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dic
         }
         const std::string& name = PdfObjPtr<PdfObjName>(names[i])->name();
         if (name == PdfKey::FlateDecode) {
-            const std::uint64_t capacity = std::min<std::uint64_t>(100ULL * data.GetDataSize(), 0xFFFFFFFFULL);
-            data = Inflate(data, static_cast<std::uint32_t>(capacity));
+            // Every stage stays within the budget the caller set for what the stream is for,
+            // so chained stages cannot multiply their expansion.
+            data = Inflate(data, budget);
             // One dictionary of parameters, or (for a filter list) one per filter.
             PdfObjPtr<PdfObj> parms = allParms;
             if (parms && parms->type() == PdfObj::Array) {
@@ -459,6 +480,9 @@ void PdfFileOperator::processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dic
             }
         } else if (name == PdfKey::ASCII85Decode) {
             data = ASCII85::Decode(data);
+            if (data.GetDataSize() > budget) {
+                QNPDF_THROW(kFilter, "decoded data exceed their budget.");
+            }
         } else {
             QNPDF_THROW(kFilter, "unsupported filter: " + name);
         }

@@ -50,8 +50,16 @@ public:
     // The mapped file image and its length, valid until close. Memory-map provider only.
     std::pair<const std::uint8_t*, std::uint32_t> getMemoryMapFileInfo();
 
-    // Decodes stream data in place by the dictionary's Filter list.
+    // Decoded data of a stream whose purpose sets no budget of its own: 100 times the encoded
+    // size, never more than this.
+    static constexpr std::uint32_t kDefaultStreamBudget = 64u << 20;
+    // A /Filter list longer than this is refused.
+    static constexpr std::uint32_t kMaxFilters = 8;
+
+    // Decodes stream data in place by the dictionary's Filter list, within the default budget.
     void processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dictionary, BinaryData& data);
+    // The same; no filter stage may produce more than `budget` bytes, else it raises.
+    void processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dictionary, BinaryData& data, std::uint32_t budget);
     // Undoes predictor 12 (PNG Up); any other raises.
     void processPredictor(int predictor, std::uint32_t columns, BinaryData& data);
 

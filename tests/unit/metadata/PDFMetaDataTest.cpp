@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "ContentsIDTag.h"
 #include "Exception.h"
+#include "FlateBomb.h"
 #include "MetadataFixture.h"
 #include "PDFMetaData.h"
 #include "PdfWriter.h"
+#include "PeakMemory.h"
 #include "QNException.h"
+#include "QNPdfCommand.h"
 #include "ScopedTempDir.h"
 
 namespace {
@@ -101,5 +105,27 @@ TEST_F(PDFMetaDataTest, ContentsIDDecodesOnlyForItsOwnFile)
 
     fixture.id = "<ffffffffffffffffffffffffffffffff><ff>"; // the same tag in another file
     EXPECT_THROW(PDFMetaData(write(fixture)).GetContentsID(), QNException);
+}
+TEST_F(PDFMetaDataTest, ChainedFlateBombRaisesTheLibraryExceptionWithinAFewMegabytes)
+{
+    // Two FlateDecode stages over the cross-reference stream that inflate to about a gigabyte.
+    PdfWriter pdf("%PDF-1.5\n");
+    pdf.object(1, "<</Type/Catalog/Metadata 3 0 R>>");
+    const std::string data = FlateBomb::twoStages(std::size_t{1} << 30);
+    const std::size_t at = pdf.raw("2 0 obj\n<</Type/XRef/Size 4/W[1 2 1]/Root 1 0 R/ID[<00><00>]"
+                                   "/Filter[/FlateDecode/FlateDecode]/Length " +
+                                   std::to_string(data.size()) + ">>stream\n" + data + "\nendstream\nendobj\n");
+    pdf.raw("startxref\n" + std::to_string(at) + "\n%%EOF\n");
+    const std::string path = m_dir.file("bomb.pdf");
+    pdf.save(path);
+
+    const PeakMemory memory;
+    EXPECT_THROW(PDFMetaData{path}, QNPdfLib::Exception);
+    std::ostringstream out, err;
+    EXPECT_EQ(QNPdfCommand::run({"fileid", path}, out, err), 1);
+    EXPECT_EQ(err.str().rfind("error: zlib uncompress : error:-5", 0), 0u) << err.str();
+    if (const auto growth = memory.growthKiB()) {
+        EXPECT_LT(*growth, 32 * 1024) << "KiB of peak memory beyond what the process held before";
+    }
 }
 } // namespace

@@ -53,6 +53,22 @@ TEST_P(DataProviderTest, ReadLineReturnsTheLastUnterminatedLine)
     EXPECT_EQ(data.position(), 6u);
 }
 
+TEST_P(DataProviderTest, LongLinesAreReadInLinearTimeAndCutAtTheLimit)
+{
+    // Read in 64-byte pieces as the file operator does; a quadratic reader needs minutes here.
+    const std::string longLine(2u << 20, '7');
+    IDataProvider& data = open(longLine + "\r\nnext\n");
+    EXPECT_EQ(data.readLine(64, 1024).GetDataByString(), std::string(1024, '7'));
+    EXPECT_EQ(data.position(), longLine.size() + 2) << "the rest of the line is skipped";
+    EXPECT_EQ(data.readLine(64, 1024).GetDataByString(), "next");
+    data.setPosition(0);
+    EXPECT_EQ(data.readLine(64).GetDataSize(), longLine.size()) << "no limit: the whole line";
+    data.setPosition(0);
+    EXPECT_EQ(data.readLine(64, 0).GetDataSize(), 0u);
+    EXPECT_EQ(data.readLine(64, 0).GetDataByString(), "") << "now at the line after it";
+    EXPECT_EQ(data.position(), longLine.size() + 2 + 5);
+}
+
 TEST_P(DataProviderTest, FindSeesPatternsAcrossPiecesAndRestoresThePosition)
 {
     const std::string text = "0123456789startxref0123startxref9";

@@ -221,6 +221,27 @@ TEST_F(PdfFileOperatorTest, BrokenFilesRaiseInsteadOfCrashingOrAllocating)
     }
 }
 
+TEST_F(PdfFileOperatorTest, OverlongKeywordAndTableLinesEndQuickly)
+{
+    // A quadratic line reader took 12 s over a 512 KB line and minutes over 2 MB.
+    const std::string good = classicFile().bytes();
+    const std::string body = good.substr(0, good.find("xref\n"));
+    // The section's first line (a cross-reference stream's dictionary) runs for 2 MB.
+    const std::string longLine = body + "9 0 obj<</Size 1/W[1 2 1]/Pad(" + std::string(2u << 20, 'x') +
+                                 ")/Length 4>>stream\n\x01\x00\x09\x00\nendstream endobj\nstartxref\n"s +
+                                 std::to_string(body.size()) + "\n%%EOF\n";
+    writeFile(m_dir.file("line.pdf"), longLine);
+    m_operator.open(m_dir.file("line.pdf"), DataProviderMemoryMapFile);
+    EXPECT_EQ(m_operator.xrefTable().size(), 1u);
+    // A table entry of 512 KB.
+    const std::string table = body + "xref\n0 2\n0000000000 65535 f \n" + std::string(512u << 10, '0') +
+                              " 00000 n \ntrailer\n<</Size 2/Root 1 0 R>>\nstartxref\n" +
+                              std::to_string(body.size()) + "\n%%EOF\n";
+    writeFile(m_dir.file("long.pdf"), table);
+    m_operator.open(m_dir.file("long.pdf"), DataProviderMemoryMapFile);
+    EXPECT_EQ(m_operator.xrefTable().size(), 2u);
+}
+
 TEST_F(PdfFileOperatorTest, PredictorAndProviderChecks)
 {
     BinaryData data("x");
