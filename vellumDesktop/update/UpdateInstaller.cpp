@@ -55,13 +55,18 @@ long fetch(const std::string& url, std::int64_t limit, const std::function<bool(
     std::int64_t received = 0;
     bool tooLarge = false;
     bool sinkFailed = false;
+    bool leftHttps = false;
     QNHttpTransfer::Callbacks callbacks;
     callbacks.onResponse = [&](const QNHttpResponse& response) {
         expected = response.expectedContentLength;
         received = 0;
+        // A redirect must not take the update out of https either.
+        leftHttps = !UpdateInstaller::IsHttps(response.url);
         restart();
     };
     callbacks.onData = [&](const std::uint8_t* data, std::size_t size) {
+        if (leftHttps)
+            return false;
         received += static_cast<std::int64_t>(size);
         if (received > limit || (expected > limit)) {
             tooLarge = true;
@@ -76,6 +81,8 @@ long fetch(const std::string& url, std::int64_t limit, const std::function<bool(
         return true;
     };
     const auto result = QNHttpTransfer::perform(QNURLRequest(url, "GET"), callbacks);
+    if (leftHttps)
+        throw Refusal{"the update was redirected away from https: " + url};
     if (tooLarge)
         throw Refusal{"the download is larger than its signature allows: " + url};
     if (sinkFailed)

@@ -73,6 +73,9 @@ protected:
             else
                 response.status = 404;
         });
+        server.server().Get(R"(/redirect/.*)", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(redirectTarget, 302);
+        });
         server.server().Post("/Vellum/GetVersion", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content(versionAnswer, "text/xml");
         });
@@ -148,6 +151,7 @@ protected:
     std::optional<std::string> signatureText;
     std::atomic<int> archiveFetches{0};
     std::atomic<bool> archiveMissing{false};
+    std::string redirectTarget; // where /redirect/... sends the client
     std::atomic<int> signatureFetches{0};
     std::string versionAnswer;
     UpdateSignature::KeyPair keys;
@@ -357,6 +361,23 @@ TEST_F(UpdateArchive, PlainHttpAddressesAreRefused)
         EXPECT_NE(preparation.refusal.find("https"), std::string::npos) << c.name << ": " << preparation.refusal;
     }
     EXPECT_EQ(plainFetches, 0);
+
+    // Nor may a redirect leave https: the signature file's, then the archive's.
+    const std::pair<std::string, std::string> redirects[] = {
+        {secure, server.baseURL() + "/redirect/update.zip.sig"},
+        {server.baseURL() + "/redirect/update.zip", secure + ".sig"},
+    };
+    for (const auto& [download, signature] : redirects) {
+        redirectTarget = plain.baseURL() + "/update.zip" + (signature.starts_with(secure) ? "" : ".sig");
+        try {
+            const auto preparation = prepare(download, keys.publicKey, signature);
+            EXPECT_FALSE(preparation.prepared) << download;
+            EXPECT_NE(preparation.refusal.find("https"), std::string::npos) << preparation.refusal;
+        } catch (const QNException& e) {
+            // Refused by the exchange itself, which is as good.
+            EXPECT_EQ(e.name(), "QNURLConnectException") << e.reason();
+        }
+    }
     EXPECT_EQ(archiveFetches, 0);
     EXPECT_EQ(leftovers(), 0);
     EXPECT_TRUE(prepare(secure, keys.publicKey).prepared) << "the same update over https";
