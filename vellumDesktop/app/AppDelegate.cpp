@@ -119,10 +119,10 @@ void AppDelegate::UpdateCheck()
             .alertPanel(std::nullopt, "VellumDesktop");
         return;
     }
-    FinishUpdate(offer->title, *preparation.prepared);
+    ConfirmAndInstallUpdate(offer->title, *preparation.prepared);
 }
 
-bool AppDelegate::FinishUpdate(const std::string& title, const UpdateInstaller::Prepared& prepared)
+bool AppDelegate::ConfirmAndInstallUpdate(const std::string& title, const UpdateInstaller::Prepared& prepared)
 {
     std::unique_ptr<VellumAlertPanel> confirm(VellumAlertPanel::alertWithMessageText(
         QString::fromStdString(title),

@@ -36,13 +36,13 @@ public:
     // Installs the reader and browser plug-ins from the application's resources.
     void RegisterPlugin();
     // Asks the web library for a newer version of the application (once per interval); offers
-    // it, unless it is forced, then downloads and verifies it and asks FinishUpdate.
+    // it, unless it is forced, then downloads and verifies it and asks ConfirmAndInstallUpdate.
     void UpdateCheck();
     // Asks with the "VLUpdateFinish" panel whether to install a verified update. Dismissed: the
     // prepared files are removed, nothing is installed, false. Confirmed: installs it, starts the
     // restart helper and asks the event loop to quit (the window is not opened); true. A failed
     // installation is shown, leaves the installed version running and gives false.
-    bool FinishUpdate(const std::string& title, const UpdateInstaller::Prepared& prepared);
+    bool ConfirmAndInstallUpdate(const std::string& title, const UpdateInstaller::Prepared& prepared);
     // Whether a confirmed update is waiting for the event loop to quit.
     bool quittingForUpdate() const { return m_quittingForUpdate; }
 

@@ -304,7 +304,7 @@ private slots:
             else
                 panel->reject();
         });
-        QCOMPARE(delegate.FinishUpdate("Update", *preparation.prepared), confirm);
+        QCOMPARE(delegate.ConfirmAndInstallUpdate("Update", *preparation.prepared), confirm);
         QCOMPARE(installs, confirm ? 1 : 0);
         QCOMPARE(delegate.quittingForUpdate(), confirm);
         QCOMPARE(readFileText(program), std::string(confirm ? "new program" : "installed program"));
