@@ -40,8 +40,8 @@ bool AccountStore::isValidAccessCode(const std::string& code)
 
 void AccountStore::createAccount(const std::string& userId, const std::string& accessCode)
 {
-    if (!Validation::isIdentifier(userId)) {
-        throw std::invalid_argument("a user ID is 1 to 128 characters of A-Z a-z 0-9 . _ -");
+    if (!Validation::isUserId(userId)) {
+        throw std::invalid_argument("a user ID is 1 to 128 characters of A-Z a-z 0-9 . _ - @");
     }
     if (!isValidAccessCode(accessCode)) {
         throw std::invalid_argument("an access code is 8 to 256 characters of A-Z a-z 0-9 . _ -");

@@ -17,6 +17,19 @@ bool isIdentifier(std::string_view text, std::size_t maxLength)
     return true;
 }
 
+bool isUserId(std::string_view text)
+{
+    if (text.empty() || text.size() > 128) {
+        return false;
+    }
+    for (char c : text) {
+        if (c != '@' && !isIdentifier(std::string_view(&c, 1))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isFreeText(std::string_view text, std::size_t maxLength)
 {
     return text.size() <= maxLength;

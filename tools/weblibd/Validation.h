@@ -6,6 +6,9 @@ namespace Validation {
 // 1..maxLength characters of A-Z a-z 0-9 "." "_" "-": user IDs, library IDs, download IDs,
 // label IDs, contents IDs. These travel unescaped in request bodies, so nothing else may appear.
 bool isIdentifier(std::string_view text, std::size_t maxLength = 128);
+// A user ID: an identifier that may also hold "@" (an e-mail address as account name), which
+// needs no escaping in a request body either.
+bool isUserId(std::string_view text);
 // A free text of at most maxLength bytes (titles, names, addresses).
 bool isFreeText(std::string_view text, std::size_t maxLength = 4096);
 // Decimal digits only, 1..18 of them.

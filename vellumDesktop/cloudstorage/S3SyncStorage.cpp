@@ -9,6 +9,8 @@
 #include "QNException.h"
 #include "QNURLConnect.h"
 #include "QNXmlReader.h"
+#include "S3ObjectName.h"
+#include "VLLog.h"
 #include "QNUtilDate.h"
 #include "QNUtilFile.h"
 #include "VLOperationGetS3Contents.h"
@@ -41,13 +43,14 @@ constexpr std::size_t kMaxThumbnailBytes = 32u * 1024u * 1024u;
 // One page of a bucket listing holds at most 1000 keys: well below this.
 constexpr std::uintmax_t kMaxListingBytes = 4u * 1024u * 1024u;
 
-// Whether a content's objects can be named after its contents ID (IDs are the library's and the
-// server's data; one that would name another key is skipped).
-bool hasObjectName(const std::optional<std::string>& contentsId)
+// Whether a content's objects can be named after its contents ID: any ID but an empty one
+// (S3ObjectName encodes every other). A row without one is written to the request log.
+bool hasObjectName(const VellumDB_contentstable& row)
 {
-    return contentsId && !contentsId->empty() &&
-           VLOperationExchangeWithAmazonS3::IsSafeObjectPath(
-               VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, *contentsId + "_thumb"));
+    if (row.contents_id && !row.contents_id->empty())
+        return true;
+    VLLog::Write(VLLOG_LOCATION(), "content " + std::to_string(row.id) + " has no contents ID; its storage objects are left out");
+    return false;
 }
 
 } // namespace
@@ -203,7 +206,8 @@ bool S3SyncStorage::GetObjectFromS3_V3(int kind, const std::string& name, VLOper
 {
     const std::string objectName = kind == S3GetDatabase ? m_userId : name;
     auto download = std::make_shared<VLOperationGetS3Contents>(
-        "/contents/" + objectName.substr(0, 2) + "/" + objectName, m_tempPath, delegate, m_staging);
+        VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, objectName), m_tempPath, delegate,
+        m_staging);
     setCurrentExchange(download);
     queue()->addOperation(download, [download] { download->run(); });
     return true;
@@ -230,7 +234,7 @@ void S3SyncStorage::BackupAndDeleteDatabaseOnS3()
     if (!StoredObjectSize(S3HeadDatabase, m_userId, &bucket))
         return;
     const std::string backupName = m_userId + "_" + QNUtil::formatUTC(QNUtil::now(), "%Y%m%d%H%M");
-    const std::string databasePath = "/db/" + m_userId;
+    const std::string databasePath = VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetDatabase, m_userId);
     if (CopyObjectOnS3(S3CopyDatabaseBackup, databasePath, backupName, bucket))
         DeleteObjectOnS3(databasePath);
 }
@@ -254,7 +258,7 @@ void S3SyncStorage::GetNewContentsForS3(const std::string& libraryDBPath)
     for (const auto& row : rows) {
         if (m_cancelled)
             return;
-        if (!row.file_name || row.file_name->empty() || !hasObjectName(row.contents_id))
+        if (!row.file_name || row.file_name->empty() || !hasObjectName(row))
             continue;
         const std::string file = folder + "/" + *row.file_name;
         const std::int64_t size = fileSizeOf(file);
@@ -305,15 +309,15 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
                 } catch (const QNException&) {
                     // A thumbnail that cannot be fetched now is fetched on a later run.
                 }
-            } else if (hasObjectName(row.contents_id)) {
+            } else if (hasObjectName(row)) {
                 if (!listed) {
                     stored = StoredContentKeys();
                     listed = true;
                 }
                 const std::string object = *row.contents_id + "_thumb";
-                const std::string key =
-                    VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, object).substr(1);
-                if (!stored || stored->count(key))
+                const auto key = S3ObjectName::KeyOf(
+                    VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, object));
+                if (!stored || (key && stored->count(*key)))
                     GetObjectFromS3(S3GetContents, object, thumb);
             }
         }
@@ -361,7 +365,7 @@ void S3SyncStorage::DownloadSelectedContent(std::int32_t contentsRowId, VLOperat
     VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
     contents.OpenContents_DB();
     auto row = contents.SelectDataFromID(contentsRowId);
-    if (!row || !hasObjectName(row->contents_id) || !row->file_name || row->file_name->empty())
+    if (!row || !hasObjectName(*row) || !row->file_name || row->file_name->empty())
         return;
     GetObjectFromS3_V2(S3GetContents, *row->contents_id, ContentsFolder() + "/" + *row->file_name, delegate);
 }

@@ -1,6 +1,7 @@
 #include "VLDTOGetAwsInfo.h"
 
 #include "QNXmlReader.h"
+#include "S3AwsInfoRules.h"
 
 std::shared_ptr<VLDTOGetAwsInfo> VLDTOGetAwsInfo::initWithResultString(const std::string& text)
 {
@@ -17,4 +18,18 @@ std::shared_ptr<VLDTOGetAwsInfo> VLDTOGetAwsInfo::initWithResultString(const std
     last("HMAC", dto->m_HMAC);
     last("BucketName", dto->m_BucketName);
     return dto;
+}
+
+std::optional<std::string> VLDTOGetAwsInfo::InvalidField() const
+{
+    if (!S3AwsInfoRules::IsHost(m_S3Host))
+        return "S3Host";
+    if (!S3AwsInfoRules::IsBucketName(m_BucketName) ||
+        (!m_BucketName.empty() && !S3AwsInfoRules::IsHost(m_BucketName + "." + m_S3Host)))
+        return "BucketName";
+    if (!S3AwsInfoRules::IsAccessID(m_AccessID))
+        return "AccessID";
+    if (!S3AwsInfoRules::IsSignature(m_HMAC))
+        return "HMAC";
+    return std::nullopt;
 }

@@ -15,6 +15,9 @@ public:
     const std::string& getAccessID() const { return m_AccessID; }
     const std::string& getHMAC() const { return m_HMAC; }
     const std::string& getBucketName() const { return m_BucketName; }
+    // The name of the first field ("S3Host", "BucketName", "AccessID", "HMAC") that breaks its
+    // rule (S3AwsInfoRules); nullopt when the request can be built from them.
+    std::optional<std::string> InvalidField() const;
 
 private:
     std::string m_S3Host;

@@ -12,6 +12,7 @@
 #include "QNHttpTransfer.h"
 #include "QNUtilDate.h"
 #include "QNXmlReader.h"
+#include "S3ObjectName.h"
 #include "VLFormEncoding.h"
 
 namespace {
@@ -62,14 +63,15 @@ std::string VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(int kind, 
     case S3PutContents:
     case S3HeadContents:
     case S3CopyContents:
-        return "/contents/" + name.substr(0, 2) + "/" + name;
+        return "/contents/" + S3ObjectName::EncodeSegment(S3ObjectName::Prefix(name, 2)) + "/" +
+               S3ObjectName::EncodeSegment(name);
     case S3HeadDatabase:
     case S3GetDatabase:
     case S3PutDatabase:
     case S3CopyDatabase:
-        return "/db/" + name;
+        return "/db/" + S3ObjectName::EncodeSegment(name);
     case S3CopyDatabaseBackup:
-        return "/db/backup/" + name;
+        return "/db/backup/" + S3ObjectName::EncodeSegment(name);
     case S3ListContents:
         return "/";
     default:
@@ -79,22 +81,7 @@ std::string VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(int kind, 
 
 bool VLOperationExchangeWithAmazonS3::IsSafeObjectPath(const std::string& path)
 {
-    if (path.empty() || path[0] != '/' || path.size() > 1024)
-        return false;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string segment = path.substr(start, end - start);
-        if (segment == "." || segment == "..")
-            return false;
-        for (const unsigned char c : segment)
-            if (!std::isalnum(c) && c != '.' && c != '_' && c != '-' && c != '~')
-                return false;
-        start = end + 1;
-    }
-    return true;
+    return S3ObjectName::IsEncodedPath(path);
 }
 
 std::string VLOperationExchangeWithAmazonS3::methodOf(int kind)
@@ -136,7 +123,10 @@ std::string VLOperationExchangeWithAmazonS3::copySource(const std::string& bucke
     std::size_t start = 0;
     while (start < sourcePath.size() && sourcePath[start] == '/')
         ++start;
-    return "/" + bucket + "/" + sourcePath.substr(start);
+    // The key as the header carries it; a path that is no encoded path (start() refuses it
+    // before anything is sent) goes as it is.
+    const auto key = S3ObjectName::KeyOf("/" + sourcePath.substr(start));
+    return "/" + bucket + "/" + (key ? S3ObjectName::EncodeCopySourceKey(*key) : sourcePath.substr(start));
 }
 
 std::string VLOperationExchangeWithAmazonS3::amzHeaders(int kind, const std::string& bucket,
@@ -223,6 +213,8 @@ void VLOperationExchangeWithAmazonS3::start()
         throw QNException(QNExceptionName::kHttp, static_cast<std::int32_t>(VLFormEncoding::leadingInteger(status)),
                           info->getStatusDescription().value_or(status));
     }
+    if (const auto field = info->InvalidField())
+        throw QNException(QNExceptionName::kHttp, 0, "The storage signature answer holds an unusable " + *field + ".");
     m_bucketName = info->getBucketName();
     const QNURLRequest request = makeS3Request(*info, date);
     setExecuting(true);

@@ -31,7 +31,7 @@ public:
 
     // Runs the exchange. Raises "QNInvalidParam" for an object path that is not safe
     // (IsSafeObjectPath), "QNEXHttpException" (code = status) when the signature is
-    // refused, "QNURLConnectException" when the web-library server cannot be reached, and
+    // refused (code 0 when the answer's host, bucket, access ID or signature is unusable), "QNURLConnectException" when the web-library server cannot be reached, and
     // "QNOSErrorException" when the upload or save file cannot be read or written. A failed
     // storage exchange raises nothing: statusCode() is then not 200 (0 without an answer).
     void start();
@@ -47,16 +47,18 @@ public:
     // "Content-Length" of the answer's header fields (letter case ignored); nullopt when absent.
     std::optional<std::int64_t> contentLength() const;
 
-    // The object path of a name for a kind.
+    // The object path of a name for a kind, the name percent-encoded as one segment
+    // (S3ObjectName): any user ID or contents ID names exactly its own key. Kind 7 takes an
+    // object path made here and returns it unchanged.
     static std::string convertLocalNameToS3Name(int kind, const std::string& name);
     // Whether an object path can travel in a request line as it is and names exactly one key:
-    // "/" followed by segments of A-Z a-z 0-9 "." "_" "-" "~", none of them "." or "..".
-    // Names come from the library database and the server; start() refuses any other.
+    // "/" followed by encoded segments (S3ObjectName::IsEncodedPath). start() refuses any other.
     static bool IsSafeObjectPath(const std::string& path);
     static std::string methodOf(int kind);
     // "x-amz-acl" value of the kind; empty for kinds without one.
     static std::string aclOf(int kind);
-    // "/" + bucket + "/" + key: exactly one slash between bucket and key.
+    // "/" + bucket + "/" + key: exactly one slash between bucket and key; the key of the
+    // encoded source path in the header's encoding (S3ObjectName::EncodeCopySourceKey).
     static std::string copySource(const std::string& bucket, const std::string& sourcePath);
     // The canonical amz header lines signed for the kind ("" for kinds without any).
     static std::string amzHeaders(int kind, const std::string& bucket, const std::string& sourcePath);

@@ -29,7 +29,12 @@ VLOperationGetS3Contents::~VLOperationGetS3Contents()
 
 std::string VLOperationGetS3Contents::awsInfoQuery(const std::string& targetPath, const std::string& date)
 {
-    return "Verb=GET&Date=" + VLFormEncoding::urlEnc(date) + "&Path=" + targetPath +
+    // The object path goes as it is, but its "%" escaped: the server decodes the query once and
+    // must sign the encoded name ("%40") exactly as it is sent to storage.
+    std::string path;
+    for (const char c : targetPath)
+        path += c == '%' ? std::string("%25") : std::string(1, c);
+    return "Verb=GET&Date=" + VLFormEncoding::urlEnc(date) + "&Path=" + path +
            "&Content-Type=" + VLFormEncoding::urlEnc(VLOperationExchangeWithAmazonS3::kContentType);
 }
 
@@ -55,6 +60,12 @@ void VLOperationGetS3Contents::run()
     }
     if (!info->hasStatus("50000")) {
         connectionError(info);
+        endCancelled();
+        return;
+    }
+    if (const auto field = info->InvalidField()) {
+        connectionError(makeConnectionError("ConnectionError code : 0",
+                                            "The storage signature answer holds an unusable " + *field + "."));
         endCancelled();
         return;
     }

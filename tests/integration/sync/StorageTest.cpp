@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <httplib.h>
 
 #include "FaultInjector.h"
 #include "QNException.h"
 #include "QNUtilDate.h"
 #include "S3SyncStorage.h"
+#include "StorageSettings.h"
 #include "SyncFixture.h"
+#include "TestHttpServer.h"
 #include "VLOperationExchangeWithAmazonS3.h"
 
 namespace {
@@ -96,5 +100,54 @@ TEST_F(StorageTest, RefusedSignatureRaisesWithTheStatus)
     } catch (const QNException& error) {
         EXPECT_EQ(error.name(), QNExceptionName::kHttp);
         EXPECT_EQ(error.code(), 50012);
+    }
+}
+
+// The signing answer's host, bucket and access ID become the request line and header fields:
+// a user part, a path or a line break in them must not send the request (and its signature)
+// anywhere, least of all to another host.
+TEST_F(StorageTest, UnusableSigningAnswerSendsNothing)
+{
+    TestHttpServer elsewhere(m_certificates.certFile(), m_certificates.keyFile());
+    std::atomic<int> reached = 0;
+    elsewhere.server().set_pre_routing_handler([&reached](const httplib::Request&, httplib::Response& response) {
+        ++reached;
+        response.status = 200;
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    elsewhere.start();
+    const std::string there = "127.0.0.1:" + std::to_string(elsewhere.port());
+    const std::string storageHost = S3rverProcess::Shared().host();
+    struct Case {
+        const char* what;
+        std::string host;
+        std::string bucket;
+        std::string accessId;
+    };
+    const std::vector<Case> cases = {
+        {"user part in the host", "s3.localhost@" + there, "", S3rverProcess::kAccessKey},
+        {"host and path in the bucket", storageHost, there + "/", S3rverProcess::kAccessKey},
+        {"line break in the access ID", there, "", std::string(S3rverProcess::kAccessKey) + "\r\nX-Injected: yes"},
+        {"line break in the host", there + "\r\nX-Injected: yes", "", S3rverProcess::kAccessKey},
+    };
+    for (const auto& c : cases) {
+        {
+            StorageSettings storage;
+            storage.host = c.host;
+            storage.bucket = c.bucket;
+            storage.accessId = c.accessId;
+            auto lock = m_server->database().lock();
+            StorageSettings::save(m_server->database(), storage);
+        }
+        VLOperationExchangeWithAmazonS3 head(S3HeadContents, "ab12cd", std::nullopt, std::nullopt, nullptr, false,
+                                             nullptr);
+        try {
+            head.start();
+            ADD_FAILURE() << c.what << ": sent, status " << head.statusCode();
+        } catch (const QNException& error) {
+            EXPECT_EQ(error.name(), QNExceptionName::kHttp) << c.what;
+            EXPECT_EQ(error.code(), 0) << c.what;
+        }
+        EXPECT_EQ(reached, 0) << c.what;
     }
 }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "AwsSignatureV2.h"
 #include "QNException.h"
 #include "QNUtilCodec.h"
+#include "S3ObjectName.h"
 #include "VLOperationExchangeWithAmazonS3.h"
 #include "VLOperationGetS3Contents.h"
 
@@ -108,9 +110,33 @@ TEST(S3ObjectNames, FollowTheKind)
         {S3CopyDatabaseBackup, "user1_202612150230", "/db/backup/user1_202612150230"},
         {S3ListContents, "ignored", "/"},
         {S3Delete, "/contents/ab/abc~", "/contents/ab/abc~"},
+        // Names from outside are percent-encoded, one segment each.
+        {S3GetDatabase, "reader@example.com", "/db/reader%40example.com"},
+        {S3PutDatabase, "reader@example.com_0a0b0c0d~", "/db/reader%40example.com_0a0b0c0d~"},
+        {S3CopyDatabaseBackup, "reader@example.com_202612150230", "/db/backup/reader%40example.com_202612150230"},
+        {S3GetContents, "a b/c?d#e+f", "/contents/a%20/a%20b%2Fc%3Fd%23e%2Bf"},
+        {S3GetContents, "100%", "/contents/10/100%25"},
+        {S3GetDatabase, "..", "/db/%2E%2E"},
+        {S3GetContents, "..x", "/contents/%2E%2E/..x"},
+        // The folder is the first two characters, not bytes: UTF-8 stays whole.
+        {S3GetContents, "\u65e5\u672c\u8a9e", "/contents/%E6%97%A5%E6%9C%AC/%E6%97%A5%E6%9C%AC%E8%AA%9E"},
+        {S3GetContents, "\U0001F600ab", "/contents/%F0%9F%98%80/%F0%9F%98%80ab"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Exchange::convertLocalNameToS3Name(c.kind, c.name), c.path) << c.kind;
+        EXPECT_EQ(Exchange::convertLocalNameToS3Name(c.kind, c.name), c.path) << c.kind << " " << c.name;
+}
+
+// Whatever the name, its object path is a path start() accepts and names exactly the key
+// "contents/<first two characters>/<name>".
+TEST(S3ObjectNames, EveryNameNamesItsOwnKey)
+{
+    const std::vector<std::string> names = {"plain",       "reader@example.com", "../db/u1", "a/b",    "%2F",
+                                            "sp ace\t\r\n", std::string("nul\0in", 6), "\xff\xfe", ".",  "~~"};
+    for (const auto& name : names) {
+        const std::string path = Exchange::convertLocalNameToS3Name(S3GetContents, name);
+        EXPECT_TRUE(Exchange::IsSafeObjectPath(path)) << path;
+        EXPECT_EQ(S3ObjectName::KeyOf(path), "contents/" + S3ObjectName::Prefix(name, 2) + "/" + name) << path;
+    }
 }
 
 TEST(S3AwsInfoQuery, SignsHeadersOnlyForWritesAndCopiesWithOneSlash)
@@ -135,6 +161,11 @@ TEST(S3AwsInfoQuery, SignsHeadersOnlyForWritesAndCopiesWithOneSlash)
     const std::string stream = VLOperationGetS3Contents::awsInfoQuery("/contents/ab/abc", date);
     EXPECT_EQ(stream.rfind("Verb=GET&Date=", 0), 0u);
     EXPECT_NE(stream.find("&Path=/contents/ab/abc&"), std::string::npos);
+    // An encoded name reaches the server as it is sent to storage.
+    EXPECT_EQ(parseQuery(VLOperationGetS3Contents::awsInfoQuery("/contents/re/reader%40x", date))["Path"],
+              "/contents/re/reader%40x");
+    EXPECT_EQ(parseQuery(Exchange::awsInfoQuery(S3HeadDatabase, "/db/reader%40x", "", "", date))["Path"],
+              "/db/reader%40x");
 }
 
 TEST(S3DateText, EnglishGmtWithOneDigitHourBeforeTen)
@@ -153,13 +184,14 @@ TEST(S3Request, IsTheRequestTheServerSigned)
     const std::string storageHost = "s3.example.test:4443";
     const std::string bucket = "library-bucket";
     const std::string date = "Tue, 15 Dec 2026 2:05:09 GMT";
+    for (const std::string plain : {"abc123", "reader@example.com", "\u65e5\u672c x?#+%&"})
     for (int kind = S3GetContents; kind <= S3CopyDatabaseBackup; ++kind) {
         const bool copy = kind >= S3CopyContents;
-        const std::string name = kind == S3Delete ? "/contents/ab/abc_1~" : "abc123";
-        Exchange exchange = copy ? Exchange(kind, name, "/contents/ab/abc123_0f0f0f0f~", bucket, nullptr, false, nullptr)
+        const std::string source = Exchange::convertLocalNameToS3Name(S3PutContents, plain + "_0f0f0f0f~");
+        const std::string name = kind == S3Delete ? source : plain;
+        Exchange exchange = copy ? Exchange(kind, name, source, bucket, nullptr, false, nullptr)
                                  : Exchange(kind, name, std::nullopt, std::nullopt, nullptr, false, nullptr);
-        auto query = parseQuery(
-            Exchange::awsInfoQuery(kind, exchange.target(), bucket, "/contents/ab/abc123_0f0f0f0f~", date));
+        auto query = parseQuery(Exchange::awsInfoQuery(kind, exchange.target(), bucket, source, date));
         AwsSignatureV2::Request signedRequest{query["Verb"], "", query["Content-Type"], query["Date"],
                                               query["AwsHeaders"], "/" + bucket + query["Path"]};
         const std::string signature = AwsSignatureV2::sign(kSecret, AwsSignatureV2::stringToSign(signedRequest));
@@ -167,14 +199,77 @@ TEST(S3Request, IsTheRequestTheServerSigned)
             "<GetAwsInfo><Status>50000</Status><S3Host>" + storageHost + "</S3Host><AccessID>AKID</AccessID><HMAC>" +
             signature + "</HMAC><BucketName>" + bucket + "</BucketName></GetAwsInfo>");
         const QNURLRequest request = exchange.makeS3Request(*info, date);
-        EXPECT_EQ(AwsSignatureV2::sign(kSecret, receivedStringToSign(request, storageHost)), signature) << kind;
+        EXPECT_EQ(AwsSignatureV2::sign(kSecret, receivedStringToSign(request, storageHost)), signature)
+            << kind << " " << plain;
         EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Authorization"), "AWS AKID:" + signature);
         EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Date"), date);
-        EXPECT_EQ(request.url().rfind("https://" + bucket + "." + storageHost + "/", 0), 0u) << request.url();
+        EXPECT_EQ(request.url(), "https://" + bucket + "." + storageHost + exchange.target() +
+                                     (kind == S3ListContents ? "?prefix=contents" : ""));
         if (copy) {
             EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("x-amz-copy-source"),
-                      "/" + bucket + "/contents/ab/abc123_0f0f0f0f~");
+                      "/" + bucket + "/" + S3ObjectName::EncodeCopySourceKey(*S3ObjectName::KeyOf(source)));
         }
+    }
+}
+
+// The copy source names the same key as the request path would; "@" and its kin travel as
+// they are, since some servers decode only part of the header.
+TEST(S3Request, CopySourceNamesTheSourceKey)
+{
+    struct Case {
+        const char* sourcePath;
+        const char* header;
+    };
+    const std::vector<Case> cases = {
+        {"/contents/ab/abc123_0f0f0f0f~", "/bkt/contents/ab/abc123_0f0f0f0f~"},
+        {"/db/reader%40example.com_00ff00ff~", "/bkt/db/reader@example.com_00ff00ff~"},
+        {"/db/a%2Bb%20c%3Fd%23e%25", "/bkt/db/a%2Bb%20c%3Fd%23e%25"},
+        {"/db/x%2Fy", "/bkt/db/x/y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Exchange::copySource("bkt", c.sourcePath), c.header) << c.sourcePath;
+}
+
+// The fields of a GetAwsInfo answer become the request line and header fields: a line break,
+// a user part or a path in them is refused.
+TEST(S3AwsInfoAnswer, UnusableFieldsAreNamed)
+{
+    struct Case {
+        const char* what;
+        std::string host, accessId, signature, bucket;
+        std::optional<std::string> invalid;
+    };
+    const std::string host = "s3.example.test:4443";
+    const std::string sig = "qgk2+6Sv9/oM7G3qLEjTH1a1l1g=";
+    const std::vector<Case> cases = {
+        {"usable", host, "AKIAIOSFODNN7EXAMPLE", sig, "library-bucket", std::nullopt},
+        {"no bucket", "127.0.0.1:9000", "S3RVER", sig, "", std::nullopt},
+        {"line break in host", "s3.example.test&#13;&#10;X-Injected: 1", "AKID", sig, "b-1", "S3Host"},
+        {"user part in host", "s3.example.test@evil.example", "AKID", sig, "b-1", "S3Host"},
+        {"path in host", "evil.example/x", "AKID", sig, "b-1", "S3Host"},
+        {"port zero", "s3.example.test:0", "AKID", sig, "b-1", "S3Host"},
+        {"port too large", "s3.example.test:65536", "AKID", sig, "b-1", "S3Host"},
+        {"label ends in hyphen", "s3-.example.test", "AKID", sig, "b-1", "S3Host"},
+        {"no host", "", "AKID", sig, "b-1", "S3Host"},
+        {"upper-case bucket", host, "AKID", sig, "Library", "BucketName"},
+        {"bucket with user part", host, "AKID", sig, "evil.example@x", "BucketName"},
+        {"bucket with slash", host, "AKID", sig, "evil.example:443/", "BucketName"},
+        {"bucket like an address", host, "AKID", sig, "192.168.1.1", "BucketName"},
+        {"bucket with two dots", host, "AKID", sig, "a..b", "BucketName"},
+        {"bucket too short", host, "AKID", sig, "ab", "BucketName"},
+        {"line break in access ID", host, "AKID&#13;&#10;X-Injected: 1", sig, "b-1", "AccessID"},
+        {"space in access ID", host, "AK ID", sig, "b-1", "AccessID"},
+        {"no access ID", host, "", sig, "b-1", "AccessID"},
+        {"line break in signature", host, "AKID", "qgk2&#10;X-Injected: 1", "b-1", "HMAC"},
+        {"padding inside signature", host, "AKID", "qg=k2+6Sv9", "b-1", "HMAC"},
+        {"no signature", host, "AKID", "", "b-1", "HMAC"},
+    };
+    for (const auto& c : cases) {
+        auto info = VLDTOGetAwsInfo::initWithResultString(
+            "<GetAwsInfo><Status>50000</Status><S3Host>" + c.host + "</S3Host><AccessID>" + c.accessId +
+            "</AccessID><HMAC>" + c.signature + "</HMAC><BucketName>" + c.bucket + "</BucketName></GetAwsInfo>");
+        ASSERT_TRUE(info->hasStatus("50000")) << c.what;
+        EXPECT_EQ(info->InvalidField(), c.invalid) << c.what;
     }
 }
 
@@ -210,11 +305,23 @@ TEST(S3ObjectNames, OnlyPlainKeysAreSent)
         {"/contents/%2e/x", false},
         {"contents/ab/abc", false},
         {"", false},
+        {"/db/reader%40example.com", true},
+        {"/contents/%2E%2E/..%2Fdb", true},
+        {"/db/reader@example.com", false},
+        {"/db/a%4", false},
+        {"/db/a%", false},
+        {"/db/a%G0", false},
+        {"/db/a\r\nX: y", false},
+        {"/db/a%0D%0AX", true}, // one key holding the bytes CR LF, not a header
     };
     for (const auto& c : cases)
         EXPECT_EQ(Exchange::IsSafeObjectPath(c.path), c.safe) << c.path;
+    EXPECT_TRUE(Exchange::IsSafeObjectPath("/" + std::string(1024, 'k')));
+    EXPECT_FALSE(Exchange::IsSafeObjectPath("/" + std::string(1025, 'k')));
 
-    Exchange exchange(S3GetContents, "../db/u1", std::nullopt, std::nullopt, nullptr, false, nullptr);
+    // A name is encoded into a key of its own; a full path handed in (kind 7) is checked as is.
+    EXPECT_EQ(Exchange::convertLocalNameToS3Name(S3GetContents, "../db/u1"), "/contents/%2E%2E/..%2Fdb%2Fu1");
+    Exchange exchange(S3Delete, "/contents/../db/u1", std::nullopt, std::nullopt, nullptr, false, nullptr);
     try {
         exchange.start();
         FAIL() << "sent";
