@@ -63,6 +63,8 @@ public:
     void SetCancel();
     void ResetSetting() { m_cancelled = false; }
     bool isCancelled() const { return m_cancelled; }
+    // The flag SetCancel sets, for work that polls it (it lives as long as this object).
+    const std::atomic<bool>* cancelFlag() const { return &m_cancelled; }
     // Removes "contents_s3" and the temporary path's file.
     void DeleteTempFile();
 

@@ -39,6 +39,56 @@ sqlite3* SqliteConnection::Open()
     return m_db;
 }
 
+namespace {
+// The progress handler runs after this many virtual-machine steps: often enough to stop within
+// milliseconds, rarely enough to cost nothing.
+constexpr int kStepsPerCheck = 256;
+} // namespace
+
+sqlite3* SqliteConnection::OpenUntrusted(const WorkLimits& limits)
+{
+    if (m_db)
+        return m_db;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string reason = db ? sqlite3_errmsg(db) : "Could not open the database";
+        sqlite3_close_v2(db);
+        throw QNException(QNExceptionName::kDataBase, rc, reason);
+    }
+    // Every setting must hold before the schema is first read; a refusal is a failure.
+    const bool configured =
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr) == SQLITE_OK &&
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA trusted_schema = OFF; PRAGMA query_only = ON", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!configured) {
+        const std::string reason = sqlite3_errmsg(db);
+        const int code = sqlite3_errcode(db);
+        sqlite3_close_v2(db);
+        throw QNException(QNExceptionName::kDataBase, code, reason);
+    }
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, limits.maxValueBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    m_work = WorkBudget{limits, std::chrono::steady_clock::now() + limits.maxTime, 0, false};
+    sqlite3_progress_handler(db, kStepsPerCheck, &SqliteConnection::OnProgress, &m_work);
+    m_db = db;
+    return m_db;
+}
+
+int SqliteConnection::OnProgress(void* context)
+{
+    auto* budget = static_cast<WorkBudget*>(context);
+    budget->steps += kStepsPerCheck;
+    const bool cancelled = budget->limits.cancel && budget->limits.cancel->load();
+    if (cancelled || budget->steps > budget->limits.maxSteps || std::chrono::steady_clock::now() > budget->deadline)
+        budget->reached = true;
+    return budget->reached ? 1 : 0;
+}
+
 void SqliteConnection::Close() noexcept
 {
     if (m_db) {

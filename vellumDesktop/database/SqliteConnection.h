@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -18,6 +21,22 @@ public:
     // "VellumDataBaseException" with code 0 when the file cannot be opened. Opening an open
     // connection returns the same handle.
     sqlite3* Open();
+    // What one connection to a file from outside may cost before its statements are interrupted.
+    struct WorkLimits {
+        std::int64_t maxSteps = 200'000'000;                // virtual-machine steps, all statements together
+        std::chrono::milliseconds maxTime{60'000};          // wall time since the opening
+        int maxValueBytes = 1 << 20;                        // one text or blob value
+        const std::atomic<bool>* cancel = nullptr;          // interrupts as soon as it is set
+    };
+    // Opens a file that came from outside and may be hostile: read-only, never created, with
+    // SQLite's defensive mode, untrusted schema (trusted_schema off: no functions with side
+    // effects from the schema), triggers and views switched off, query_only on, and a progress
+    // handler that interrupts every statement once the limits are spent (workLimitReached() then
+    // tells). Raises "VellumDataBaseException" (SQLite's code) when the file cannot be opened.
+    sqlite3* OpenUntrusted(const WorkLimits& limits);
+    // Whether a statement of an OpenUntrusted connection was interrupted by its limits or cancel.
+    bool workLimitReached() const { return m_work.reached; }
+
     // Closes the connection; harmless when it is not open.
     void Close() noexcept;
 
@@ -33,8 +52,17 @@ public:
     static constexpr int kBusyTimeoutMs = 600000;
 
 private:
+    struct WorkBudget {
+        WorkLimits limits;
+        std::chrono::steady_clock::time_point deadline;
+        std::int64_t steps = 0;
+        bool reached = false;
+    };
+    static int OnProgress(void* budget);
+
     std::string m_path;
     sqlite3* m_db = nullptr;
+    WorkBudget m_work;
 };
 
 } // namespace VellumDBDetail

@@ -18,6 +18,7 @@
 #include "VLServerConnectionWrapper.h"
 #include "VellumDBStartup.h"
 #include "VellumDBUtil.h"
+#include "VellumDB_CloudCopy.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsDBInfo.h"
 #include "VellumDB_ContentsInfo.h"
@@ -57,20 +58,36 @@ void openTable(VellumDB& table)
         sqlite3_exec(handle, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
 }
 
-// Whether the file is an SQLite database with a contents table.
-bool isLibraryDatabase(const std::string& path)
+// The contents-information record registration sends for a content, without its download ID
+// (the caller decides its global form).
+VLEntityContentsInfo registrationRecord(const VellumDB_contentstable& row,
+                                        const std::optional<VellumDB_contentsinfotable>& info,
+                                        const std::optional<VellumDB_labeltable>& label, const std::string& folder)
 {
-    sqlite3* db = nullptr;
-    bool library = false;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        library = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'library_contents'",
-                                     -1, &statement, nullptr) == SQLITE_OK &&
-                  sqlite3_step(statement) == SQLITE_ROW;
-        sqlite3_finalize(statement);
+    VLEntityContentsInfo record;
+    record.ContentsID = row.contents_id;
+    record.FileType = row.file_type;
+    record.LastModify = row.last_modify;
+    if (info) {
+        record.DownloadDate = info->download_date;
+        record.LastAccessDate = info->last_access_date;
+        record.Title = info->title;
+        record.Author = info->author;
+        record.Keywords = info->keywords;
+        record.DistributorName = info->distributor_name;
+        record.DistributorUrl = info->distributor_url;
     }
-    sqlite3_close_v2(db);
-    return library;
+    // Only a plain file name is looked up: a copy from elsewhere cannot make this probe other paths.
+    record.Downloaded = row.file_name && VellumUtil::IsPlainFileName(*row.file_name) &&
+                                QNUtil::fileExists(folder + "/" + *row.file_name)
+                            ? "true"
+                            : "false";
+    if (label) {
+        record.LabelID = label->label_id;
+        record.LabelName = label->name;
+        record.LabelLastModify = label->last_modify;
+    }
+    return record;
 }
 
 } // namespace
@@ -111,17 +128,52 @@ void S3Sync::RegistContentsData()
     QNUtil::removeFileIfExist(cloudCopy);
     QNUtil::createFileWithDirectory(cloudCopy, QNUtil::createFileAttr(0600), QNUtil::createFileAttr(0700));
     VellumUtil::ProgressUpdate(progress(), 40, "VLS3SyncDownloadDatabase", false);
-    if (GetObjectFromS3(S3GetDatabase, userId(), cloudCopy)) {
-        VellumUtil::ProgressUpdate(progress(), 60, "VLS3SyncUploadDatabase", false);
-        // A cloud copy that is no library database is left where it is, untouched, and does
-        // not keep this library from synchronising.
-        if (isLibraryDatabase(cloudCopy)) {
-            registAllContents(cloudCopy);
-            BackupAndDeleteDatabaseOnS3();
+    try {
+        if (GetObjectFromS3(S3GetDatabase, userId(), cloudCopy)) {
+            VellumUtil::ProgressUpdate(progress(), 60, "VLS3SyncUploadDatabase", false);
+            // The copy is read, never written: a copy that is no library database is left where
+            // it is and does not keep this library from synchronising; a damaged or hostile one
+            // ends the run with the reason, and stays in storage as it is.
+            VellumDB_CloudCopy copy(cloudCopy, CloudCopyLimits());
+            if (copy.IsLibraryDatabase()) {
+                RegistCloudCopy(copy.ReadRegistrationRows());
+                BackupAndDeleteDatabaseOnS3();
+            }
         }
+    } catch (...) {
+        QNUtil::removeFileIfExist(cloudCopy);
+        throw;
     }
+    QNUtil::removeFileIfExist(cloudCopy);
     registAllContents(LibraryPath());
     VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
+}
+
+VellumDBDetail::SqliteConnection::WorkLimits S3Sync::CloudCopyLimits() const
+{
+    VellumDBDetail::SqliteConnection::WorkLimits limits;
+    limits.cancel = cancelFlag();
+    return limits;
+}
+
+void S3Sync::RegistCloudCopy(const RegistrationRows& copy)
+{
+    const std::string folder = ContentsFolder();
+    if (!copy.contents.empty()) {
+        const auto account = VLServerConnectionWrapper::getUserAccountInfo();
+        VLPRMSetContents params{account.getUserID(), account.getLibraryID(), account.getAccessCode(), {}};
+        for (const auto& content : copy.contents) {
+            VLEntityContentsInfo record = registrationRecord(content.row, content.info, content.label, folder);
+            record.DownloadID = content.row.global_id == 1
+                                    ? content.row.download_id
+                                    : ConvertDownloadID(content.row.download_id.value_or(""), account.getUserID());
+            params.DownloadContents.push_back(std::move(record));
+        }
+        // Refused records need no note: the copy is not kept, and the server lists what it took.
+        VLServerConnectionWrapper::SetContents(params, false);
+    }
+    if (!copy.labels.empty())
+        VLServerConnectionWrapper::SetLabelWithList(copy.labels);
 }
 
 void S3Sync::registAllContents(const std::string& libraryDBPath)
@@ -152,36 +204,16 @@ void S3Sync::registAllContents(const std::string& libraryDBPath)
         VellumDB_Label labels(libraryDBPath);
         labels.OpenContents_DB();
         for (auto& row : rows) {
-            VLEntityContentsInfo record;
-            if (row.global_id == 1) {
-                record.DownloadID = row.download_id;
-            } else {
+            std::optional<VellumDB_labeltable> label;
+            if (auto tag = tags.SelectDataByColumn("id", std::to_string(row.id)); tag && tag->label_id)
+                label = labels.SelectDataByColumn("label_id", *tag->label_id);
+            VLEntityContentsInfo record =
+                registrationRecord(row, infos.SelectDataByColumn("id", std::to_string(row.id)), label, folder);
+            if (row.global_id != 1) {
                 row.download_id = ConvertDownloadID(row.download_id.value_or(""), account.getUserID());
                 row.global_id = 1;
-                record.DownloadID = row.download_id;
             }
-            record.ContentsID = row.contents_id;
-            record.FileType = row.file_type;
-            record.LastModify = row.last_modify;
-            if (auto info = infos.SelectDataByColumn("id", std::to_string(row.id))) {
-                record.DownloadDate = info->download_date;
-                record.LastAccessDate = info->last_access_date;
-                record.Title = info->title;
-                record.Author = info->author;
-                record.Keywords = info->keywords;
-                record.DistributorName = info->distributor_name;
-                record.DistributorUrl = info->distributor_url;
-            }
-            record.Downloaded =
-                row.file_name && !row.file_name->empty() && QNUtil::fileExists(folder + "/" + *row.file_name) ? "true"
-                                                                                                             : "false";
-            if (auto tag = tags.SelectDataByColumn("id", std::to_string(row.id)); tag && tag->label_id) {
-                if (auto label = labels.SelectDataByColumn("label_id", *tag->label_id)) {
-                    record.LabelID = label->label_id;
-                    record.LabelName = label->name;
-                    record.LabelLastModify = label->last_modify;
-                }
-            }
+            record.DownloadID = row.download_id;
             params.DownloadContents.push_back(std::move(record));
             row.registerd = 1;
             row.last_modify = VellumDB::CurrentUTCTime();

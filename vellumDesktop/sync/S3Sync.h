@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "QNException.h"
+#include "RegistrationRows.h"
+#include "SqliteConnection.h"
 #include "S3SyncStorage.h"
 #include "VLDTOGetContents.h"
 #include "VLDTOGetLabel.h"
@@ -29,9 +31,16 @@ public:
 
     // First run of this library: fetches the cloud copy of the database and registers its
     // contents and labels, moves the cloud copy to a backup name, registers the live database.
+    // Raises "VellumDataBaseException" for a cloud copy that is damaged or holds what a library
+    // never holds (VellumDB_CloudCopy); it then stays in storage and nothing of it is used.
     void RegistContentsData();
     // Registers a database's unregistered contents and labels with the web library.
     void registAllContents(const std::string& libraryDBPath);
+    // Registers what was read from the cloud copy of the database (VellumDB_CloudCopy); the
+    // copy itself is never written.
+    void RegistCloudCopy(const RegistrationRows& copy);
+    // The work a cloud copy may cost: the defaults, stopped by SetCancel.
+    VellumDBDetail::SqliteConnection::WorkLimits CloudCopyLimits() const;
     // Sends the offline queue, fetches the server's changes, merges them into a working copy and
     // swaps it in. A live database edited during the merge gets the same changes merged again
     // on a fresh copy, up to kMergeTries times; then the run fails and the live file stays.

@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sqlite3.h>
 #include <thread>
 
 #include "FaultInjector.h"
@@ -15,6 +17,21 @@
 
 namespace {
 class SyncEngineTest : public SyncFixture {};
+
+// One value of a query on a database file ("" when there is no row).
+std::string valueOf(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
 
 // Keeps what a run reported.
 class RecordingProgress final : public QNProgress::IControlImplBase {
@@ -318,4 +335,71 @@ TEST_F(SyncEngineTest, EditDuringMergeIsKept)
     EXPECT_EQ(idOf(serverId(2)), 0) << "the merge was not swapped in";
     EXPECT_EQ(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()), date);
     EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/c_work"));
+}
+
+// The cloud copy of the database can be written by anyone who can write the storage object. One
+// with a trigger that would run for hours, a view or a damaged page is refused with a database
+// error at once; nothing of it is registered or reaches the library, and it stays in storage.
+TEST_F(SyncEngineTest, HostileCloudCopyIsRefused)
+{
+    const auto old = localContent("olddevicedownload", "oc1", "Old device", "old bytes");
+    const std::string pristine = contentsFolder() + "/cloud-copy";
+    VellumDBUtil::CopyDatabase(libraryPath(), pristine);
+    removeLocalRow(old);
+
+    struct Case {
+        const char* what;
+        const char* sql;
+        bool damage;
+        bool download;
+    };
+    const std::vector<Case> cases = {
+        {"trigger that never ends",
+         "CREATE TABLE seed(x); CREATE TABLE sink(x);"
+         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 200) INSERT INTO seed SELECT x FROM n;"
+         "CREATE TRIGGER grow AFTER UPDATE ON library_contents BEGIN "
+         "INSERT INTO sink SELECT a.x FROM seed a, seed b, seed c, seed d; END",
+         false, false},
+        {"view", "CREATE VIEW library_everything AS SELECT * FROM library_contents", false, true},
+        {"damaged page", "CREATE TABLE filler(x); WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 50) "
+         "INSERT INTO filler SELECT randomblob(500) FROM n",
+         true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string hostile = contentsFolder() + "/hostile-copy";
+        std::filesystem::copy_file(pristine, hostile, std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(hostile.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        if (c.damage) {
+            // The page of a table no registration reads: only a check of the whole file finds it.
+            const int root = std::stoi(valueOf(hostile, "SELECT rootpage FROM sqlite_master WHERE name = 'filler'"));
+            std::fstream file(hostile, std::ios::in | std::ios::out | std::ios::binary);
+            const int pageSize = std::stoi(valueOf(hostile, "PRAGMA page_size"));
+            file.seekp(static_cast<std::streamoff>(root - 1) * pageSize);
+            file.write("\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+        }
+        const std::string uploaded = readFile(hostile);
+        {
+            S3SyncStorage storage(nullptr);
+            ASSERT_TRUE(storage.SetObjectToS3(S3PutDatabase, kUser, contentsFolder() + "/upload_s3", hostile));
+        }
+        const std::string before = readFile(libraryPath());
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            S3Sync sync(nullptr);
+            c.download ? sync.DownloadProcess() : sync.UploadProcess();
+            ADD_FAILURE() << c.what << ": the run went on";
+        } catch (const QNException& error) {
+            EXPECT_EQ(error.name(), QNExceptionName::kDataBase) << c.what;
+            EXPECT_NE(error.reason().find("cloud copy"), std::string::npos) << error.reason();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.what;
+        EXPECT_EQ(serverValue("SELECT count(*) FROM contents WHERE download_id = 'olddevicedownload'"), "0") << c.what;
+        EXPECT_TRUE(readFile(libraryPath()) == before) << c.what;
+        EXPECT_EQ(rowOf("olddevicedownload").id, 0) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/contents_s3")) << c.what;
+        EXPECT_TRUE(storedObject(S3GetDatabase, kUser) == uploaded) << c.what << ": left in storage as it was";
+    }
 }
