@@ -13,6 +13,7 @@
 #include "QNException.h"
 #include "S3Sync.h"
 #include "TerminalProgress.h"
+#include "TerminalText.h"
 #include "VLDTO.h"
 #include "VellumConfigFile.h"
 #include "VellumDB_Contents.h"
@@ -170,7 +171,7 @@ int DownloadCommand::run(const std::vector<std::string>& args)
         } else if (!cancelled) {
             ++failed;
             std::fprintf(m_err, "%d: download failed%s%s\n", item->id, item->failure.empty() ? "" : ": ",
-                         item->failure.c_str());
+                         TerminalText::Printable(item->failure).c_str());
         }
     }
     if (cancelled) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include "TerminalText.h"
+
 TerminalProgress::TerminalProgress(std::FILE* out) : m_out(out), m_enabled(::isatty(::fileno(out)) == 1) {}
 
 TerminalProgress::~TerminalProgress()
@@ -19,7 +21,7 @@ void TerminalProgress::SetPos(std::int32_t position, bool)
 
 void TerminalProgress::SetMsg(const std::string& utf8Text, bool)
 {
-    m_message = utf8Text;
+    m_message = TerminalText::Printable(utf8Text);
     draw();
 }
 

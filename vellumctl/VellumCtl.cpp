@@ -14,6 +14,7 @@
 #include "QNException.h"
 #include "QNUtilFile.h"
 #include "SyncCommand.h"
+#include "TerminalText.h"
 #include "TerminalProgress.h"
 #include "VellumConfigFile.h"
 #include "VellumDBUtil.h"
@@ -137,11 +138,11 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
     try {
         return dispatch(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const FrameworkException& error) {
-        std::fputs(error.localizedDesc().c_str(), m_err);
+        std::fputs(TerminalText::Printable(error.localizedDesc(), true).c_str(), m_err);
     } catch (const QNPdfLib::Exception& error) {
-        std::fprintf(m_err, "%s\n", error.what());
+        std::fprintf(m_err, "%s\n", TerminalText::Printable(error.what(), true).c_str());
     } catch (const std::exception& error) {
-        std::fprintf(m_err, "%s\n", error.what());
+        std::fprintf(m_err, "%s\n", TerminalText::Printable(error.what(), true).c_str());
     }
     return 1;
 }
@@ -174,8 +175,9 @@ void VellumCtl::init()
     LibraryStartup::Run();
     VellumDBUtil identity;
     identity.GetIdentityDBData();
-    std::fprintf(m_out, "library: %s\nlibrary id: %s\n", VellumUtil::GetDirPath(VellumUtil::RootDir)->c_str(),
-                 identity.libraryId.value_or("").c_str());
+    std::fprintf(m_out, "library: %s\nlibrary id: %s\n",
+                 TerminalText::Printable(*VellumUtil::GetDirPath(VellumUtil::RootDir)).c_str(),
+                 TerminalText::Printable(identity.libraryId.value_or("")).c_str());
 }
 
 void VellumCtl::account(const std::vector<std::string>& args)
@@ -206,7 +208,7 @@ void VellumCtl::account(const std::vector<std::string>& args)
     saveIdentity(identity, "ac", code);
     LibraryStartup::CheckContentsDB();
     LibraryStartup::SetVersionInfo();
-    std::fprintf(m_out, "account: %s\n", user->c_str());
+    std::fprintf(m_out, "account: %s\n", TerminalText::Printable(*user).c_str());
 }
 
 void VellumCtl::add(const std::vector<std::string>& args)
@@ -220,7 +222,7 @@ void VellumCtl::add(const std::vector<std::string>& args)
         TerminalProgress progress(m_err);
         OpenFile(args[0], &progress, label);
     }
-    std::fprintf(m_out, "added: %s\n", label.c_str());
+    std::fprintf(m_out, "added: %s\n", TerminalText::Printable(label).c_str());
 }
 
 void VellumCtl::list(const std::vector<std::string>& args)
@@ -256,10 +258,12 @@ void VellumCtl::list(const std::vector<std::string>& args)
         }
         auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
         const bool present = row.file_name && QNUtil::fileExists(folder + "/" + *row.file_name);
-        std::fprintf(m_out, "%d\t%s\t%s\t%s\t%s\t%s\t%s\n", row.id, row.download_id.value_or("").c_str(),
-                     row.file_type.value_or("").c_str(), info ? info->title.value_or("").c_str() : "",
-                     info ? info->author.value_or("").c_str() : "", labelNameOf(row.id).c_str(),
-                     present ? "yes" : "no");
+        using TerminalText::Printable;
+        std::fprintf(m_out, "%d\t%s\t%s\t%s\t%s\t%s\t%s\n", row.id, Printable(row.download_id.value_or("")).c_str(),
+                     Printable(row.file_type.value_or("")).c_str(),
+                     Printable(info ? info->title.value_or("") : std::string()).c_str(),
+                     Printable(info ? info->author.value_or("") : std::string()).c_str(),
+                     Printable(labelNameOf(row.id)).c_str(), present ? "yes" : "no");
     }
 }
 
@@ -272,7 +276,8 @@ void VellumCtl::labels()
     labels.GetAllData(rows);
     for (const auto& row : rows)
         if (row.delete_flag == 0)
-            std::fprintf(m_out, "%s\t%s\n", row.label_id.value_or("").c_str(), row.name.value_or("").c_str());
+            std::fprintf(m_out, "%s\t%s\n", TerminalText::Printable(row.label_id.value_or("")).c_str(),
+                         TerminalText::Printable(row.name.value_or("")).c_str());
 }
 
 void VellumCtl::info(const std::vector<std::string>& args)
@@ -289,7 +294,9 @@ void VellumCtl::info(const std::vector<std::string>& args)
     VellumDB_ContentsInfo infos(libraryPath());
     infos.OpenContents_DB();
     auto info = infos.SelectDataByColumn("id", std::to_string(id)).value_or(VellumDB_contentsinfotable{});
-    auto line = [&](const char* key, const std::string& value) { std::fprintf(m_out, "%s: %s\n", key, value.c_str()); };
+    auto line = [&](const char* key, const std::string& value) {
+        std::fprintf(m_out, "%s: %s\n", key, TerminalText::Printable(value).c_str());
+    };
     line("id", std::to_string(row->id));
     line("download-id", row->download_id.value_or(""));
     line("contents-id", row->contents_id.value_or(""));

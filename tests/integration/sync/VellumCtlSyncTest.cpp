@@ -127,3 +127,36 @@ TEST_F(VellumCtlSyncTest, RefusalsAndCancelLeaveTheLibraryAsItWas)
     EXPECT_EQ(interrupted({"sync", "--download"}, "GetContents"), 130);
     EXPECT_EQ(libraryState(), synced);
 }
+
+// Titles and names come from PDFs, data files and the server: printed, they must not drive the
+// terminal (escape sequences, C1 controls) or forge lines.
+TEST_F(VellumCtlSyncTest, OutsideTextReachesTheTerminalWithoutControlCharacters)
+{
+    const auto id = localContent("evildownload1", "evil1content",
+                                 "Title\x1b[2J\x1b]0;owned\x07 red\r\nforged line\xc2\x9b" "31m\x7f end", "bytes", true);
+    serverLabel("evil0000000001", "Label\r\nforged\xc2\x9b" "2J");
+    ASSERT_EQ(vellumctl({"sync", "--download"}).exitCode, 0);
+
+    auto clean = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f)
+                return false;
+            if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xa0)
+                return false;
+        }
+        return true;
+    };
+    for (const auto& args : std::vector<std::vector<std::string>>{{"list"}, {"labels"}, {"info", std::to_string(id)}}) {
+        const auto result = vellumctl(args);
+        EXPECT_EQ(result.exitCode, 0) << args[0] << result.err;
+        EXPECT_TRUE(clean(result.out)) << args[0] << ": " << result.out;
+        EXPECT_TRUE(clean(result.err)) << args[0];
+    }
+    const auto list = vellumctl({"list"}).out;
+    EXPECT_NE(list.find("Title[2J]0;owned red  forged line31m end"), std::string::npos) << list;
+    const auto labels = vellumctl({"labels"}).out;
+    const auto line = labels.find("evil0000000001\tLabel");
+    ASSERT_NE(line, std::string::npos) << labels;
+    EXPECT_LT(labels.find("forged2J", line), labels.find('\n', line)) << "one line: " << labels;
+}
