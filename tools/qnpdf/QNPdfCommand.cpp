@@ -9,8 +9,6 @@
 #include "PDFDocumentInfo.h"
 #include "PDFStamper.h"
 #include "PdfFileOperator.h"
-#include "PdfKeys.h"
-#include "PdfObjIndirectRef.h"
 #include "QNException.h"
 
 using namespace QNPdfLib;
@@ -47,20 +45,6 @@ void line(std::ostream& out, std::ostream& err, const char* key, const std::func
             c = c == '\n' ? ' ' : c;
         }
         err << "note: no " << key << ": " << why << "\n";
-    }
-}
-
-// The library reads no object streams; say so instead of failing with a bare search error.
-void explainCompressedRoot(const PdfFileOperator& pdf)
-{
-    const PdfObjPtr<PdfObj> root = pdf.trailer()->getObj(PdfKey::Root);
-    if (!root || root->type() != PdfObj::IndirectRef) {
-        return;
-    }
-    const std::uint32_t number = PdfObjPtr<PdfObjIndirectRef>(root)->refNumber();
-    if (number < pdf.xrefTable().size() && pdf.xrefTable()[number].offset < 0) {
-        throw std::runtime_error("the catalog (object " + std::to_string(number) +
-                                 ") lies in an object stream, which this reader does not read");
     }
 }
 
@@ -113,18 +97,24 @@ int QNPdfCommand::info(const std::string& path, std::ostream& out, std::ostream&
         fileID = id[0];
         return id[0] + " " + id[1];
     });
+    if (pdf.tableRebuilt()) {
+        err << "note: table rebuilt\n";
+    }
     out << "xref-entries: " << pdf.xrefTable().size() << "\n";
-    line(out, err, "catalog", [&] {
-        explainCompressedRoot(pdf);
-        return std::to_string(pdf.getCatalogDictionary()->objNumber());
-    });
+    line(out, err, "catalog", [&] { return std::to_string(pdf.getCatalogDictionary()->objNumber()); });
     std::uint32_t xmpOffset = 0;
+    std::uint32_t xmpData = 0;
     bool hasXmp = false;
     line(out, err, "xmp-offset", [&] {
-        xmpOffset = pdf.getXmpMetaDataStream()->startOffset();
+        const PdfObjPtr<PdfObjStream> xmp = pdf.getXmpMetaDataStream();
+        xmpOffset = xmp->startOffset();
+        xmpData = xmp->dataStart();
         hasXmp = true;
         return std::to_string(xmpOffset);
     });
+    if (hasXmp) {
+        out << "xmp-data-offset: " << xmpData << "\n";
+    }
     if (hasXmp) {
         // The tag is searched in the file from the metadata stream on, as registration does.
         line(out, err, "contents-id", [&] {

@@ -9,7 +9,6 @@
 #include <cryptopp/osrng.h>
 
 #include "ContentsIDTag.h"
-#include "ObjectStreamReader.h"
 #include "Exception.h"
 #include "FileIO.h"
 #include "PdfCodec.h"
@@ -17,7 +16,6 @@
 #include "PdfKeys.h"
 #include "PdfObjArray.h"
 #include "PdfObjBoolean.h"
-#include "PdfObjIndirectRef.h"
 #include "PdfObjNumeric.h"
 #include "PdfObjString.h"
 #include "QNException.h"
@@ -73,28 +71,6 @@ std::string freshFileID()
     return Base16Enc(BinaryData(bytes, sizeof bytes));
 }
 
-// The catalog, also when it is kept in an object stream (the file operator reads none).
-PdfObjPtr<PdfObjDictionary> readCatalog(PdfFileOperator& pdf)
-{
-    try {
-        return pdf.getCatalogDictionary();
-    } catch (const Exception&) {
-        const PdfObjPtr<PdfObj> root = pdf.trailer()->getObj(PdfKey::Root);
-        if (!root || root->type() != PdfObj::IndirectRef) {
-            throw;
-        }
-        const std::uint32_t number = PdfObjPtr<PdfObjIndirectRef>(root)->refNumber();
-        if (number >= pdf.xrefTable().size() || pdf.xrefTable()[number].offset >= 0) {
-            throw;
-        }
-        const PdfObjPtr<PdfObj> catalog = ObjectStreamReader::find(pdf, number);
-        if (!catalog || catalog->type() != PdfObj::Dictionary) {
-            throw;
-        }
-        return PdfObjPtr<PdfObjDictionary>(catalog);
-    }
-}
-
 std::string xrefLine(std::size_t offset) { return StringFormat("%010zu 00000 n \n", offset); }
 } // namespace
 
@@ -122,7 +98,7 @@ std::string PDFStamper::stamp(const std::string& in, const std::string& out, con
     if (trailer->existObj("Encrypt")) {
         throw QNException(QNExceptionName::kInvalidParam, 0, "encrypted PDF files cannot be stamped: '" + in + "'");
     }
-    const PdfObjPtr<PdfObjDictionary> catalog = readCatalog(pdf);
+    const PdfObjPtr<PdfObjDictionary> catalog = pdf.getCatalogDictionary();
 
     std::string idText;
     std::string idArray;

@@ -9,8 +9,9 @@ class PDFStamper final {
 public:
     // Stamps `in` into `out` (which may be the same path; it is replaced only when the whole
     // copy is written). A file without ID gets a fresh one. Returns the tag written.
-    // A catalog kept in an object stream is read from there and written uncompressed, so the
-    // library reads the stamped file. Raises QNPdfLib::Exception for a file the library cannot
+    // The update goes on top of any cross-reference form (classic, stream, hybrid): its /Prev
+    // names the newest section, so every object of the original stays reachable; a catalog
+    // kept in an object stream is written anew uncompressed. Raises QNPdfLib::Exception for a file the library cannot
     // read and QNException "QNInvalidParam" for an encrypted file or a contents ID that does not
     // fit the tag.
     static std::string stamp(const std::string& in, const std::string& out, const std::string& contentsID);

@@ -4,10 +4,12 @@
 #include <sstream>
 #include <string>
 
+#include "ContentsIDTag.h"
 #include "Exception.h"
 #include "MetadataFixture.h"
 #include "PDFMetaData.h"
 #include "PDFStamper.h"
+#include "PdfFileOperator.h"
 #include "PdfWriter.h"
 #include "QNException.h"
 #include "QNPdfCommand.h"
@@ -69,9 +71,7 @@ TEST_F(PDFStamperTest, CatalogKeptInAnObjectStreamIsCopiedOut)
 {
     PdfWriter pdf("%PDF-1.5\n");
     pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
-    const std::string objects = "1 0 7 30 <</Type/Catalog/Pages 2 0 R>> <</X 1>>";
-    pdf.object(5, "<</Type/ObjStm/N 2/First 9/Length " + std::to_string(objects.size()) + ">>stream\n" + objects +
-                      "\nendstream");
+    pdf.objectStream(5, {{1, "<</Type/Catalog/Pages 2 0 R>>"}, {7, "<</X 1>>"}});
     pdf.xrefStream(3, {0, 2, 1, 1, 0, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
     pdf.save(m_dir.file("objstm.pdf"));
     PDFStamper::stamp(m_dir.file("objstm.pdf"), m_dir.file("out.pdf"), "C7");
@@ -84,6 +84,54 @@ TEST_F(PDFStamperTest, CatalogKeptInAnObjectStreamIsCopiedOut)
     lost.xrefStream(3, {0, 2, 1, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
     lost.save(m_dir.file("lost.pdf"));
     EXPECT_THROW(PDFStamper::stamp(m_dir.file("lost.pdf"), m_dir.file("lost-out.pdf"), "C7"), QNPdfLib::Exception);
+}
+
+TEST_F(PDFStamperTest, UpdateOnTopOfHybridAndObjectStreamFilesKeepsEveryObjectReachable)
+{
+    // Catalog and pages in an object stream, which a hybrid file's /XRefStm alone lists.
+    const auto base = [](bool hybrid) {
+        PdfWriter pdf("%PDF-1.5\n");
+        pdf.object(3, "<</Type/Page/Parent 2 0 R>>");
+        pdf.objectStream(5, {{1, "<</Type/Catalog/Pages 2 0 R>>"}, {2, "<</Type/Pages/Kids[3 0 R]/Count 1>>"}});
+        if (hybrid) {
+            const std::size_t stream = pdf.xrefStreamObject(6, {0, 2, 2, 1, 0, 1, 1}, "");
+            pdf.classicSection(0, 6, "<</Size 7/Root 1 0 R/ID[<0a0b><0c0d>]/XRefStm " + std::to_string(stream) + ">>");
+        } else {
+            pdf.xrefStream(6, {0, 2, 2, 1, 0, 1, 1}, "/Root 1 0 R/ID[<0a0b><0c0d>]");
+        }
+        return pdf;
+    };
+    for (bool hybrid : {true, false}) {
+        base(hybrid).save(m_dir.file("in.pdf"));
+        PDFStamper::stamp(m_dir.file("in.pdf"), m_dir.file("out.pdf"), "C42");
+        EXPECT_EQ(PDFMetaData(m_dir.file("out.pdf")).GetContentsID(), "C42") << hybrid;
+        QNPdfLib::PdfFileOperator pdf;
+        pdf.open(m_dir.file("out.pdf"), QNPdfLib::DataProviderMemoryMapFile);
+        EXPECT_FALSE(pdf.tableRebuilt());
+        const auto catalog = pdf.getCatalogDictionary();
+        EXPECT_EQ(catalog->objNumber(), 8u) << "the update's own catalog";
+        const auto pages = QNPdfLib::PdfObjPtr<QNPdfLib::PdfObjDictionary>(
+            pdf.getObjFromDict(catalog, "Pages", QNPdfLib::PdfObj::Dictionary, true));
+        EXPECT_EQ(pdf.getObjFromDict(pages, "Count", 0, true)->toString(), "1") << "pages still in the object stream";
+    }
+}
+
+TEST_F(PDFStamperTest, TagOfAFileStampedWithOneSubsectionPerObject)
+{
+    // Another writer's update: a table of the subsections 0 1, 441 1 and 442 1.
+    PdfWriter pdf;
+    pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+    const std::size_t first = pdf.classicSection(0, 3, "<</Size 3/Root 1 0 R/ID[<000102030405060708090a0b0c0d0e0f><00>]>>");
+    const std::string packet = PDFStamper::xmpPacket(ContentsIDTag::encode("C0000441", "000102030405060708090a0b0c0d0e0f"));
+    pdf.object(441, "<</Type/Metadata/Subtype/XML/Length " + std::to_string(packet.size()) + ">>stream\n" + packet +
+                        "\nendstream");
+    pdf.object(442, "<</Type/Catalog/Pages 2 0 R/Metadata 441 0 R>>");
+    pdf.classicSections({{0, 1}, {441, 1}, {442, 1}},
+                        "<</Size 443/Root 442 0 R/ID[<000102030405060708090a0b0c0d0e0f><00>]/Prev " +
+                            std::to_string(first) + ">>");
+    pdf.save(m_dir.file("split.pdf"));
+    EXPECT_EQ(PDFMetaData(m_dir.file("split.pdf")).GetContentsID(), "C0000441");
 }
 
 TEST_F(PDFStamperTest, FileWithoutIDGetsAFreshOne)
@@ -114,6 +162,9 @@ TEST_F(PDFStamperTest, QnpdfCommandLine)
 {
     const std::string in = write(MetadataFixture());
     const std::string stamped = m_dir.file("stamped.pdf");
+    std::string broken = readFile(in);
+    broken.insert(broken.find("xref\n"), "% moved\n"); // startxref now misses the table
+    writeFile(m_dir.file("broken.pdf"), broken);
     struct Case {
         std::vector<std::string> args;
         int rc;
@@ -124,6 +175,7 @@ TEST_F(PDFStamperTest, QnpdfCommandLine)
         {{"info", stamped}, 0, "contents-id: C0001234\ntitle: Plain title\nauthor: An Author\nkeywords: a, b\n", ""},
         {{"info", in}, 0, "file-id: 000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n"
                           "xref-entries: 6\ncatalog: 1\nxmp-offset: ", "note: no contents-id"},
+        {{"info", m_dir.file("broken.pdf")}, 0, "catalog: 1\nxmp-offset: ", "note: table rebuilt\n"},
         {{"fileid", m_dir.file("missing.pdf")}, 1, "", "error: open file : 2: "},
         {{"stamp", in, stamped, ""}, 1, "", "error: contents ID must be"},
         {{"frobnicate"}, 2, "", "usage: qnpdf"},

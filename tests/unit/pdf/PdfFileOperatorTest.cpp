@@ -135,12 +135,12 @@ TEST_F(PdfFileOperatorTest, CrossReferenceStreamWithW121)
     EXPECT_EQ(op.xrefTable()[0].offset, -1);
     EXPECT_EQ(op.xrefTable()[1].offset, static_cast<std::int32_t>(pdf.offsetOf(1)));
     EXPECT_EQ(op.xrefTable()[1].kind, 'n');
-    EXPECT_EQ(op.xrefTable()[2].offset, -1); // kept in an object stream: free here
-    EXPECT_EQ(op.xrefTable()[2].kind, 'f');
+    EXPECT_EQ(op.xrefTable()[2].offset, -1); // kept in an object stream: no offset of its own
+    EXPECT_EQ(op.xrefTable()[2].kind, 'c');
     EXPECT_EQ(op.getCatalogDictionary()->objNumber(), 1u);
     EXPECT_EQ(op.getFileID(), (std::vector<std::string>{kIdText, "ff"}));
     EXPECT_EQ(op.getXmpMetaDataStream()->dataLength(), kXmp.size());
-    // An object that lives in an object stream cannot be reached.
+    // An object that lives in an object stream has no body in the file.
     EXPECT_EQ(raised([&] { op.getIndirectObj(2, 0); }), "IFileIO::find : invalid parameter.");
 }
 
@@ -239,7 +239,8 @@ TEST_F(PdfFileOperatorTest, OverlongKeywordAndTableLinesEndQuickly)
                               std::to_string(body.size()) + "\n%%EOF\n";
     writeFile(m_dir.file("long.pdf"), table);
     m_operator.open(m_dir.file("long.pdf"), DataProviderMemoryMapFile);
-    EXPECT_EQ(m_operator.xrefTable().size(), 2u);
+    EXPECT_TRUE(m_operator.tableRebuilt()) << "an entry that long is no entry: the file is read from its objects";
+    EXPECT_EQ(m_operator.getCatalogDictionary()->objNumber(), 1u);
 }
 
 TEST_F(PdfFileOperatorTest, PredictorAndProviderChecks)
