@@ -266,16 +266,22 @@ private slots:
 
     // The "VLUpdateFinish" panel decides: dismissed, nothing is installed and the application
     // goes on; confirmed, the update is installed and the application quits through its event
-    // loop (not at once, and without opening the window).
+    // loop (not at once, and without opening the window). An installation that fails is told,
+    // and the installed version goes on.
     void confirmedUpdateQuitsThroughTheEventLoop_data()
     {
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("dismissed") << false;
-        QTest::newRow("confirmed") << true;
+        QTest::addColumn<bool>("installFails");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("dismissed") << false << false << false;
+        QTest::newRow("confirmed") << true << false << true;
+        QTest::newRow("confirmed, installation fails") << true << true << false;
     }
     void confirmedUpdateQuitsThroughTheEventLoop()
     {
         QFETCH(bool, confirm);
+        QFETCH(bool, installFails);
+        QFETCH(bool, quits);
         LibraryFixture library(false);
         ScopedTempDir temporary;
         ScopedEnv tmpdir("TMPDIR", temporary.path());
@@ -292,6 +298,8 @@ private slots:
         int installs = 0;
         delegate.SetUpdateInstaller([&](const UpdateInstaller::Prepared& prepared) {
             ++installs;
+            if (installFails)
+                throw QNException(QNExceptionName::kDesktop, 0, "Cannot install the new version");
             UpdateInstaller::Install(prepared, library.bundle());
         });
 
@@ -304,18 +312,22 @@ private slots:
             else
                 panel->reject();
         });
-        QCOMPARE(delegate.ConfirmAndInstallUpdate("Update", *preparation.prepared), confirm);
+        QCOMPARE(delegate.ConfirmAndInstallUpdate("Update", *preparation.prepared), quits);
         QCOMPARE(installs, confirm ? 1 : 0);
-        QCOMPARE(delegate.quittingForUpdate(), confirm);
-        QCOMPARE(readFileText(program), std::string(confirm ? "new program" : "installed program"));
-        QCOMPARE(updateFolders(temporary.path()), 0); // the prepared files are removed either way
+        QCOMPARE(delegate.quittingForUpdate(), quits);
+        QCOMPARE(readFileText(program), std::string(quits ? "new program" : "installed program"));
+        QCOMPARE(updateFolders(temporary.path()), 0); // the prepared files are removed in every case
+        QCOMPARE(m_alerts->messages().size(), std::size_t(installFails ? 1 : 0));
 
         delegate.applicationDidFinishLaunching();
-        QCOMPARE(delegate.windowController() != nullptr, !confirm);
+        QCOMPARE(delegate.windowController() != nullptr, !quits);
         // Still running: the quit waits for the event loop, which it then ends by itself.
         QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
-        QTimer::singleShot(1000, qApp, [] { QCoreApplication::exit(7); });
-        QCOMPARE(QApplication::exec(), confirm ? 0 : 7);
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        guard.start(1000);
+        QCOMPARE(QApplication::exec(), quits ? 0 : 7);
         QCOMPARE(aboutToQuit.count(), 1);
     }
 
