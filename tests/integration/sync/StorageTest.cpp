@@ -13,7 +13,9 @@
 #include "StorageSettings.h"
 #include "SyncFixture.h"
 #include "TestHttpServer.h"
+#include "VLDTO.h"
 #include "VLOperationExchangeWithAmazonS3.h"
+#include "VLOperationGetS3Contents.h"
 
 namespace {
 
@@ -148,6 +150,18 @@ TEST_F(StorageTest, UnusableSigningAnswerSendsNothing)
             EXPECT_EQ(error.name(), QNExceptionName::kHttp) << c.what;
             EXPECT_EQ(error.code(), 0) << c.what;
         }
+        // The streaming download reports it to its delegate and ends cancelled.
+        struct Errors final : VLOperationDelegate {
+            void operationDidErrorCatch(VLOperation&, const std::shared_ptr<VLDTO>&) override { ++count; }
+            int count = 0;
+        } errors;
+        const std::string save = contentsFolder() + "/streamed";
+        VLOperationGetS3Contents stream(VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, "ab12cd"),
+                                        save, &errors, false);
+        stream.run();
+        EXPECT_EQ(errors.count, 1) << c.what;
+        EXPECT_TRUE(stream.isCancelled()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(save)) << c.what;
         EXPECT_EQ(reached, 0) << c.what;
     }
 }
