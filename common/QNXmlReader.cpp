@@ -1,10 +1,13 @@
 #include "QNXmlReader.h"
 
+#include <algorithm>
+#include <climits>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "QNException.h"
 
@@ -12,17 +15,117 @@ namespace {
 
 std::once_flag g_init;
 
+// Set on the parser context (its _private) while a document is read.
+struct ParseState {
+    bool declaresDTD = false;
+};
+
+// Called when the parser meets <!DOCTYPE ...>, before any declaration inside it is read.
+void refuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* context = static_cast<xmlParserCtxt*>(userData);
+    static_cast<ParseState*>(context->_private)->declaresDTD = true;
+    xmlStopParser(context);
+}
+
+[[noreturn]] void refuse(const std::string& reason, QNUserInfo info = {})
+{
+    throw QNException(QNExceptionName::kXml, 0, reason, std::move(info));
+}
+
+// Visits the nodes below `top` in document order (not `top` itself); `visit` gets each node
+// and the number of elements between it and `top`, and says whether to descend into it.
+template <typename Visit>
+void walkBelow(const xmlNode* top, Visit visit)
+{
+    std::size_t depth = 0;
+    const xmlNode* node = top->children;
+    while (node) {
+        if (visit(node, depth) && node->children) {
+            node = node->children;
+            ++depth;
+            continue;
+        }
+        while (!node->next) {
+            node = node->parent;
+            --depth;
+            if (!node || node == top)
+                return;
+        }
+        node = node->next;
+    }
+}
+
+void appendOwnText(const xmlNode* node, std::string& out)
+{
+    if (node->content)
+        out += reinterpret_cast<const char*>(node->content);
+}
+
+// The value of a node: the text and CDATA below an element (or attribute), in document order.
+// Entity references are not followed.
 std::string contentOf(const xmlNode* node)
 {
-    xmlChar* text = xmlNodeGetContent(node);
-    std::string out = text ? reinterpret_cast<const char*>(text) : "";
-    xmlFree(text);
-    return out;
+    std::string out;
+    if (!node)
+        return out;
+    switch (node->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        appendOwnText(node, out);
+        return out;
+    case XML_NAMESPACE_DECL: {
+        const auto* ns = reinterpret_cast<const xmlNs*>(node);
+        if (ns->href)
+            out = reinterpret_cast<const char*>(ns->href);
+        return out;
+    }
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_DOCUMENT_NODE:
+        walkBelow(node, [&out](const xmlNode* below, std::size_t) {
+            if (below->type == XML_TEXT_NODE || below->type == XML_CDATA_SECTION_NODE)
+                appendOwnText(below, out);
+            return below->type == XML_ELEMENT_NODE;
+        });
+        return out;
+    default:
+        return out;
+    }
+}
+
+// What reading every element's value once would hand out: each text counted once per element
+// that holds it.
+std::uint64_t textReadOncePerElement(const xmlDoc* doc)
+{
+    std::uint64_t total = 0;
+    walkBelow(reinterpret_cast<const xmlNode*>(doc), [&total](const xmlNode* node, std::size_t depth) {
+        if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content)
+            total += xmlStrlen(node->content) * static_cast<std::uint64_t>(depth);
+        return node->type == XML_ELEMENT_NODE;
+    });
+    return total;
 }
 
 std::string nameOf(const xmlNode* node)
 {
     return node && node->name ? reinterpret_cast<const char*>(node->name) : "";
+}
+
+std::string_view nameView(const xmlNode* node)
+{
+    return node && node->name ? std::string_view(reinterpret_cast<const char*>(node->name)) : std::string_view();
+}
+
+std::vector<const xmlNode*> childElements(const xmlNode* node)
+{
+    std::vector<const xmlNode*> out;
+    for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE)
+            out.push_back(child);
+    return out;
 }
 
 void appendTo(QNXmlDict& dict, const std::string& name, std::string value)
@@ -38,12 +141,25 @@ void appendTo(QNXmlDict& dict, const std::string& name, std::string value)
 QNXmlReader::QNXmlReader(std::string_view bytes)
 {
     std::call_once(g_init, [] { xmlInitParser(); });
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        refuse("document is too large");
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
-    if (!context)
-        throw QNException(QNExceptionName::kXml, 0, "XML parser could not be created.");
-    // No XML_PARSE_NOENT and no XML_PARSE_DTDLOAD: entities stay unexpanded, no DTD is fetched.
+    if (!context || !context->sax)
+        refuse("XML parser could not be created.");
+    ParseState state;
+    context->_private = &state;
+    context->sax->internalSubset = refuseDocumentType;
+    // No XML_PARSE_NOENT, no XML_PARSE_DTDLOAD, no XML_PARSE_HUGE: nothing is substituted or
+    // fetched, and libxml2's own limits on depth and text length stay in force.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     m_doc = xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    if (state.declaresDTD || (m_doc && (m_doc->intSubset || m_doc->extSubset))) {
+        const int line = context->input ? context->input->line : 0;
+        if (m_doc)
+            xmlFreeDoc(m_doc);
+        m_doc = nullptr;
+        refuse("document type declarations are not accepted", {{"line", std::to_string(line)}});
+    }
     if (!m_doc || !xmlDocGetRootElement(m_doc)) {
         const xmlError* error = xmlCtxtGetLastError(context.get());
         std::string message = error && error->message ? error->message : "document is empty";
@@ -58,7 +174,12 @@ QNXmlReader::QNXmlReader(std::string_view bytes)
         if (m_doc)
             xmlFreeDoc(m_doc);
         m_doc = nullptr;
-        throw QNException(QNExceptionName::kXml, 0, message, info);
+        refuse(message, info);
+    }
+    if (textReadOncePerElement(m_doc) > kMaxTextFactor * bytes.size()) {
+        xmlFreeDoc(m_doc);
+        m_doc = nullptr;
+        refuse("document nests its text too deeply");
     }
 }
 
@@ -78,20 +199,11 @@ std::string QNXmlReader::rootName() const
     return nameOf(root());
 }
 
-std::vector<const xmlNode*> QNXmlReader::childElements(const xmlNode* node) const
-{
-    std::vector<const xmlNode*> out;
-    for (const xmlNode* child = node ? node->children : nullptr; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE)
-            out.push_back(child);
-    return out;
-}
-
 std::optional<std::vector<std::string>> QNXmlReader::getElementArray(const std::string& name) const
 {
     std::vector<std::string> out;
     for (const xmlNode* child : childElements(root()))
-        if (nameOf(child) == name)
+        if (nameView(child) == name)
             out.push_back(contentOf(child));
     if (out.empty())
         return std::nullopt;
@@ -100,27 +212,32 @@ std::optional<std::vector<std::string>> QNXmlReader::getElementArray(const std::
 
 std::optional<std::string> QNXmlReader::getElement(const std::string& name, std::size_t index) const
 {
-    auto all = getElementArray(name);
-    if (!all || index >= all->size())
-        return std::nullopt;
-    return (*all)[index];
+    for (const xmlNode* child : childElements(root()))
+        if (nameView(child) == name && index-- == 0)
+            return contentOf(child);
+    return std::nullopt;
 }
 
-bool QNXmlReader::occursTwiceUnderRoot(const std::string& name) const
+QNXmlReader::NameSet QNXmlReader::namesRepeatedUnderRoot() const
 {
-    int count = 0;
+    std::unordered_map<std::string_view, int> counts;
     for (const xmlNode* child : childElements(root()))
-        if (nameOf(child) == name && ++count >= 2)
-            return true;
-    return false;
+        ++counts[nameView(child)];
+    NameSet repeated;
+    for (const auto& [name, count] : counts)
+        if (count >= 2)
+            repeated.emplace_back(name);
+    std::sort(repeated.begin(), repeated.end());
+    return repeated;
 }
 
 QNXmlDict QNXmlReader::getChildrenByDict() const
 {
+    const NameSet repeated = namesRepeatedUnderRoot();
     QNXmlDict out;
     for (const xmlNode* child : childElements(root())) {
         const std::string name = nameOf(child);
-        if (occursTwiceUnderRoot(name))
+        if (std::binary_search(repeated.begin(), repeated.end(), name))
             appendTo(out, name, contentOf(child));
         else
             out[name].value = contentOf(child);
@@ -130,19 +247,24 @@ QNXmlDict QNXmlReader::getChildrenByDict() const
 
 QNXmlDict QNXmlReader::getChildrenToSelectedLevel(const xmlNode* node, int depth, int levelLimit) const
 {
+    if (depth >= levelLimit)
+        return {};
+    return childrenToLevel(node ? node : root(), depth, levelLimit, namesRepeatedUnderRoot());
+}
+
+QNXmlDict QNXmlReader::childrenToLevel(const xmlNode* node, int depth, int levelLimit, const NameSet& repeated) const
+{
     QNXmlDict out;
     if (depth >= levelLimit)
         return out;
-    if (!node)
-        node = root();
     for (const xmlNode* child : childElements(node)) {
         const std::string name = nameOf(child);
-        if (occursTwiceUnderRoot(name)) {
+        if (std::binary_search(repeated.begin(), repeated.end(), name)) {
             appendTo(out, name, contentOf(child));
         } else if (child->children && !child->children->next && child->children->type == XML_TEXT_NODE) {
             out[name].value = contentOf(child);
         } else {
-            QNXmlDict inner = getChildrenToSelectedLevel(child, depth + 1, levelLimit);
+            QNXmlDict inner = childrenToLevel(child, depth + 1, levelLimit, repeated);
             if (!inner.empty())
                 out[name].value = std::move(inner);
         }

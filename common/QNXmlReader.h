@@ -10,12 +10,21 @@
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
 
-// One parsed XML document (libxml2). The network is never used, no DTD is loaded and no entity
-// is expanded, so an answer cannot make the reader fetch or grow anything. Not thread-safe;
-// one reader per thread.
+// One parsed XML document (libxml2). The network is never used, and a document that declares a
+// DTD (and so could declare entities) is refused: the protocol never uses one, and a declared
+// entity referenced many times would make a small answer read as a huge one. Values are read
+// from the text and CDATA below an element; references are never followed. Memory stays
+// proportional to the input: besides the refusals below, the texts that reading every element's
+// value once hands out add up to at most kMaxTextFactor times the document's size.
+// Not thread-safe; one reader per thread.
 class QNXmlReader final {
 public:
-    // Parses the bytes; raises "QNEXXmlException" (code 0, reason = the parser's message).
+    // How many times its own size a document's values may add up to (text nested deep inside
+    // many elements is counted once per element).
+    static constexpr std::size_t kMaxTextFactor = 8;
+
+    // Parses the bytes; raises "QNEXXmlException" (code 0, reason = the parser's message) for a
+    // document that does not parse, declares a DTD or nests its text beyond the factor above.
     explicit QNXmlReader(std::string_view bytes);
     ~QNXmlReader();
     QNXmlReader(const QNXmlReader&) = delete;
@@ -28,8 +37,10 @@ public:
     // The text of the index-th such child, nullopt when there is none.
     std::optional<std::string> getElement(const std::string& name, std::size_t index) const;
     // The root's children: names that occur twice or more become lists, others texts (last wins).
+    // Linear in the number of children.
     QNXmlDict getChildrenByDict() const;
-    // The descendants of `node` (nullptr = root) down to `levelLimit` levels.
+    // The descendants of `node` (nullptr = root) down to `levelLimit` levels; a name that occurs
+    // twice or more among the root's children makes a list at any depth. Linear in the nodes read.
     QNXmlDict getChildrenToSelectedLevel(const xmlNode* node, int depth, int levelLimit) const;
 
     // Texts of the nodes an XPath selects, in document order.
@@ -41,8 +52,10 @@ public:
     const xmlNode* root() const;
 
 private:
-    std::vector<const xmlNode*> childElements(const xmlNode* node) const;
-    bool occursTwiceUnderRoot(const std::string& name) const;
+    using NameSet = std::vector<std::string>;
+    // Names that occur at least twice among the root's children, sorted.
+    NameSet namesRepeatedUnderRoot() const;
+    QNXmlDict childrenToLevel(const xmlNode* node, int depth, int levelLimit, const NameSet& repeated) const;
 
     xmlDoc* m_doc = nullptr;
 };
