@@ -75,6 +75,37 @@ TEST(SettingsFile, DamagedOrForeignFileReadsEmptyAndIsRepairedByTheNextWrite)
     }
 }
 
+TEST(PropertyListFile, TheStandardHeaderReadsAndDeclaredEntitiesAreNeverExpanded)
+{
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+                               "\"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    auto plist = [](const std::string& prolog, const std::string& value) {
+        return prolog + "<plist version=\"1.0\"><dict><key>k</key><string>" + value + "</string></dict></plist>";
+    };
+    std::string manyReferences;
+    for (int i = 0; i < 2000; ++i)
+        manyReferences += "&big;";
+    const std::string bigEntity = "<!DOCTYPE plist [<!ENTITY big \"" + std::string(50 * 1024, 'x') + "\">]>";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"the standard header", plist(header, "a&amp;b&#65;"), "a&bA"},
+        {"one large entity referenced many times", plist(bigEntity, manyReferences), std::nullopt},
+        {"an external entity", plist("<!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>", "&x;"),
+         std::nullopt},
+        {"an entity declared but not used", plist(bigEntity, "v"), "v"},
+    };
+    for (const auto& c : cases) {
+        TestBundle bundle;
+        bundle.writeFile("settings.plist", c.bytes);
+        const QNStringDict read = PropertyListFile::readStringDict(bundle.path() + "/settings.plist");
+        const auto found = read.find("k");
+        EXPECT_EQ(found == read.end() ? std::nullopt : std::optional<std::string>(found->second), c.value) << c.what;
+    }
+}
+
 TEST(CustomFileValues, AbsentFileGivesNullsAndDeploymentDefaults)
 {
     TestBundle bundle;
