@@ -3,11 +3,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 #include <sys/utsname.h>
 
 #include <cryptopp/osrng.h>
-#include <cryptopp/randpool.h>
 
 #include "QNException.h"
 
@@ -20,10 +18,9 @@ std::string OSVer::toNSString() const
 
 QNBytes randomData(std::size_t n)
 {
-    // A fresh pool per call, seeded with the time; the pool also mixes in its own timer value.
-    CryptoPP::RandomPool pool;
-    const auto seconds = static_cast<std::uint32_t>(std::time(nullptr));
-    pool.IncorporateEntropy(reinterpret_cast<const CryptoPP::byte*>(&seconds), sizeof seconds);
+    // One pool per thread, seeded from the operating system's entropy source when the thread
+    // first asks: names made from it can be neither guessed nor repeated by calls in one instant.
+    thread_local CryptoPP::AutoSeededRandomPool pool;
     QNBytes out(n);
     if (n > 0)
         pool.GenerateBlock(out.data(), out.size());

@@ -21,7 +21,7 @@ struct OSVer {
     std::string toNSString() const;
 };
 
-// n bytes from a RandomPool seeded with the current time on every call.
+// n bytes from a per-thread Crypto++ pool seeded by the operating system (AutoSeededRandomPool).
 QNBytes randomData(std::size_t n);
 // "%i bytes", "%1.2f KB", "%1.2f MB", "%1.2f GB".
 std::string stringFromDataSize(std::int32_t bytes);

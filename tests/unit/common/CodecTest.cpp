@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "QNMd5.h"
 #include "QNUtilCodec.h"
 #include "QNUtilSystem.h"
@@ -120,4 +125,28 @@ TEST(RandomData, LengthAndVariety)
     const QNBytes b = randomData(16);
     EXPECT_EQ(a.size(), 16u);
     EXPECT_NE(a, b) << "two calls within one second still differ";
+}
+
+TEST(RandomData, LabelIdsDrawnInOneInstantAreUniqueAndKeepTheirForm)
+{
+    // Label IDs are 8 random bytes as 16 lowercase hexadecimal digits. Drawn as fast as two
+    // threads can, many calls fall into the same microsecond: none may repeat another.
+    constexpr int kPerThread = 20000;
+    std::vector<std::string> ids[2];
+    auto draw = [&ids](int which) {
+        for (int i = 0; i < kPerThread; ++i)
+            ids[which].push_back(base16enc(randomData(8), false));
+    };
+    std::thread other(draw, 1);
+    draw(0);
+    other.join();
+    std::set<std::string> distinct;
+    for (const auto& list : ids) {
+        for (const auto& id : list) {
+            ASSERT_EQ(id.size(), 16u) << id;
+            ASSERT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+            distinct.insert(id);
+        }
+    }
+    EXPECT_EQ(distinct.size(), 2u * kPerThread);
 }
