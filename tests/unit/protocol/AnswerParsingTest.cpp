@@ -25,6 +25,20 @@ TEST(Envelope, LastOccurrenceWinsAndNonXmlIsNoStatus)
     }
 }
 
+TEST(Envelope, AnAnswerThatDeclaresEntitiesIsNoAnswer)
+{
+    // One 50 KB entity, referenced 2,000 times in a record, would read as 100 MB.
+    std::string references;
+    for (int i = 0; i < 2000; ++i)
+        references += "&big;";
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE GetContents [<!ENTITY big \"" +
+                             std::string(50 * 1024, 'x') + "\">]><GetContents><Status>40000</Status><ContentsNew>"
+                             "<Title>" + references + "</Title></ContentsNew></GetContents>";
+    auto dto = VLDTOGetContents::initWithResultString(text);
+    EXPECT_FALSE(dto->getStatus());
+    EXPECT_FALSE(dto->getContentsNewList());
+}
+
 TEST(ContentsListAnswer, RecordsListsAndPaging)
 {
     auto dto = VLDTOGetContents::initWithResultString(
