@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "DebugModeNotice.h"
 #include "DownloadCommand.h"
 #include "Exception.h"
 #include "LibraryStartup.h"
@@ -29,6 +30,7 @@
 #include "VellumServerUtil.h"
 #include "VellumUtilFile.h"
 #include "VellumUtilPath.h"
+#include "VLOperation.h"
 
 namespace {
 
@@ -118,7 +120,8 @@ void VellumCtl::printUsage(std::FILE* out)
                "  add DATAFILE                           register a store's data file\n"
                "  list [--label PATH] [--trash]          id, download ID, type, title, author, label, file present\n"
                "  labels                                 label ID and name of every label\n"
-               "  info ID                                everything the library knows of one content\n"
+               "  info [ID]                              the library (place, IDs, server, debug mode), or\n"
+               "                                         everything the library knows of one content\n"
                "  sync [--download]                      synchronise with the web library and cloud storage\n"
                "  download (ID | --all)                  fetch content files that are not on this computer\n",
                out);
@@ -149,6 +152,8 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
 
 int VellumCtl::dispatch(const std::string& command, const std::vector<std::string>& args)
 {
+    if (command == "add" || command == "sync" || command == "download")
+        warnInDebugMode();
     if (command == "init")
         init();
     else if (command == "account")
@@ -178,6 +183,30 @@ void VellumCtl::init()
     std::fprintf(m_out, "library: %s\nlibrary id: %s\n",
                  TerminalText::Printable(*VellumUtil::GetDirPath(VellumUtil::RootDir)).c_str(),
                  TerminalText::Printable(identity.libraryId.value_or("")).c_str());
+    if (auto notice = DebugModeNotice::Text())
+        std::fprintf(m_out, "debug mode: %s\n", TerminalText::Printable(*notice).c_str());
+}
+
+void VellumCtl::warnInDebugMode()
+{
+    if (auto notice = DebugModeNotice::Text())
+        std::fprintf(m_err, "warning: %s\n", TerminalText::Printable(*notice).c_str());
+}
+
+void VellumCtl::libraryInfo()
+{
+    LibraryStartup::Run();
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    const bool debug = VellumConfigFile().IsDebugMode();
+    auto line = [&](const char* key, const std::string& value) {
+        std::fprintf(m_out, "%s: %s\n", key, TerminalText::Printable(value).c_str());
+    };
+    line("library", *VellumUtil::GetDirPath(VellumUtil::RootDir));
+    line("library id", identity.libraryId.value_or(""));
+    line("user", identity.userId.value_or(""));
+    line("web library", (debug ? "http://" : "https://") + VLOperation::getServerLocation(debug));
+    line("debug mode", DebugModeNotice::Text().value_or("off"));
 }
 
 void VellumCtl::account(const std::vector<std::string>& args)
@@ -283,7 +312,7 @@ void VellumCtl::labels()
 void VellumCtl::info(const std::vector<std::string>& args)
 {
     if (args.empty())
-        usageError("info needs a content id.");
+        return libraryInfo();
     LibraryStartup::Run();
     VellumDB_Contents contents(libraryPath());
     contents.OpenContents_DB();

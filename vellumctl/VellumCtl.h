@@ -6,7 +6,7 @@
 // The command-line front end: the same library, registration and web-library calls as the
 // desktop application, for people who script their library and for end-to-end tests.
 //   vellumctl [--bundle DIR] init | account --user ID [--access-code CODE] | add DATAFILE
-//           | list [--label PATH] [--trash] | labels | info ID | sync [--download]
+//           | list [--label PATH] [--trash] | labels | info [ID] | sync [--download]
 //           | download (ID | --all)
 // Exit status 0 on success; a failure is reported on standard error and gives 1; a cancelled
 // sync or download (Ctrl-C) gives 130.
@@ -24,6 +24,9 @@ private:
     void list(const std::vector<std::string>& args);
     void labels();
     void info(const std::vector<std::string>& args);
+    void libraryInfo();
+    // Debug mode sends messages in clear text: commands that reach the server say so first.
+    void warnInDebugMode();
 
     std::FILE* m_out;
     std::FILE* m_err;

@@ -35,13 +35,19 @@ void LibraryStartup::InitFolderAndDataBase()
     VellumDBStartup::InitDataBase();
 
     // A marker file beside the application folder switches debug mode on.
-    std::string marker = VellumUtil::GetMyAppPath();
-    if (const auto at = marker.rfind(".app"); at != std::string::npos)
-        marker.replace(at, 4, ".debug");
-    if (marker != VellumUtil::GetMyAppPath() && QNUtil::fileExists(marker))
+    if (HasDebugMarker())
         VellumConfigFile().SetConfigInfo("debug_mode", "1");
 
     MakePrivate(root);
+}
+
+bool LibraryStartup::HasDebugMarker()
+{
+    const std::string app = VellumUtil::GetMyAppPath();
+    std::string marker = app;
+    if (const auto at = marker.rfind(".app"); at != std::string::npos)
+        marker.replace(at, 4, ".debug");
+    return marker != app && QNUtil::fileExists(marker);
 }
 
 void LibraryStartup::CheckContentsDB()

@@ -9,6 +9,9 @@ class LibraryStartup final {
 public:
     // Folders, databases and the debug marker; the library tree is made private to its user.
     static void InitFolderAndDataBase();
+    // True when the debug marker (the application folder's path with ".app" replaced by ".debug")
+    // exists; InitFolderAndDataBase then switches the setting "debug_mode" on for good.
+    static bool HasDebugMarker();
     // Raises "VellumDesktopException" (VLErrCheckContentsDB) when the library database belongs
     // to another user than the identity database records; records the user when it has none.
     static void CheckContentsDB();
