@@ -18,6 +18,7 @@
 #include "BookStoreView.h"
 #include "ContentsFiling.h"
 #include "DCInfoDlgCollectionCtrl.h"
+#include "DebugModeNotice.h"
 #include "FrameworkException.h"
 #include "ImageAndTextCell.h"
 #include "LabelCommands.h"
@@ -109,7 +110,8 @@ void MyWindowController::showWindow()
 void MyWindowController::setUpWindow()
 {
     m_progressDlgCtrl = std::make_shared<ProgressDialogController>();
-    m_window->setWindowTitle(QString::fromStdString(StringResource::getAppName()));
+    // Debug mode talks to the server in clear text: the title says so for as long as it lasts.
+    m_window->setWindowTitle(QString::fromStdString(DebugModeNotice::WindowTitle(StringResource::getAppName())));
 
     setUpToolbar();
     m_currentListviewMenuItemTag = 211;

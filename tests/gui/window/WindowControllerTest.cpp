@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <filesystem>
+#include <fstream>
 #include <QMainWindow>
 #include <QSlider>
 #include <QTabWidget>
@@ -15,6 +16,7 @@
 #include "LabelManager.h"
 #include "VellumDBStartup.h"
 #include "LibraryFixture.h"
+#include "LibraryStartup.h"
 #include "MyImageBrowserViewController.h"
 #include "MyTableViewController.h"
 #include "MyWindowController.h"
@@ -362,6 +364,38 @@ private slots:
         VellumConfigFile().SetConfigInfo("last_label", "Novels/SF");
         MyWindowController window;
         QCOMPARE(selectedPath(window), LibraryFixture::all() + "/Novels/SF");
+    }
+
+    void theTitleTellsWhenTheLibraryRunsInDebugMode_data()
+    {
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("settingLeftOn");
+        QTest::addColumn<bool>("debugMode");
+        QTest::newRow("normal mode") << false << false << false;
+        QTest::newRow("marker beside the application folder") << true << false << true;
+        QTest::newRow("marker gone, debug mode stays on") << false << true << true;
+    }
+
+    void theTitleTellsWhenTheLibraryRunsInDebugMode()
+    {
+        QFETCH(bool, marker);
+        QFETCH(bool, settingLeftOn);
+        QFETCH(bool, debugMode);
+        LibraryFixture library;
+        if (marker)
+            std::ofstream(library.bundle().substr(0, library.bundle().size() - 4) + ".debug") << "";
+        if (settingLeftOn)
+            VellumConfigFile().SetConfigInfo("debug_mode", "1");
+        LibraryStartup::InitFolderAndDataBase();
+        MyWindowController window;
+
+        const QString appName = QString::fromStdString(StringResource::getAppName());
+        const auto notice = QNBundle::mainBundle()->localizedEntry("VLTitleDebugMode");
+        QVERIFY2(notice.has_value(), "the strings table has the notice");
+        const QString title = window.window()->windowTitle();
+        QVERIFY(title.startsWith(appName));
+        QCOMPARE(title.contains(QString::fromStdString(*notice)), debugMode);
+        QCOMPARE(VellumConfigFile().IsDebugMode(), debugMode);
     }
 };
 
