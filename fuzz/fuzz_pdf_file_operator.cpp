@@ -1,5 +1,7 @@
 // Any file image: opening it and asking for what the application asks (file ID, catalog, XMP
-// stream) either answers or raises the library's Exception, through both data providers.
+// stream) either answers or raises the library's Exception, through both data providers. The
+// paths reached include every cross-reference form, objects in object streams, tables rebuilt
+// from a damaged file, and filter chains (the XMP stream is decoded within its budget).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         attempt([&] { pdf.getFileID(); });
         attempt([&] { (void)pdf.getCatalogDictionary()->toString(); });
         attempt([&] { (void)pdf.getXmpMetaDataStream()->toString(); });
+        attempt([&] { pdf.readStreamData(pdf.getXmpMetaDataStream(), QNPdfLib::PdfFileOperator::kMetadataBudget); });
+        attempt([&] {
+            const auto catalog = pdf.getCatalogDictionary();
+            (void)pdf.getObjFromDict(catalog, "Pages", 0, true)->toString();
+        });
+        // Every object the table lists, wherever it lies.
+        for (std::uint32_t n = 0; n < pdf.xrefTable().size() && n < 64; ++n) {
+            attempt([&] {
+                if (const auto object = pdf.resolveObject(n, static_cast<std::uint32_t>(pdf.xrefTable()[n].generation))) {
+                    (void)object->toString();
+                }
+            });
+        }
         attempt([&] { pdf.getMemoryMapFileInfo(); });
     }
     return 0;

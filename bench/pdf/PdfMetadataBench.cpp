@@ -1,6 +1,7 @@
 // Reads the file ID, the XMP stream position and the contents-ID tag of a large PDF (made here)
 // with the library, and compares the time with pdfinfo and qpdf --show-object=trailer on the
-// same file, and the peak memory with a file a tenth of the size.
+// same file, and the peak memory with a file a tenth of the size. Two forms: a classic table, and
+// a cross-reference stream with the catalog in an object stream.
 // usage: pdf_metadata_bench [MEGABYTES=200] [RUNS=20] [WORKDIR=$TMPDIR]
 // Prints figures; not run by CTest. Build it in a Release tree for meaningful numbers.
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "ContentsIDTag.h"
+#include "PdfCodec.h"
 #include "PdfFile.h"
 #include "QNFileHandle.h"
 #include "QNFileHandleUtil.h"
@@ -33,7 +35,9 @@ const std::string kFileID = "00112233445566778899aabbccddeeff";
 
 // A PDF of about `megabytes` MB: catalog, pages, XMP with the tag and document information at
 // the start, one page per megabyte with an incompressible content stream, a classic table last.
-void makePdf(const std::string& path, int megabytes)
+// With `objectStreams`, catalog, pages, document information and page objects sit in one object
+// stream and a cross-reference stream ends the file, as most writers since PDF 1.5 do.
+void makePdf(const std::string& path, int megabytes, bool objectStreams)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     std::vector<std::size_t> offsets(5 + 2 * megabytes, 0);
@@ -51,17 +55,26 @@ void makePdf(const std::string& path, int megabytes)
     for (int i = 0; i < megabytes; ++i) {
         kids += std::to_string(5 + 2 * i) + " 0 R ";
     }
-    object(1, "<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R>>");
-    object(2, "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(megabytes) + ">>");
+    const int streamNumber = 5 + 2 * megabytes;
+    std::vector<std::pair<int, std::string>> packed; // object stream members: number, body
+    const auto small = [&](int number, const std::string& body) {
+        if (objectStreams) {
+            packed.emplace_back(number, body);
+        } else {
+            object(number, body);
+        }
+    };
+    small(1, "<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R>>");
+    small(2, "<</Type/Pages/Kids[" + kids + "]/Count " + std::to_string(megabytes) + ">>");
     const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><qnns:cid>" +
                             ContentsIDTag::encode("C0001234", kFileID) + "</qnns:cid></x:xmpmeta>";
     object(3, "<</Type/Metadata/Subtype/XML/Length " + std::to_string(xmp.size()) + ">>stream\n" + xmp + "\nendstream");
-    object(4, "<</Title(Benchmark)/Author(Vellum)>>");
+    small(4, "<</Title(Benchmark)/Author(Vellum)>>");
     std::mt19937_64 random(42);
     std::string block(1 << 20, '\0');
     for (int i = 0; i < megabytes; ++i) {
-        object(5 + 2 * i, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents " + std::to_string(6 + 2 * i) +
-                              " 0 R>>");
+        small(5 + 2 * i, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents " + std::to_string(6 + 2 * i) +
+                             " 0 R>>");
         for (std::size_t j = 0; j < block.size(); j += 8) {
             const std::uint64_t value = random();
             std::copy_n(reinterpret_cast<const char*>(&value), 8, block.begin() + static_cast<std::ptrdiff_t>(j));
@@ -71,15 +84,57 @@ void makePdf(const std::string& path, int megabytes)
         put(block);
         put("\nendstream\nendobj\n");
     }
-    const std::size_t xref = at;
-    put("xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n");
-    for (std::size_t n = 1; n < offsets.size(); ++n) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
-        put(line);
+    const std::string trailer = "/Root 1 0 R/Info 4 0 R/ID[<" + kFileID + "><" + kFileID + ">]";
+    if (!objectStreams) {
+        const std::size_t xref = at;
+        put("xref\n0 " + std::to_string(offsets.size()) + "\n0000000000 65535 f \n");
+        for (std::size_t n = 1; n < offsets.size(); ++n) {
+            char line[24];
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
+            put(line);
+        }
+        put("trailer\n<</Size " + std::to_string(offsets.size()) + trailer + ">>\nstartxref\n" + std::to_string(xref) +
+            "\n%%EOF\n");
+        return;
     }
-    put("trailer\n<</Size " + std::to_string(offsets.size()) + "/Root 1 0 R/Info 4 0 R/ID[<" + kFileID + "><" +
-        kFileID + ">]>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    std::string header, bodies;
+    std::vector<int> index(offsets.size() + 2, -1);
+    for (std::size_t i = 0; i < packed.size(); ++i) {
+        header += std::to_string(packed[i].first) + " " + std::to_string(bodies.size()) + " ";
+        bodies += packed[i].second + "\n";
+        index[packed[i].first] = static_cast<int>(i);
+    }
+    const std::string data = QNPdfLib::Deflate(QNPdfLib::BinaryData(header + bodies)).GetDataByString();
+    const std::size_t streamAt = at;
+    put(std::to_string(streamNumber) + " 0 obj\n<</Type/ObjStm/N " + std::to_string(packed.size()) + "/First " +
+        std::to_string(header.size()) + "/Filter/FlateDecode/Length " + std::to_string(data.size()) + ">>stream\n" +
+        data + "\nendstream\nendobj\n");
+    // The cross-reference stream: W [1 4 2], one row per object, itself last.
+    const int size = streamNumber + 2;
+    const std::size_t xrefAt = at;
+    std::string rows;
+    for (int n = 0; n < size; ++n) {
+        std::uint32_t type = 1, second = 0, third = 0;
+        if (n == 0) {
+            type = 0;
+        } else if (index[n] >= 0) {
+            type = 2;
+            second = static_cast<std::uint32_t>(streamNumber);
+            third = static_cast<std::uint32_t>(index[n]);
+        } else {
+            second = static_cast<std::uint32_t>(n == streamNumber ? streamAt : n == size - 1 ? xrefAt : offsets[n]);
+        }
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            rows += static_cast<char>(second >> shift);
+        }
+        rows += static_cast<char>(third >> 8);
+        rows += static_cast<char>(third);
+    }
+    const std::string table = QNPdfLib::Deflate(QNPdfLib::BinaryData(rows)).GetDataByString();
+    put(std::to_string(size - 1) + " 0 obj\n<</Type/XRef/Size " + std::to_string(size) + "/W[1 4 2]" + trailer +
+        "/Filter/FlateDecode/Length " + std::to_string(table.size()) + ">>stream\n" + table +
+        "\nendstream\nendobj\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n");
 }
 
 // What registration reads with the library: file ID, XMP position, then the tag from there.
@@ -194,40 +249,43 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const char* tmp = std::getenv("TMPDIR");
     const std::string dir = argc > 3 ? argv[3] : (tmp ? tmp : "/tmp");
-    const std::string big = dir + "/vellum-bench-" + std::to_string(megabytes) + "mb.pdf";
-    const std::string small = dir + "/vellum-bench-" + std::to_string(std::max(1, megabytes / 10)) + "mb.pdf";
-
-    std::printf("making %d MB and %d MB PDFs in %s ...\n", megabytes, std::max(1, megabytes / 10), dir.c_str());
-    makePdf(big, megabytes);
-    makePdf(small, std::max(1, megabytes / 10));
-    std::printf("file: %s (%.1f MB)\n", big.c_str(), std::filesystem::file_size(big) / 1e6);
-    std::printf("contents ID read back: %s\n", readWithLibrary(big).c_str());
-
-    const double library = millisecondsPerRun(runs, [&] { readWithLibrary(big); });
+    const int smallMegabytes = std::max(1, megabytes / 10);
     const std::string self = selfPath();
-    int pdfinfoStatus = 0;
-    const double pdfinfo =
-        millisecondsPerRun(runs, [&] { pdfinfoStatus = capture({"pdfinfo", big}).first; });
-    int qpdfStatus = 0;
-    const double qpdf =
-        millisecondsPerRun(runs, [&] { qpdfStatus = capture({"qpdf", "--show-object=trailer", big}).first; });
-    const double baseline = millisecondsPerRun(runs, [&] { capture({"true"}); });
+    for (const bool objectStreams : {false, true}) {
+        const std::string form = objectStreams ? "objstm" : "classic";
+        const std::string big = dir + "/vellum-bench-" + form + "-" + std::to_string(megabytes) + "mb.pdf";
+        const std::string small = dir + "/vellum-bench-" + form + "-" + std::to_string(smallMegabytes) + "mb.pdf";
+        std::printf("== %s: %s\n", form.c_str(),
+                    objectStreams ? "catalog in an object stream, cross-reference stream" : "classic table");
+        std::printf("making %d MB and %d MB PDFs in %s ...\n", megabytes, smallMegabytes, dir.c_str());
+        makePdf(big, megabytes, objectStreams);
+        makePdf(small, smallMegabytes, objectStreams);
+        std::printf("file: %s (%.1f MB)\n", big.c_str(), std::filesystem::file_size(big) / 1e6);
+        std::printf("contents ID read back: %s\n", readWithLibrary(big).c_str());
 
-    std::printf("\nper run, mean of %d:\n", runs);
-    std::printf("  library (file ID, XMP offset, tag) %9.3f ms\n", library);
-    std::printf("  pdfinfo                            %9.3f ms%s  (library is %.0fx faster)\n", pdfinfo,
-                pdfinfoStatus == 0 ? "" : " [failed]", pdfinfo / library);
-    std::printf("  qpdf --show-object=trailer         %9.3f ms%s  (library is %.0fx faster)\n", qpdf,
-                qpdfStatus == 0 ? "" : " [failed]", qpdf / library);
-    std::printf("  (starting any program here costs  %9.3f ms)\n", baseline);
-    std::printf("\npeak resident memory (whole process):\n");
-    std::printf("  library, %4d MB file  %8ld KiB\n", std::max(1, megabytes / 10),
-                peakKiB({self, "--library", small}));
-    std::printf("  library, %4d MB file  %8ld KiB\n", megabytes, peakKiB({self, "--library", big}));
-    std::printf("  pdfinfo, %4d MB file  %8ld KiB\n", megabytes, peakKiB({self, "--measure", "pdfinfo", big}));
-    std::printf("  qpdf,    %4d MB file  %8ld KiB\n", megabytes,
-                peakKiB({self, "--measure", "qpdf", "--show-object=trailer", big}));
-    std::filesystem::remove(big);
-    std::filesystem::remove(small);
+        const double library = millisecondsPerRun(runs, [&] { readWithLibrary(big); });
+        int pdfinfoStatus = 0;
+        const double pdfinfo = millisecondsPerRun(runs, [&] { pdfinfoStatus = capture({"pdfinfo", big}).first; });
+        int qpdfStatus = 0;
+        const double qpdf =
+            millisecondsPerRun(runs, [&] { qpdfStatus = capture({"qpdf", "--show-object=trailer", big}).first; });
+        const double baseline = millisecondsPerRun(runs, [&] { capture({"true"}); });
+
+        std::printf("\nper run, mean of %d:\n", runs);
+        std::printf("  library (file ID, XMP offset, tag) %9.3f ms\n", library);
+        std::printf("  pdfinfo                            %9.3f ms%s  (library is %.0fx faster)\n", pdfinfo,
+                    pdfinfoStatus == 0 ? "" : " [failed]", pdfinfo / library);
+        std::printf("  qpdf --show-object=trailer         %9.3f ms%s  (library is %.0fx faster)\n", qpdf,
+                    qpdfStatus == 0 ? "" : " [failed]", qpdf / library);
+        std::printf("  (starting any program here costs  %9.3f ms)\n", baseline);
+        std::printf("\npeak resident memory (whole process):\n");
+        std::printf("  library, %4d MB file  %8ld KiB\n", smallMegabytes, peakKiB({self, "--library", small}));
+        std::printf("  library, %4d MB file  %8ld KiB\n", megabytes, peakKiB({self, "--library", big}));
+        std::printf("  pdfinfo, %4d MB file  %8ld KiB\n", megabytes, peakKiB({self, "--measure", "pdfinfo", big}));
+        std::printf("  qpdf,    %4d MB file  %8ld KiB\n\n", megabytes,
+                    peakKiB({self, "--measure", "qpdf", "--show-object=trailer", big}));
+        std::filesystem::remove(big);
+        std::filesystem::remove(small);
+    }
     return 0;
 }
