@@ -3,7 +3,7 @@
 #include <plist/plist++.h>
 
 #include "PropertyListFile.h"
-#include "VellumUtilPath.h"
+#include "VellumUtilLayout.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string valueOr(const std::string& key, const char* fallback)
 
 std::string CustomFile::GetPath()
 {
-    return VellumUtil::GetMyAppPath() + "/Resources/custom.plist";
+    return VellumUtil::GetResourcesPath() + "/custom.plist";
 }
 
 std::optional<std::string> CustomFile::GetString(const std::string& key)

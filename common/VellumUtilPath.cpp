@@ -1,10 +1,8 @@
 #include "VellumUtilPath.h"
 
-#include <cstdlib>
-#include <unistd.h>
-
 #include "CustomFile.h"
 #include "QNUtilFile.h"
+#include "VellumUtilLayout.h"
 
 namespace VellumUtil {
 
@@ -12,23 +10,7 @@ using QNUtil::appendPathComponent;
 
 std::string GetMyAppPath()
 {
-    if (const char* bundle = std::getenv("VELLUM_BUNDLE"); bundle && *bundle) {
-        std::string path = bundle;
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        return path;
-    }
-    // The running program does not move: its folder is looked up once (every library path asks).
-    static const std::string fromProgram = [] {
-        char buffer[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n <= 0)
-            return std::string(".");
-        // <application folder>/bin/<program>
-        return QNUtil::deletingLastPathComponent(
-            QNUtil::deletingLastPathComponent(std::string(buffer, static_cast<std::size_t>(n))));
-    }();
-    return fromProgram;
+    return GetLibraryParentPath();
 }
 
 std::string GetMyAppDirectory()
@@ -57,7 +39,7 @@ std::optional<std::string> GetDirPath(int kind, bool create, const QNFileAttribu
         path = appendPathComponent(appendPathComponent(root, "app"), std::string("mac-") + kAppVersion);
         break;
     case ResourceDir:
-        path = appendPathComponent(GetMyAppPath(), "VellumResource");
+        path = GetHelpersPath();
         break;
     case IconDir:
         path = appendPathComponent(root, "icon");

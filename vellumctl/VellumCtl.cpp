@@ -1,6 +1,7 @@
 #include "VellumCtl.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <termios.h>
@@ -114,7 +115,9 @@ std::string labelNameOf(std::int32_t contentId)
 
 void VellumCtl::printUsage(std::FILE* out)
 {
-    std::fputs("usage: vellumctl [--bundle DIR] COMMAND\n"
+    std::fputs("usage: vellumctl [--bundle DIR] [--library DIR] COMMAND | --version\n"
+               "  --bundle DIR                           a self-contained application folder (resources, library)\n"
+               "  --library DIR                          the folder that holds the library (DIR/Vellum)\n"
                "  init                                   create or open the library\n"
                "  account --user ID [--access-code CODE] record the account (code read from standard input)\n"
                "  add DATAFILE                           register a store's data file\n"
@@ -130,9 +133,24 @@ void VellumCtl::printUsage(std::FILE* out)
 int VellumCtl::run(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> args = arguments;
-    if (args.size() >= 2 && args[0] == "--bundle") {
-        ::setenv("VELLUM_BUNDLE", args[1].c_str(), 1);
+    // Options before the command: where the application and the library are.
+    static const std::map<std::string, const char*> kLocationOptions = {{"--bundle", "VELLUM_BUNDLE"},
+                                                                        {"--library", "VELLUM_LIBRARY"}};
+    while (!args.empty() && kLocationOptions.count(args[0])) {
+        if (args.size() < 2 || args[1].empty()) {
+            std::fprintf(m_err, "vellumctl: %s needs a folder\n", args[0].c_str());
+            printUsage(m_err);
+            return 2;
+        }
+        std::error_code error;
+        const auto folder = std::filesystem::absolute(args[1], error);
+        ::setenv(kLocationOptions.at(args[0]), (error ? args[1] : folder.lexically_normal().string()).c_str(), 1);
         args.erase(args.begin(), args.begin() + 2);
+    }
+    if (!args.empty() && args[0] == "--version") {
+        std::fprintf(m_out, "vellumctl %s\n",
+                     QNBundle::mainBundle()->infoValue("CFBundleVersion").value_or(VellumUtil::kAppVersion).c_str());
+        return 0;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         printUsage(args.empty() ? m_err : m_out);

@@ -7,13 +7,19 @@
 #include "QNUtilFile.h"
 #include "QNUtilOptions.h"
 #include "VellumUtilDate.h"
+#include "VellumUtilLayout.h"
 #include "VellumVerInfoFile.h"
 
 namespace {
 
 std::string bundleVersion(const std::string& app)
 {
-    const std::string infoPath = app + "/Resources/Info.plist";
+    std::string infoPath = app + "/Resources/Info.plist";
+    // A system install keeps its resources under the prefix and the library root elsewhere: the
+    // root is recorded with the installed program's version.
+    if (!QNUtil::fileExists(infoPath) && QNUtil::isDirectory(app) &&
+        VellumUtil::GetInstallLayout() == VellumUtil::InstallLayout::System)
+        infoPath = VellumUtil::GetResourcesPath() + "/Info.plist";
     auto info = PropertyListFile::readStringDict(infoPath);
     auto found = info.find("CFBundleVersion");
     if (!QNUtil::isDirectory(app) || found == info.end() || found->second.empty())

@@ -23,6 +23,7 @@
 #include "ProgressControl.h"
 #include "SelfUpdate.h"
 #include "UpdateChecker.h"
+#include "VellumUtilLayout.h"
 #include "VellumAlertPanel.h"
 #include "QNBundle.h"
 #include "QNException.h"
@@ -88,6 +89,9 @@ void AppDelegate::RegisterPlugin()
 
 void AppDelegate::UpdateCheck()
 {
+    // A system install is updated by the package manager: nothing may be written under its prefix.
+    if (VellumUtil::GetInstallLayout() == VellumUtil::InstallLayout::System)
+        return;
     const auto offer = UpdateChecker::UpdateCheck();
     if (!offer)
         return;

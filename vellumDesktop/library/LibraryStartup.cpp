@@ -12,6 +12,7 @@
 #include "VellumDBUtil.h"
 #include "VellumDB_ContentsDBInfo.h"
 #include "VellumUtilDate.h"
+#include "VellumUtilLayout.h"
 #include "VellumUtilPath.h"
 #include "VellumVerInfoFile.h"
 
@@ -43,7 +44,8 @@ void LibraryStartup::InitFolderAndDataBase()
 
 bool LibraryStartup::HasDebugMarker()
 {
-    const std::string app = VellumUtil::GetMyAppPath();
+    // The marker lies beside the application folder, wherever its library is.
+    const std::string app = VellumUtil::GetApplicationFolder();
     std::string marker = app;
     if (const auto at = marker.rfind(".app"); at != std::string::npos)
         marker.replace(at, 4, ".debug");

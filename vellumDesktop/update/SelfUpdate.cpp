@@ -3,12 +3,12 @@
 #include "CustomFile.h"
 #include "QNUtilFile.h"
 #include "RestartHelper.h"
-#include "VellumUtilPath.h"
+#include "VellumUtilLayout.h"
 
 UpdateInstaller::Preparation SelfUpdate::Download(const UpdateOffer& offer, QNProgress::IControl* progress,
                                                   bool inMainThread)
 {
-    std::string appPath = VellumUtil::GetMyAppPath();
+    std::string appPath = VellumUtil::GetApplicationFolder();
     while (appPath.size() > 1 && appPath.back() == '/')
         appPath.pop_back();
     return UpdateInstaller::Prepare(offer.downloadURL, offer.signatureURL, QNUtil::lastPathComponent(appPath),
@@ -18,7 +18,7 @@ UpdateInstaller::Preparation SelfUpdate::Download(const UpdateOffer& offer, QNPr
 pid_t SelfUpdate::InstallAndRestart(const UpdateInstaller::Prepared& prepared, const std::vector<std::string>& arguments,
                                     pid_t waitFor)
 {
-    const std::string appPath = VellumUtil::GetMyAppPath();
+    const std::string appPath = VellumUtil::GetApplicationFolder();
     UpdateInstaller::Install(prepared, appPath);
     std::vector<std::string> command = {appPath + "/" + kProgramPath};
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -5,11 +5,11 @@
 #include <QFileIconProvider>
 #include <QStyle>
 
-#include "VellumUtilPath.h"
+#include "VellumUtilLayout.h"
 
 QString ResourceImage::path(const QString& name)
 {
-    return QDir(QString::fromStdString(VellumUtil::GetMyAppPath())).filePath(QStringLiteral("Resources/") + name);
+    return QDir(QString::fromStdString(VellumUtil::GetResourcesPath())).filePath(name);
 }
 
 QImage ResourceImage::image(const QString& name)

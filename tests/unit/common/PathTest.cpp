@@ -5,6 +5,7 @@
 #include "ScopedEnv.h"
 #include "TestBundle.h"
 #include "VellumUtilFile.h"
+#include "VellumUtilLayout.h"
 #include "VellumUtilPath.h"
 
 using namespace VellumUtil;
@@ -42,6 +43,36 @@ TEST(LibraryPaths, EveryKindResolvesUnderTheApplicationFolder)
         EXPECT_FALSE(GetFilePath(unknown));
     EXPECT_EQ(GetMyAppDirectory(), QNUtil::deletingLastPathComponent(app));
     EXPECT_FALSE(QNUtil::fileExists(app + "/Vellum")) << "resolving never touches the disk";
+}
+
+// Resources come from the bundle only when it has them; the library folder is chosen on its own.
+TEST(LibraryPaths, ResourcesAndLibraryAreFoundSeparately)
+{
+    TestBundle bundle; // VELLUM_BUNDLE with a Resources folder
+    const std::string app = bundle.path();
+    const std::string programResources = GetProgramPrefix() + "/Resources";
+    struct Case {
+        const char* name;
+        std::optional<std::string> bundleEnv;
+        std::optional<std::string> libraryEnv;
+        std::string resources;
+        std::string libraryParent;
+    };
+    const Case cases[] = {
+        {"bundle with resources", app, std::nullopt, app + "/Resources", app},
+        {"bundle without resources", app + "/mylib/", std::nullopt, programResources, app + "/mylib"},
+        {"library of its own", app, app + "/elsewhere", app + "/Resources", app + "/elsewhere"},
+        {"empty library setting", app, std::string(), app + "/Resources", app},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv bundleEnv("VELLUM_BUNDLE", c.bundleEnv);
+        ScopedEnv libraryEnv("VELLUM_LIBRARY", c.libraryEnv);
+        EXPECT_EQ(GetResourcesPath(), c.resources) << c.name;
+        EXPECT_EQ(GetMyAppPath(), c.libraryParent) << c.name;
+        EXPECT_EQ(GetDirPath(RootDir), std::optional<std::string>(c.libraryParent + "/Vellum")) << c.name;
+        EXPECT_EQ(GetInstallLayout(), InstallLayout::ApplicationFolder) << c.name;
+        EXPECT_EQ(GetHelpersPath(), GetApplicationFolder() + "/VellumResource") << c.name;
+    }
 }
 
 TEST(LibraryPaths, CreateFlagMakesFoldersAndEmptyFiles)

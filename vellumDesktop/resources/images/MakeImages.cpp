@@ -1,4 +1,5 @@
-// Draws the window's images into a Resources folder: vellum_make_images <folder>.
+// Draws the window's images and the application icon into a Resources folder:
+// vellum_make_images <folder>.
 // Simple flat drawings, so that the application carries no binary artwork in its sources.
 #include <QDir>
 #include <QFont>
@@ -90,6 +91,33 @@ bool save(const QString& folder, const QString& name, QSize size, const Draw& dr
         return false;
     }
     return true;
+}
+
+// The application icon, drawn as packaging/icons/vellum-desktop.svg on a 256-unit square.
+void appIcon(QPainter& p, int side)
+{
+    p.scale(side / 256.0, side / 256.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(12, 12, 232, 232), 44, 44);
+    p.setPen(pen(kInk, 6));
+    for (const int sign : {-1, 1}) {
+        QPainterPath leaf;
+        leaf.moveTo(128, 70);
+        leaf.cubicTo(128 + sign * 24, 56, 128 + sign * 56, 54, 128 + sign * 80, 60);
+        leaf.lineTo(128 + sign * 80, 196);
+        leaf.cubicTo(128 + sign * 56, 190, 128 + sign * 24, 192, 128, 206);
+        leaf.closeSubpath();
+        p.setBrush(sign < 0 ? QColor(Qt::white) : QColor(0xf5, 0xf5, 0xf5));
+        p.drawPath(leaf);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawPolygon(QPolygonF({QPointF(164, 58), QPointF(188, 58), QPointF(188, 118), QPointF(176, 106),
+                             QPointF(164, 118)}));
+    p.setPen(pen(QColor(0x90, 0xa4, 0xae), 6));
+    for (int y : {92, 116, 140, 164})
+        p.drawLine(QPointF(68, y), QPointF(108, y + 4));
 }
 
 } // namespace
@@ -239,5 +267,17 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const auto& [name, size, draw] : images)
         failures += save(folder, name, size, draw) ? 0 : 1;
+    // The application icon at the sizes of the hicolor theme.
+    for (const int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString sizeFolder = QStringLiteral("icons/hicolor/%1x%1/apps").arg(side);
+        if (!QDir(folder).mkpath(sizeFolder)) {
+            ++failures;
+            continue;
+        }
+        failures += save(QDir(folder).filePath(sizeFolder), QStringLiteral("vellum-desktop.png"), QSize(side, side),
+                         [side](QPainter& p) { appIcon(p, side); })
+                        ? 0
+                        : 1;
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,102 @@
+#include "VellumUtilLayout.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "QNUtilFile.h"
+
+namespace VellumUtil {
+
+namespace {
+
+constexpr const char* kSystemDataName = "vellum-desktop";
+
+std::string environmentPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return {};
+    std::string path = value;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string systemResources()
+{
+    return GetProgramPrefix() + "/share/" + kSystemDataName;
+}
+
+bool programIsSystemInstall()
+{
+    // The program never moves, so the answer is looked up once.
+    static const bool system = !QNUtil::fileExists(GetProgramPrefix() + "/Resources") &&
+                               QNUtil::fileExists(systemResources() + "/Info.plist");
+    return system;
+}
+
+std::string dataHome()
+{
+    if (std::string xdg = environmentPath("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/')
+        return xdg;
+    const std::string home = environmentPath("HOME");
+    return (home.empty() ? std::string("/tmp") : home) + "/.local/share";
+}
+
+} // namespace
+
+std::string GetProgramPrefix()
+{
+    static const std::string prefix = [] {
+        char buffer[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return std::string(".");
+        // <prefix>/bin/<program>
+        return QNUtil::deletingLastPathComponent(
+            QNUtil::deletingLastPathComponent(std::string(buffer, static_cast<std::size_t>(n))));
+    }();
+    return prefix;
+}
+
+InstallLayout GetInstallLayout()
+{
+    if (!environmentPath("VELLUM_BUNDLE").empty() || !programIsSystemInstall())
+        return InstallLayout::ApplicationFolder;
+    return InstallLayout::System;
+}
+
+std::string GetApplicationFolder()
+{
+    if (std::string bundle = environmentPath("VELLUM_BUNDLE"); !bundle.empty())
+        return bundle;
+    return GetProgramPrefix();
+}
+
+std::string GetResourcesPath()
+{
+    if (std::string bundle = environmentPath("VELLUM_BUNDLE");
+        !bundle.empty() && QNUtil::fileExists(bundle + "/Resources"))
+        return bundle + "/Resources";
+    if (programIsSystemInstall())
+        return systemResources();
+    return GetProgramPrefix() + "/Resources";
+}
+
+std::string GetHelpersPath()
+{
+    if (GetInstallLayout() == InstallLayout::System)
+        return GetProgramPrefix() + "/lib/" + kSystemDataName;
+    return GetApplicationFolder() + "/VellumResource";
+}
+
+std::string GetLibraryParentPath()
+{
+    if (std::string library = environmentPath("VELLUM_LIBRARY"); !library.empty())
+        return library;
+    if (GetInstallLayout() == InstallLayout::System)
+        return dataHome() + "/" + kSystemDataName;
+    return GetApplicationFolder();
+}
+
+} // namespace VellumUtil

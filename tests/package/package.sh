@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Tests of the Debian packages made from the build the suite already made:
+#   tests/package/package.sh <build folder> build      cpack -G DEB into <build>/packages
+#   tests/package/package.sh <build folder> install    the installed programs in a temporary root
+#   tests/package/package.sh <build folder> validate   desktop-file-validate, appstreamcli, lintian
+#   tests/package/package.sh <build folder> desktop    the installed desktop program registers a purchase
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+mode="$2"
+packages="$build/packages"
+fail() { echo "package $mode: $*" >&2; exit 1; }
+
+debs() { ls "$packages"/vellum-desktop_*.deb "$packages"/vellum-weblibd_*.deb; }
+
+# Unpacks both packages into a new temporary root; prints the root.
+unpack() {
+  local root="$1/root"
+  mkdir -p "$root"
+  for deb in $(debs); do dpkg-deb -x "$deb" "$root"; done
+  echo "$root"
+}
+
+# Every path under the prefix with its size and time, to show that nothing was written there.
+snapshot() { find "$1/usr" -printf '%p %s %T@\n' | sort; }
+
+case "$mode" in
+build)
+  rm -rf "$packages"
+  (cd "$build" && cpack -G DEB -B "$packages" >"$build/cpack.log" 2>&1) || { cat "$build/cpack.log" >&2; fail "cpack failed"; }
+  rm -rf "$packages/_CPack_Packages"
+  debs >/dev/null || fail "the two packages are missing"
+  for deb in $(debs); do
+    echo "== $(basename "$deb")"
+    dpkg-deb -f "$deb" Package Version Depends
+    dpkg-deb -c "$deb" | awk '{print $6}'
+  done
+  ;;
+
+install)
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  root="$(unpack "$work")"
+  before="$(snapshot "$root")"
+  for program in usr/bin/vellumDesktop usr/bin/vellumctl usr/bin/verstamp usr/sbin/weblibd \
+    usr/lib/vellum-desktop/vellum-restart; do
+    [ -x "$root/$program" ] || fail "$program is not installed"
+  done
+  [ -f "$root/usr/share/vellum-desktop/Info.plist" ] || fail "no resources under share/vellum-desktop"
+  export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+  unset VELLUM_BUNDLE VELLUM_LIBRARY
+  mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+  version="$("$root/usr/bin/vellumctl" --version)"
+  [[ "$version" =~ ^vellumctl\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed \"$version\""
+
+  library_id="$("$root/usr/bin/vellumctl" init | sed -n 's/^library id: //p')"
+  [[ "$library_id" =~ ^[0-9a-f]{32}$ ]] || fail "init printed no library ID"
+  [ -f "$XDG_DATA_HOME/vellum-desktop/Vellum/contents/contents" ] || fail "no library under \$XDG_DATA_HOME"
+
+  "$root/usr/bin/verstamp" -cmd add -app "$XDG_DATA_HOME/vellum-desktop" -libid "$library_id" >"$work/verstamp.out"
+  grep -q "$XDG_DATA_HOME/vellum-desktop/Vellum" "$work/verstamp.out" || fail "verstamp did not record the library root"
+
+  # A folder of one's own as the library: the texts still come from the installed resources.
+  "$root/usr/bin/vellumctl" --library "$work/mylib" init >/dev/null
+  [ -d "$work/mylib/Vellum/contents" ] || fail "--library did not place the library"
+  status=0
+  "$root/usr/bin/vellumctl" --bundle "$work/bundle" add "$work/nowhere.vld" 2>"$work/add.err" || status=$?
+  [ "$status" -ne 0 ] || fail "adding a missing data file succeeded"
+  if grep -q 'VLMsg\|VLErr' "$work/add.err"; then fail "a bare strings key was printed: $(cat "$work/add.err")"; fi
+
+  [ "$before" = "$(snapshot "$root")" ] || fail "something was written under the prefix"
+  echo "package install: ok ($version, library $library_id)"
+  ;;
+
+validate)
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  root="$(unpack "$work")"
+  ran=0
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$root/usr/share/applications/vellum-desktop.desktop" && ran=$((ran + 1))
+  else
+    echo "package validate: desktop-file-validate is missing (scripts/bootstrap installs desktop-file-utils)"
+  fi
+  if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/com.vellum.VellumDesktop.metainfo.xml" \
+      && ran=$((ran + 1))
+  else
+    echo "package validate: appstreamcli is missing (scripts/bootstrap installs appstream)"
+  fi
+  if command -v lintian >/dev/null; then
+    # Errors fail; warnings are listed (the README explains the ones that stay).
+    lintian --no-tag-display-limit --suppress-tags-from-file "$(dirname "$0")/lintian-overrides" $(debs) \
+      | tee "$work/lintian.out"
+    if grep -q '^E:' "$work/lintian.out"; then fail "lintian reports errors"; fi
+    ran=$((ran + 1))
+  else
+    echo "package validate: lintian is missing (scripts/bootstrap installs it)"
+  fi
+  echo "package validate: $ran of 3 validators ran and passed"
+  ;;
+
+desktop)
+  work="$(mktemp -d)"
+  pids=()
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+  root="$(unpack "$work")"
+  export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+  export TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
+  unset VELLUM_BUNDLE VELLUM_LIBRARY
+  mkdir -p "$HOME" "$TMPDIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+  bin="$root/usr/bin"
+  weblibd="$root/usr/sbin/weblibd"
+
+  tls="$work/tls"
+  mkdir -p "$tls"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tls/ca.key" -out "$tls/ca.pem" -days 2 \
+    -subj "/CN=Vellum Package Test CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -keyout "$tls/server.key" -out "$tls/server.csr" -subj "/CN=localhost" 2>/dev/null
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$tls/ext.cnf"
+  openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial \
+    -out "$tls/server.pem" -days 2 -extfile "$tls/ext.cnf" 2>/dev/null
+
+  server="$work/server"
+  "$weblibd" serve --data "$server" --cert "$tls/server.pem" --key "$tls/server.key" --port 0 --quiet \
+    >"$work/weblibd.out" 2>"$work/weblibd.log" &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q 'listening on' "$work/weblibd.out" 2>/dev/null && break; sleep 0.1; done
+  port="$(sed -n 's/.*listening on https:\/\/[^:]*:\([0-9]*\).*/\1/p' "$work/weblibd.out" | head -n 1)"
+  [ -n "$port" ] || fail "weblibd did not start: $(cat "$work/weblibd.log")"
+  echo "package-code-1" | "$weblibd" admin --data "$server" create-account --user reader --access-code-stdin >/dev/null
+
+  "$build/tools/vellum_demo_store" "$work/store" >"$work/titles"
+  IFS='|' read -r number title author <"$work/titles"
+  contents_id="$("$weblibd" admin --data "$server" add-publication --file "$work/store/$number.pdf" \
+    --thumb "$work/store/$number.png" --type QNPDF --title "$title" --author "$author" 2>/dev/null)"
+
+  library_id="$("$bin/vellumctl" init | sed -n 's/^library id: //p')"
+  echo "package-code-1" | "$bin/vellumctl" account --user reader >/dev/null
+  python3 - "$XDG_DATA_HOME/vellum-desktop/Vellum/config/config.plist" "localhost:$port" "$tls/ca.pem" <<'PY'
+import plistlib, sys
+path, host, ca = sys.argv[1:4]
+try:
+    with open(path, "rb") as f:
+        settings = plistlib.load(f)
+except Exception:
+    settings = {}
+settings.update({"production_host": host, "ca_bundle": ca})
+with open(path, "wb") as f:
+    plistlib.dump(settings, f)
+PY
+  mkdir -p "$TMPDIR/VLpackage"
+  "$weblibd" admin --data "$server" purchase --user reader --contents-id "$contents_id" \
+    --library-id "$library_id" --out "$TMPDIR/VLpackage/purchase.vld" --tag Packaged >/dev/null
+
+  "$bin/vellumDesktop" -cmd open -i "$TMPDIR/VLpackage/purchase.vld" >"$work/desktop.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 600); do
+    "$bin/vellumctl" list 2>/dev/null | grep -q "$title" && break
+    kill -0 "${pids[1]}" 2>/dev/null || fail "the desktop program ended: $(cat "$work/desktop.log")"
+    sleep 0.2
+  done
+  "$bin/vellumctl" list | grep "$title" | grep -q "Packaged" || fail "the purchase was not registered: $(cat "$work/desktop.log")"
+  echo "package desktop: ok (\"$title\" registered by the installed program)"
+  ;;
+
+*)
+  fail "unknown mode"
+  ;;
+esac
