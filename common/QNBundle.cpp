@@ -40,7 +40,7 @@ QNBundle::QNBundle(std::string path) : m_path(std::move(path))
 
 std::shared_ptr<QNBundle> QNBundle::mainBundle()
 {
-    const std::string path = VellumUtil::GetResourcesPath();
+    const std::string path = VellumUtil::GetResourceBundlePath();
     std::lock_guard lock(g_registryMutex);
     if (!g_main || g_main->path() != path)
         g_main = std::make_shared<QNBundle>(path);
@@ -67,7 +67,7 @@ void QNBundle::registerBundle(const std::shared_ptr<QNBundle>& bundle)
 
 std::optional<std::string> QNBundle::infoValue(const std::string& key) const
 {
-    auto info = PropertyListFile::readStringDict(m_path + "/Info.plist");
+    auto info = PropertyListFile::readStringDict(m_path + "/Resources/Info.plist");
     auto found = info.find(key);
     if (found == info.end())
         return std::nullopt;
@@ -105,7 +105,7 @@ const MessageCatalog& QNBundle::catalog(const std::string& language, const std::
     auto found = m_catalogs.find(key);
     if (found == m_catalogs.end())
         found = m_catalogs
-                    .emplace(key, MessageCatalog::load(m_path + "/locale/" + language + "/LC_MESSAGES/" +
+                    .emplace(key, MessageCatalog::load(m_path + "/Resources/locale/" + language + "/LC_MESSAGES/" +
                                                        table + ".mo"))
                     .first;
     return found->second;

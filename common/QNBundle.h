@@ -8,18 +8,17 @@
 
 #include "MessageCatalog.h"
 
-// An application's resource folder seen as a bundle: its identifier (Info.plist,
+// An application folder seen as a resource bundle: its identifier (Resources/Info.plist,
 // "CFBundleIdentifier") and its strings tables, compiled gettext catalogs under
-// locale/<language>/LC_MESSAGES/<table>.mo. The language comes from LANGUAGE,
+// Resources/locale/<language>/LC_MESSAGES/<table>.mo. The language comes from LANGUAGE,
 // LC_ALL, LC_MESSAGES or LANG, falling back to English. Safe for concurrent use.
 class QNBundle final {
 public:
-    // `path` is the resource folder (an application folder's Resources/).
     explicit QNBundle(std::string path);
     QNBundle(const QNBundle&) = delete;
     QNBundle& operator=(const QNBundle&) = delete;
 
-    // The running application's resources (VellumUtil::GetResourcesPath). Re-resolved when that path changes.
+    // The running application's folder (VellumUtil::GetMyAppPath). Re-resolved when that path changes.
     static std::shared_ptr<QNBundle> mainBundle();
     // The main bundle when the identifier matches it or is nullopt, else a bundle registered
     // under that identifier; nullptr when none has it.
@@ -28,7 +27,7 @@ public:
 
     const std::string& path() const { return m_path; }
     const std::string& identifier() const { return m_identifier; }
-    // A value of Info.plist.
+    // A value of Resources/Info.plist.
     std::optional<std::string> infoValue(const std::string& key) const;
 
     // The entry of the key in the table ("default" when empty), nullopt when there is none.

@@ -22,7 +22,7 @@ std::string environmentPath(const char* name)
     return path;
 }
 
-std::string systemResources()
+std::string systemResourceBundle()
 {
     return GetProgramPrefix() + "/share/" + kSystemDataName;
 }
@@ -31,7 +31,7 @@ bool programIsSystemInstall()
 {
     // The program never moves, so the answer is looked up once.
     static const bool system = !QNUtil::fileExists(GetProgramPrefix() + "/Resources") &&
-                               QNUtil::fileExists(systemResources() + "/Info.plist");
+                               QNUtil::fileExists(systemResourceBundle() + "/Resources/Info.plist");
     return system;
 }
 
@@ -73,14 +73,19 @@ std::string GetApplicationFolder()
     return GetProgramPrefix();
 }
 
-std::string GetResourcesPath()
+std::string GetResourceBundlePath()
 {
     if (std::string bundle = environmentPath("VELLUM_BUNDLE");
         !bundle.empty() && QNUtil::fileExists(bundle + "/Resources"))
-        return bundle + "/Resources";
+        return bundle;
     if (programIsSystemInstall())
-        return systemResources();
-    return GetProgramPrefix() + "/Resources";
+        return systemResourceBundle();
+    return GetProgramPrefix();
+}
+
+std::string GetResourcesPath()
+{
+    return GetResourceBundlePath() + "/Resources";
 }
 
 std::string GetHelpersPath()

@@ -29,8 +29,7 @@ enum FileType {
 // The application version that names the versioned application folder.
 inline constexpr const char* kAppVersion = "0.90.0";
 
-// The folder that holds the library folder "Vellum" (VellumUtilLayout.h): $VELLUM_LIBRARY, else
-// the application folder, or in a system install $XDG_DATA_HOME/vellum-desktop.
+// The application folder: $VELLUM_BUNDLE, else the folder that holds the running program's bin/.
 std::string GetMyAppPath();
 // The folder that contains the application folder.
 std::string GetMyAppDirectory();

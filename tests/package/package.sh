@@ -45,7 +45,7 @@ install)
     usr/lib/vellum-desktop/vellum-restart; do
     [ -x "$root/$program" ] || fail "$program is not installed"
   done
-  [ -f "$root/usr/share/vellum-desktop/Info.plist" ] || fail "no resources under share/vellum-desktop"
+  [ -f "$root/usr/share/vellum-desktop/Resources/Info.plist" ] || fail "no resources under share/vellum-desktop"
   export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
   unset VELLUM_BUNDLE VELLUM_LIBRARY
   mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
