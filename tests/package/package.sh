@@ -90,7 +90,7 @@ validate)
   fi
   if command -v lintian >/dev/null; then
     # Errors fail; warnings are listed (the README explains the ones that stay).
-    lintian --no-tag-display-limit --suppress-tags-from-file "$(dirname "$0")/lintian-overrides" $(debs) \
+    lintian --tag-display-limit 0 --suppress-tags-from-file "$(dirname "$0")/lintian-overrides" $(debs) \
       | tee "$work/lintian.out"
     if grep -q '^E:' "$work/lintian.out"; then fail "lintian reports errors"; fi
     ran=$((ran + 1))
@@ -103,7 +103,7 @@ validate)
 desktop)
   work="$(mktemp -d)"
   pids=()
-  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
   root="$(unpack "$work")"
   export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
   export TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
@@ -131,6 +131,7 @@ desktop)
   [ -n "$port" ] || fail "weblibd did not start: $(cat "$work/weblibd.log")"
   echo "package-code-1" | "$weblibd" admin --data "$server" create-account --user reader --access-code-stdin >/dev/null
 
+  mkdir -p "$work/store"
   "$build/tools/vellum_demo_store" "$work/store" >"$work/titles"
   IFS='|' read -r number title author <"$work/titles"
   contents_id="$("$weblibd" admin --data "$server" add-publication --file "$work/store/$number.pdf" \
@@ -156,6 +157,7 @@ PY
 
   "$bin/vellumDesktop" -cmd open -i "$TMPDIR/VLpackage/purchase.vld" >"$work/desktop.log" 2>&1 &
   pids+=($!)
+  echo "package desktop: work in $work"
   for _ in $(seq 600); do
     "$bin/vellumctl" list 2>/dev/null | grep -q "$title" && break
     kill -0 "${pids[1]}" 2>/dev/null || fail "the desktop program ended: $(cat "$work/desktop.log")"

@@ -23,6 +23,8 @@
 #include "ResourceImage.h"
 #include "SingleInstance.h"
 #include "StringResource.h"
+#include "VellumConfigFile.h"
+#include "VellumServerUtil.h"
 #include "VellumUtilPath.h"
 #include "WidgetAlertPresenter.h"
 
@@ -78,6 +80,8 @@ int run(QApplication& app, int argc, char** argv)
         const auto commandFile = AppStartup::CommandLineFile(argc, argv);
         if (commandFile) {
             AppDelegate::InitFolderAndDataBase();
+            // The library's own certificate authorities count from the first download on.
+            VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
             OpenKRF(*commandFile, nullptr);
         }
 
