@@ -105,6 +105,7 @@ desktop)
   pids=()
   trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
   root="$(unpack "$work")"
+  before="$(snapshot "$root")"
   export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
   export TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
   unset VELLUM_BUNDLE VELLUM_LIBRARY
@@ -164,6 +165,10 @@ PY
     sleep 0.2
   done
   "$bin/vellumctl" list | grep "$title" | grep -q "Packaged" || fail "the purchase was not registered: $(cat "$work/desktop.log")"
+  # The window's start-up that follows (update check off in a system install) writes nothing
+  # under the prefix either.
+  sleep 3
+  [ "$before" = "$(snapshot "$root")" ] || fail "something was written under the prefix"
   echo "package desktop: ok (\"$title\" registered by the installed program)"
   ;;
 
