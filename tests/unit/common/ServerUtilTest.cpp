@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QNException.h"
 #include "QNUtilCodec.h"
 #include "TestBundle.h"
 #include "TestHttpServer.h"
@@ -59,4 +60,29 @@ TEST(UpdateCheck, SendsThisPlatformsValuesAndReadsTheAnswer)
     VellumServerUtil::GetVersion("", "Beta", true);
     EXPECT_EQ(received.rfind("Program=VellumLibraryLinuxBeta&", 0), 0u) << received;
     EXPECT_EQ(received.find("LibraryID"), std::string::npos) << "no library ID, no parameter";
+}
+
+TEST(UpdateCheck, AnAnswerThatDeclaresEntitiesRaisesTheXmlException)
+{
+    TestBundle bundle;
+    TestHttpServer server;
+    std::string answer = "<?xml version=\"1.0\"?><!DOCTYPE GetVersion [<!ENTITY big \"" + std::string(50 * 1024, 'x') +
+                         "\">]><GetVersion><Status>40000</Status><Version>";
+    for (int i = 0; i < 2000; ++i)
+        answer += "&big;";
+    answer += "</Version></GetVersion>";
+    server.server().Post("/Vellum/GetVersion", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(answer, "text/xml");
+    });
+    server.start();
+    VellumConfigFile config;
+    config.SetConfigInfo("debug_mode", "1");
+    config.SetConfigInfo("license_host", "127.0.0.1:" + std::to_string(server.port()));
+    try {
+        VellumServerUtil::GetVersion("0123abcd", "", true);
+        ADD_FAILURE() << "the answer was read";
+    } catch (const QNException& error) {
+        EXPECT_EQ(error.name(), "QNEXXmlException");
+        EXPECT_EQ(error.code(), 0);
+    }
 }
