@@ -24,7 +24,8 @@ struct ParseState {
 void refuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* context = static_cast<xmlParserCtxt*>(userData);
-    static_cast<ParseState*>(context->_private)->declaresDTD = true;
+    if (auto* state = static_cast<ParseState*>(context->_private))
+        state->declaresDTD = true;
     xmlStopParser(context);
 }
 
