@@ -1,6 +1,6 @@
-// Server answers, storage answers, store data files and update manifests are read by the XML
-// reader, the answer classes and the manifest parser: any bytes must give an answer object (or a
-// reader error), never a crash or an unbounded allocation.
+// Server answers, storage answers, store data files, update manifests and update signature files
+// are read by the XML reader, the answer classes and the update parsers: any bytes must give an
+// answer object (or a reader error), never a crash or an unbounded allocation.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 #include "MessageCatalog.h"
 #include "QNException.h"
 #include "QNXmlReader.h"
+#include "UpdateArchiveSignature.h"
 #include "UpdateManifest.h"
 #include "VLDTOGetAwsInfo.h"
 #include "VLDTOGetContents.h"
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VLDTOGetAwsInfo::initWithResultString(text);
     try {
         UpdateManifest::Parse(text);
+    } catch (const QNException&) {
+    }
+    try {
+        UpdateArchiveSignature::Verify(text, "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c");
     } catch (const QNException&) {
     }
     try {
