@@ -46,8 +46,9 @@ struct Refusal {
     std::string reason;
 };
 
-// Fetches `url` into `sink` and returns the HTTP status. A body of more than `limit` bytes is
-// refused. Raises "QNURLConnectException" when the exchange fails.
+// Fetches `url` into `sink` and returns the HTTP status; the body of any other status than 200 is
+// dropped. A body of more than `limit` bytes is refused. Raises "QNURLConnectException" when the
+// exchange fails.
 long fetch(const std::string& url, std::int64_t limit, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
            const std::function<void()>& restart, const std::function<void(std::int64_t, std::int64_t)>& onProgress)
 {
@@ -56,16 +57,19 @@ long fetch(const std::string& url, std::int64_t limit, const std::function<bool(
     bool tooLarge = false;
     bool sinkFailed = false;
     bool leftHttps = false;
+    bool failed = false;
     QNHttpTransfer::Callbacks callbacks;
     callbacks.onResponse = [&](const QNHttpResponse& response) {
         expected = response.expectedContentLength;
         received = 0;
         // A redirect must not take the update out of https either.
         leftHttps = !UpdateInstaller::IsHttps(response.url);
+        failed = response.statusCode != 200;
         restart();
     };
     callbacks.onData = [&](const std::uint8_t* data, std::size_t size) {
-        if (leftHttps)
+        // An error page is not the update: only its status matters.
+        if (leftHttps || failed)
             return false;
         received += static_cast<std::int64_t>(size);
         if (received > limit || (expected > limit)) {
@@ -84,7 +88,7 @@ long fetch(const std::string& url, std::int64_t limit, const std::function<bool(
     if (leftHttps)
         throw Refusal{"the update was redirected away from https: " + url};
     if (tooLarge)
-        throw Refusal{"the download is larger than its signature allows: " + url};
+        throw Refusal{"the download is larger than its signature allows (or than any signature file): " + url};
     if (sinkFailed)
         fail("Cannot store the update download from " + url);
     if (result.errorCode != 0 && !result.stoppedByReceiver) {

@@ -68,10 +68,13 @@ protected:
         });
         server.server().Get("/update.zip.sig", [this](const httplib::Request&, httplib::Response& response) {
             ++signatureFetches;
-            if (signatureText)
+            if (signatureText) {
                 response.set_content(*signatureText, "text/plain");
-            else
+            } else {
+                // A server's error page, longer than any signature file.
+                response.set_content(std::string(10000, 'x'), "text/html");
                 response.status = 404;
+            }
         });
         server.server().Get(R"(/redirect/.*)", [this](const httplib::Request&, httplib::Response& response) {
             response.set_redirect(redirectTarget, 302);
