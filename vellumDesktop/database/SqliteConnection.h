@@ -22,8 +22,10 @@ public:
     // connection returns the same handle.
     sqlite3* Open();
     // What one connection to a file from outside may cost before its statements are interrupted.
+    // The defaults read a library of a few hundred thousand contents; they also bound how many
+    // rows, and so how much memory, one file can make a reader take.
     struct WorkLimits {
-        std::int64_t maxSteps = 200'000'000;                // virtual-machine steps, all statements together
+        std::int64_t maxSteps = 50'000'000;                 // virtual-machine steps, all statements together
         std::chrono::milliseconds maxTime{60'000};          // wall time since the opening
         int maxValueBytes = 1 << 20;                        // one text or blob value
         const std::atomic<bool>* cancel = nullptr;          // interrupts as soon as it is set
