@@ -1,24 +1,37 @@
 #include "QNHttpTransfer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
 #include <strings.h>
 
+#include "QNHttpCancelScope.h"
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::once_flag g_curlInit;
 std::mutex g_settingsMutex;
 std::optional<std::string> g_caBundle;
+QNHttpTransfer::Limits g_limits;
+
+// How often a waiting exchange looks at its cancel flag and deadline.
+constexpr std::chrono::milliseconds kPollInterval(100);
 
 struct TransferState {
     const QNHttpTransfer::Callbacks* callbacks = nullptr;
-    const std::atomic<bool>* cancelFlag = nullptr;
     CURL* curl = nullptr;
+    QNURLRequest::Purpose purpose = QNURLRequest::Purpose::Message;
+    std::string originalURL;
     QNHttpResponse pending;
     QNHttpTransfer::Result* result = nullptr;
     bool responseDelivered = false;
+    std::int64_t received = 0;
+    std::string refusedRedirect;
 };
 
 std::string trim(std::string text)
@@ -29,6 +42,52 @@ std::string trim(std::string text)
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
         ++start;
     return text.substr(start);
+}
+
+struct Origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+// Scheme, host and port of `location` read against `base`; nullopt when it is not an address.
+std::optional<Origin> originOf(const std::string& base, const std::string& location)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    Origin origin;
+    for (auto [part, field] : {std::pair{CURLUPART_SCHEME, &origin.scheme}, std::pair{CURLUPART_HOST, &origin.host},
+                               std::pair{CURLUPART_PORT, &origin.port}}) {
+        char* text = nullptr;
+        if (curl_url_get(url.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) != CURLUE_OK)
+            return std::nullopt;
+        *field = text;
+        curl_free(text);
+    }
+    return origin;
+}
+
+bool sameText(const std::string& a, const std::string& b)
+{
+    return ::strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// Whether a request of the purpose that began at `original` may follow a redirect from
+// `current` to `location`.
+bool redirectAllowed(QNURLRequest::Purpose purpose, const std::string& original, const std::string& current,
+                     const std::string& location)
+{
+    const auto from = originOf(original, original);
+    const auto to = originOf(current, location);
+    if (!from || !to)
+        return false;
+    if (sameText(from->scheme, "https") && !sameText(to->scheme, "https"))
+        return false; // never from https to plain http
+    if (purpose == QNURLRequest::Purpose::Download)
+        return true;
+    return sameText(from->scheme, to->scheme) && sameText(from->host, to->host) && from->port == to->port;
 }
 
 size_t onHeader(char* buffer, size_t size, size_t count, void* user)
@@ -48,13 +107,19 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user)
     // The blank line ends one response's headers.
     long status = 0;
     curl_easy_getinfo(state->curl, CURLINFO_RESPONSE_CODE, &status);
-    const bool redirect = status >= 300 && status < 400 && state->pending.header("Location");
+    char* url = nullptr;
+    curl_easy_getinfo(state->curl, CURLINFO_EFFECTIVE_URL, &url);
+    const std::string current = url ? url : "";
+    const auto location = state->pending.header("Location");
+    const bool redirect = status >= 300 && status < 400 && location;
+    if (redirect && !redirectAllowed(state->purpose, state->originalURL, current, *location)) {
+        state->refusedRedirect = *location;
+        return 0; // stops the transfer before the redirect is followed
+    }
     if (status < 200 || redirect)
         return size * count;
     state->pending.statusCode = status;
-    char* url = nullptr;
-    curl_easy_getinfo(state->curl, CURLINFO_EFFECTIVE_URL, &url);
-    state->pending.url = url ? url : "";
+    state->pending.url = current;
     if (auto length = state->pending.header("Content-Length")) {
         char* end = nullptr;
         const long long value = std::strtoll(length->c_str(), &end, 10);
@@ -63,6 +128,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user)
     }
     state->result->response = state->pending;
     state->responseDelivered = true;
+    state->received = 0;
     if (state->callbacks->onResponse)
         state->callbacks->onResponse(state->pending);
     return size * count;
@@ -72,6 +138,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* state = static_cast<TransferState*>(user);
     const size_t bytes = size * count;
+    state->received += static_cast<std::int64_t>(bytes);
     if (state->callbacks->onData &&
         !state->callbacks->onData(reinterpret_cast<const std::uint8_t*>(data), bytes)) {
         state->result->stoppedByReceiver = true;
@@ -80,10 +147,13 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+// The moment the exchange must have ended: the base deadline plus the time the largest known
+// size of it takes at the size rate.
+Clock::time_point deadlineOf(Clock::time_point start, std::chrono::milliseconds base, const QNHttpTransfer::Limits& limits,
+                             std::int64_t size)
 {
-    auto* state = static_cast<TransferState*>(user);
-    return state->cancelFlag && state->cancelFlag->load() ? 1 : 0;
+    const auto forSize = std::chrono::milliseconds(limits.sizeRate > 0 ? size * 1000 / limits.sizeRate : 0);
+    return start + base + forSize;
 }
 
 } // namespace
@@ -102,6 +172,18 @@ void QNHttpTransfer::SetCABundle(const std::optional<std::string>& path)
     g_caBundle = path && !path->empty() ? path : std::nullopt;
 }
 
+void QNHttpTransfer::SetLimits(const Limits& limits)
+{
+    std::lock_guard lock(g_settingsMutex);
+    g_limits = limits;
+}
+
+QNHttpTransfer::Limits QNHttpTransfer::limits()
+{
+    std::lock_guard lock(g_settingsMutex);
+    return g_limits;
+}
+
 std::optional<std::string> QNHttpTransfer::CABundle()
 {
     std::lock_guard lock(g_settingsMutex);
@@ -114,22 +196,27 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     Result result;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) {
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+    if (!curl || !multi) {
         result.errorCode = CURLE_FAILED_INIT;
         result.errorDescription = "transfer could not be created";
         return result;
     }
+    const Limits limits = QNHttpTransfer::limits();
     TransferState state;
     state.callbacks = &callbacks;
-    state.cancelFlag = cancelFlag;
     state.curl = curl.get();
     state.result = &result;
+    state.purpose = request.purpose();
+    state.originalURL = request.url();
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, request.url().c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // libcurl's own guard against a downgrade; onHeader applies the rest of the purpose's rule.
+    const bool https = ::strncasecmp(request.url().c_str(), "https:", 6) == 0;
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -140,17 +227,14 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
         curl_easy_setopt(c, CURLOPT_CAINFO, bundle->c_str());
         curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
-    // The time-out is for a stalled exchange, not for a long download that keeps moving.
+    // A server that answers nothing, or trickles, for the time-out ends the exchange.
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.timeoutSeconds()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, limits.minimumRate));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.timeoutSeconds()));
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
 
     const std::string& method = request.method();
     if (method == "POST") {
@@ -185,10 +269,55 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
         headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-    const CURLcode code = curl_easy_perform(c);
+    // The multi interface lets this thread look at the cancel flag and the deadline every
+    // poll interval, also while the server sends nothing.
+    const auto start = Clock::now();
+    const auto base = request.deadline().value_or(limits.deadline);
+    const auto bodySize = static_cast<std::int64_t>(request.body().size());
+    auto cancelled = [cancelFlag] { return (cancelFlag && cancelFlag->load()) || QNHttpCancelScope::cancelled(); };
+    CURLcode code = CURLE_OK;
+    curl_multi_add_handle(multi.get(), c);
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == c)
+                    code = message->data.result;
+            break;
+        }
+        if (cancelled()) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            std::snprintf(errorBuffer, sizeof errorBuffer, "the exchange was cancelled");
+            break;
+        }
+        const std::int64_t size =
+            std::max({bodySize, state.received, state.responseDelivered ? result.response.expectedContentLength : 0});
+        if (Clock::now() >= deadlineOf(start, base, limits, size)) {
+            code = CURLE_OPERATION_TIMEDOUT;
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+            std::snprintf(errorBuffer, sizeof errorBuffer, "the exchange did not end within %lld seconds",
+                          static_cast<long long>(seconds));
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(kPollInterval.count()), nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), c);
     curl_slist_free_all(headers);
     if (code != CURLE_OK) {
         result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
+        result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        if (!state.refusedRedirect.empty()) {
+            result.redirectRefused = true;
+            code = CURLE_UNSUPPORTED_PROTOCOL;
+            std::snprintf(errorBuffer, sizeof errorBuffer, "redirect not followed: %s",
+                          state.refusedRedirect.substr(0, 200).c_str());
+        }
         if (!(code == CURLE_WRITE_ERROR && result.stoppedByReceiver)) {
             result.errorCode = static_cast<int>(code);
             result.errorDescription = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);

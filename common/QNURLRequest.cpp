@@ -2,6 +2,13 @@
 
 QNURLRequest::QNURLRequest(std::string url, std::string method) : m_url(std::move(url)), m_method(std::move(method)) {}
 
+QNURLRequest QNURLRequest::Download(std::string url)
+{
+    QNURLRequest request(std::move(url), "GET");
+    request.setPurpose(Purpose::Download);
+    return request;
+}
+
 void QNURLRequest::setValueForHTTPHeaderFieldWithoutCapitalisation(const std::string& value, const std::string& name)
 {
     for (auto& field : m_headers) {
