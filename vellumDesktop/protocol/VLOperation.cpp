@@ -1,6 +1,9 @@
 #include "VLOperation.h"
 
+#include <optional>
 #include <thread>
+
+#include "QNHttpCancelScope.h"
 
 #include "VellumConfigFile.h"
 
@@ -34,6 +37,7 @@ void VLOperation::buildMessageRequest(const std::string& apiName, const std::str
     m_serverLocation = getServerLocation(staging);
     const std::string scheme = staging ? "http" : "https";
     QNURLRequest request(scheme + "://" + m_serverLocation + "/Vellum/" + apiName, "POST");
+    request.setPurpose(QNURLRequest::Purpose::Message); // the body carries the account
     request.setHTTPBody(body);
     m_request = std::move(request);
 }
@@ -80,8 +84,8 @@ std::shared_ptr<VLDTO> VLOperation::connectionSynchronous()
         m_result.insert(m_result.end(), data, data + size);
         return true;
     };
-    const auto outcome = QNHttpTransfer::perform(m_request, callbacks);
-    if (!m_result.empty() && !outcome.stoppedByReceiver)
+    const auto outcome = perform(callbacks);
+    if (!m_result.empty() && !outcome.stoppedByReceiver && outcome.errorCode == 0)
         return getResponseDto(resultText());
     const int code = outcome.stoppedByReceiver ? 23 /* the answer was too large to keep */ : outcome.errorCode;
     return makeConnectionError("code : " + std::to_string(code), "");
@@ -111,8 +115,8 @@ void VLOperation::main()
     callbacks.onData = [this](const std::uint8_t* data, std::size_t size) {
         return connectionDidReceiveData(data, size);
     };
-    const auto outcome = QNHttpTransfer::perform(m_request, callbacks, &m_stopTransfer);
-    if (outcome.cancelled || isCancelled())
+    const auto outcome = perform(callbacks);
+    if (isCancelled())
         return; // cancel() has set the flags; a cancelled connection reports nothing
     if (outcome.errorCode != 0 || outcome.stoppedByReceiver) {
         const int code = outcome.stoppedByReceiver ? 23 : outcome.errorCode;
@@ -126,6 +130,14 @@ void VLOperation::main()
         return;
     }
     connectionDidFinishLoading();
+}
+
+QNHttpTransfer::Result VLOperation::perform(const QNHttpTransfer::Callbacks& callbacks)
+{
+    std::optional<QNHttpCancelScope> runCancel;
+    if (m_cancelFlag)
+        runCancel.emplace(*m_cancelFlag);
+    return QNHttpTransfer::perform(m_request, callbacks, &m_stopTransfer);
 }
 
 bool VLOperation::connectionDidReceiveData(const std::uint8_t* data, std::size_t size)

@@ -32,7 +32,13 @@ public:
     void start();
     void main();
     // Stops the operation: finished = executing, then not ready, not executing, cancelled.
+    // A running exchange ends within a second.
     void cancel();
+    // A run's cancel flag (the one its storage exchanges watch): once it is set, the exchange
+    // ends within a second, a synchronous run with a "ConnectionError" envelope. The flag must
+    // outlive the operation's runs. Exchanges on a thread with a QNHttpCancelScope watch that
+    // scope's flag as well.
+    void setCancelFlag(const std::atomic<bool>* flag) { m_cancelFlag = flag; }
 
     bool isConcurrent() const { return true; }
     bool isReady() const { return m_ready; }
@@ -55,7 +61,8 @@ public:
 
 protected:
     void setRequest(QNURLRequest request) { m_request = std::move(request); }
-    // POST <scheme>://<host>/Vellum/<apiName> with the body.
+    // POST <scheme>://<host>/Vellum/<apiName> with the body; the request follows no redirect
+    // to another origin.
     void buildMessageRequest(const std::string& apiName, const std::string& body, bool staging);
 
     // Builds the response object from an answer's text; the base builds a plain envelope.
@@ -86,6 +93,8 @@ protected:
 
 private:
     void setFlag(std::atomic<bool>& flag, bool value, const char* key);
+    // Performs the request, stopping on cancel() and on the run's cancel flag.
+    QNHttpTransfer::Result perform(const QNHttpTransfer::Callbacks& callbacks);
 
     std::string m_serverLocation;
     QNURLRequest m_request;
@@ -95,6 +104,7 @@ private:
     std::atomic<bool> m_finished = false;
     std::atomic<bool> m_cancelled = false;
     std::atomic<bool> m_stopTransfer = false;
+    const std::atomic<bool>* m_cancelFlag = nullptr;
     VLOperationDelegate* m_delegate = nullptr;
     std::mutex m_observerMutex;
     StateObserver m_observer;

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "ProtocolTestServer.h"
+#include "QNHttpTransfer.h"
+#include "TestCertificates.h"
 #include "VLDTOGetLabel.h"
 #include "VLOperationGetLabel.h"
 #include "VellumConfigFile.h"
@@ -169,4 +171,69 @@ TEST(AsynchronousRun, CancelBeforeAndDuringTheRun)
     EXPECT_EQ(flagsOf(*running), (Flags{false, false, true, true}));
     EXPECT_TRUE(late.waitForEvent(std::chrono::milliseconds(2500)).empty()) << "no callback after a cancel";
     EXPECT_EQ(flagsOf(*running), (Flags{false, false, true, true}));
+}
+
+// A 307 from the HTTPS web library to plain http is not followed: the account is posted once,
+// over TLS, and the message ends as a failed exchange.
+TEST(SynchronousRun, RedirectToPlainHttpIsNotFollowed)
+{
+    TestBundle bundle;
+    TestCertificates certificates;
+    TestHttpServer plain;
+    std::atomic<int> plainRequests{0};
+    plain.server().set_pre_routing_handler([&](const httplib::Request&, httplib::Response& response) {
+        ++plainRequests;
+        response.set_content("<GetLabel><Status>12000</Status></GetLabel>", "text/xml");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    plain.start();
+    TestHttpServer secure(certificates.certFile(), certificates.keyFile());
+    secure.server().Post("/Vellum/GetLabel", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(plain.baseURL() + "/Vellum/GetLabel", 307);
+    });
+    secure.start();
+    QNHttpTransfer::SetCABundle(certificates.caFile());
+    VellumConfigFile().SetConfigInfo("production_host", "localhost:" + std::to_string(secure.port()));
+
+    auto operation = std::make_shared<VLOperationGetLabel>("u1", "secret", "lib", std::nullopt, nullptr, false);
+    auto answer = operation->connectionSynchronous();
+    QNHttpTransfer::SetCABundle(std::nullopt);
+    EXPECT_TRUE(answer->isConnectionError());
+    EXPECT_EQ(plainRequests.load(), 0) << "nothing reaches the plain http listener";
+}
+
+// The run's cancel flag, set from another thread, ends a message the server holds back, within
+// a second, in both ways of running.
+TEST(CancelFlag, EndsAHeldBackMessageWithinASecond)
+{
+    ProtocolTestServer server;
+    server.answer("GetLabel", "<GetLabel><Status>12000</Status></GetLabel>");
+    server.delay(4000);
+    for (bool asynchronous : {false, true}) {
+        SCOPED_TRACE(asynchronous ? "asynchronous" : "synchronous");
+        std::atomic<bool> cancel{false};
+        RecordingDelegate delegate;
+        auto operation = std::make_shared<VLOperationGetLabel>("u1", "ac1", "lib", std::nullopt, &delegate, true);
+        operation->setCancelFlag(&cancel);
+        std::chrono::steady_clock::time_point cancelledAt;
+        const int before = server.requestCount();
+        std::thread canceller([&] {
+            waitUntil([&] { return server.requestCount() > before; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancelledAt = std::chrono::steady_clock::now();
+            cancel = true;
+        });
+        std::shared_ptr<VLDTO> answer;
+        if (asynchronous) {
+            operation->start();
+            EXPECT_EQ(delegate.waitForEvent(), std::vector<std::string>{"error"});
+            answer = delegate.last;
+        } else {
+            answer = operation->connectionSynchronous();
+        }
+        const auto ended = std::chrono::steady_clock::now();
+        canceller.join();
+        EXPECT_TRUE(answer->isConnectionError());
+        EXPECT_LT(std::chrono::duration<double>(ended - cancelledAt).count(), 1.0);
+    }
 }

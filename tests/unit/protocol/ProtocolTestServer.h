@@ -24,10 +24,11 @@ public:
 
 private:
     TestBundle m_bundle;
-    TestHttpServer m_server;
     mutable std::mutex m_mutex;
     std::map<std::string, std::pair<int, std::string>> m_answers;
     std::map<std::string, std::vector<std::string>> m_bodies;
     std::atomic<int> m_requests = 0;
     std::atomic<int> m_delayMs = 0;
+    // Last, so that it stops (and its handlers end) before what they use goes.
+    TestHttpServer m_server;
 };
