@@ -197,22 +197,19 @@ std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string
     contentsPath = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
     thumbPath = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
 
-    if (auto error = FileDownload::Fetch(meta("ContentsURL"), contentsPath, m_progress, 20, 60))
+    // The content arrives whole and as a PDF file (every type that registers is one), or not at all.
+    const DownloadTarget::Limits contentLimits{FileDownload::kMaxContentBytes, true};
+    if (auto error = FileDownload::Fetch(meta("ContentsURL"), contentsPath, m_progress, 20, 60, contentLimits)) {
+        QNUtil::removeFileIfExist(thumbPath);
+        if (error->notPdfHead)
+            throw QNException("", 0, localized("VLErrContentFormat") + "\nData = \"" + *error->notPdfHead + "\"");
         return error;
-    std::string head(100, '\0');
-    {
-        std::ifstream in(contentsPath, std::ios::binary);
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (head.rfind("%PDF", 0) != 0) {
-        const std::string shown = head.substr(0, head.find('\0'));
-        throw QNException("", 0, localized("VLErrContentFormat") + "\nData = \"" + shown + "\"");
     }
     // A store that has no thumbnail for the content names none; the views then show their own.
     if (meta("ThumbURL").empty())
         return std::nullopt;
-    return FileDownload::Fetch(meta("ThumbURL"), thumbPath, m_progress, 60, 80);
+    return FileDownload::Fetch(meta("ThumbURL"), thumbPath, m_progress, 60, 80,
+                               DownloadTarget::Limits{FileDownload::kMaxThumbnailBytes, false});
 }
 
 std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const std::string& thumbPath,

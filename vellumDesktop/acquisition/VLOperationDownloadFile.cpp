@@ -1,41 +1,35 @@
 #include "VLOperationDownloadFile.h"
 
-#include <filesystem>
-
+#include "FileDownload.h"
 #include "QNHttpTransfer.h"
 
-VLOperationDownloadFile::VLOperationDownloadFile(std::string url, std::string savePath, VLOperationDelegate* delegate)
-    : VLOperation(delegate), m_target(std::move(url)), m_savePath(std::move(savePath))
+DownloadTarget::Limits VLOperationDownloadFile::ContentLimits()
 {
-    setRequest(QNURLRequest(m_target, "GET"));
+    return {FileDownload::kMaxContentBytes, true};
 }
 
-VLOperationDownloadFile::~VLOperationDownloadFile()
+VLOperationDownloadFile::VLOperationDownloadFile(std::string url, std::string savePath, VLOperationDelegate* delegate,
+                                                 DownloadTarget::Limits limits)
+    : VLOperation(delegate), m_target(std::move(url)), m_savePath(std::move(savePath)), m_limits(limits)
 {
-    if (m_file)
-        std::fclose(m_file);
+    setRequest(QNURLRequest::Download(m_target));
 }
+
+VLOperationDownloadFile::~VLOperationDownloadFile() = default;
 
 void VLOperationDownloadFile::run()
 {
     if (!isCancelled()) {
-        std::error_code ignored;
-        std::filesystem::remove(m_savePath, ignored);
-        m_file = std::fopen(m_savePath.c_str(), "wb");
-        if (!m_file) {
-            fail("ConnectionError code : 0", "Could not create " + m_savePath);
+        m_file = std::make_unique<DownloadTarget>(m_savePath, m_limits);
+        if (auto refusal = m_file->open()) {
+            fail("ConnectionError code : 0", refusal->description);
+            m_file.reset();
             return;
         }
     }
     main();
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-    if (isCancelled() || m_failed) {
-        std::error_code ignored;
-        std::filesystem::remove(m_savePath, ignored);
-    }
+    // Whatever was not committed goes with the target.
+    m_file.reset();
 }
 
 void VLOperationDownloadFile::fail(const std::string& status, const std::string& description)
@@ -56,6 +50,11 @@ void VLOperationDownloadFile::connectionDidReceiveResponse(const QNHttpResponse&
              QNHttpTransfer::localizedStringForStatusCode(response.statusCode));
         return;
     }
+    if (auto refusal = m_file->begin(response.expectedContentLength)) {
+        cancel();
+        fail("ConnectionError code : 0", refusal->description);
+        return;
+    }
     m_expectedLength = static_cast<double>(response.expectedContentLength);
     m_receivedLength = 0;
     if (delegate())
@@ -68,9 +67,9 @@ bool VLOperationDownloadFile::connectionDidReceiveData(const std::uint8_t* data,
         cancel();
         return false;
     }
-    if (std::fwrite(data, 1, size, m_file) != size) {
+    if (auto refusal = m_file->write(data, size)) {
         cancel();
-        fail("ConnectionError code : 0", "Could not write " + m_savePath);
+        fail("ConnectionError code : 0", refusal->description);
         return false;
     }
     m_receivedLength += static_cast<double>(size);
@@ -81,8 +80,10 @@ bool VLOperationDownloadFile::connectionDidReceiveData(const std::uint8_t* data,
 
 void VLOperationDownloadFile::connectionDidFinishLoading()
 {
-    if (m_file && std::fflush(m_file) != 0) {
-        fail("ConnectionError code : 0", "Could not write " + m_savePath);
+    if (m_failed)
+        return;
+    if (auto refusal = m_file->commit()) {
+        fail("ConnectionError code : 0", refusal->description);
         return;
     }
     responseDTO(std::make_shared<VLDTO>("DownloadFile", "26000", m_savePath));

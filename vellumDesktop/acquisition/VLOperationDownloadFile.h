@@ -1,20 +1,26 @@
 #pragma once
-#include <cstdio>
+#include <memory>
 #include <string>
 
+#include "DownloadTarget.h"
 #include "VLOperation.h"
 
-// A direct download of a content from the store's address into its file, piece by piece, with
-// the download callbacks of VLOperationDelegate on the thread that runs it (an operation
-// queue's worker). An HTTP error answer, a failed connection or a cancel ends it cancelled and
-// finished and removes the file it was writing, so that a partial file is never taken for a
-// complete one.
+// A direct download of a content from the store's address, with the download callbacks of
+// VLOperationDelegate on the thread that runs it (an operation queue's worker). The body goes
+// piece by piece into a temporary file beside the save path and replaces the save path only when
+// it is complete: as long as announced, within the limits, a PDF file where one is required, and
+// flushed to disk. An HTTP error answer, a failed connection, a refused body or a cancel ends it
+// cancelled and finished and leaves the save path as it was, with no temporary file.
 class VLOperationDownloadFile final : public VLOperation {
 public:
-    VLOperationDownloadFile(std::string url, std::string savePath, VLOperationDelegate* delegate);
+    // By default a content file: at most FileDownload's content limit, a PDF file.
+    static DownloadTarget::Limits ContentLimits();
+
+    VLOperationDownloadFile(std::string url, std::string savePath, VLOperationDelegate* delegate,
+                            DownloadTarget::Limits limits = ContentLimits());
     ~VLOperationDownloadFile() override;
 
-    // Creates the save file anew and downloads into it; returns when the operation ended.
+    // Downloads and, when complete, moves the file into place; returns when the operation ended.
     void run();
 
     const std::string& targetPath() const { return m_target; }
@@ -34,6 +40,7 @@ private:
     std::string m_savePath;
     double m_expectedLength = 0;
     double m_receivedLength = 0;
-    std::FILE* m_file = nullptr;
+    DownloadTarget::Limits m_limits;
+    std::unique_ptr<DownloadTarget> m_file;
     bool m_failed = false;
 };

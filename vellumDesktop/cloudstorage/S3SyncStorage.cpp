@@ -303,7 +303,7 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
             if (row.thumb_url && !row.thumb_url->empty()) {
                 try {
                     const auto [response, body] =
-                        QNURLConnect::sendSynchronousRequest(QNURLRequest(*row.thumb_url, "GET"), kMaxThumbnailBytes);
+                        QNURLConnect::sendSynchronousRequest(QNURLRequest::Download(*row.thumb_url), kMaxThumbnailBytes);
                     if (response.statusCode == 200 && !body.empty())
                         PropertyListFile::writeAtomically(thumb, std::string(body.begin(), body.end()));
                 } catch (const QNException&) {

@@ -82,7 +82,7 @@ bool SalesIconStore::FetchIcon(const Job& job, const std::atomic<bool>* cancel)
         body.insert(body.end(), data, data + size);
         return true;
     };
-    const QNHttpTransfer::Result result = QNHttpTransfer::perform(QNURLRequest(job.url, "GET"), callbacks, cancel);
+    const QNHttpTransfer::Result result = QNHttpTransfer::perform(QNURLRequest::Download(job.url), callbacks, cancel);
     if (tooLarge || result.cancelled || result.errorCode != 0 || result.response.statusCode != 200 || body.empty())
         return false;
     return writeWhole(job.iconPath, body);

@@ -143,13 +143,13 @@ TEST_F(RegistrationFixture, RefusedDataFilesDownloadNothing)
     EXPECT_EQ(contentsRows().size(), 1u);
 }
 
-TEST_F(RegistrationFixture, AnHtmlPageServedAsTheContentIsKeptAndReported)
+TEST_F(RegistrationFixture, AnHtmlPageServedAsTheContentIsRefusedAndReported)
 {
     const std::string dataFile =
         purchase(stock("PDF", "Broken", "<html><body>Sorry, this page is not here.</body></html>"));
     const std::string error = registrationError(dataFile);
     EXPECT_EQ(error.rfind(localized("VLErrContentFormat") + "\nData = \"<html><body>Sorry", 0), 0u) << error;
-    EXPECT_EQ(filesIn(contentsFolder()), 2u) << "the downloaded file and thumbnail stay";
+    EXPECT_EQ(filesIn(contentsFolder()), 0u) << "a page is never kept as a content file";
     EXPECT_TRUE(contentsRows().empty());
 }
 

@@ -1,0 +1,123 @@
+#include "DownloadTarget.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string systemError(const std::string& what, const std::string& path)
+{
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+DownloadTarget::DownloadTarget(std::string finalPath, Limits limits)
+    : m_finalPath(std::move(finalPath)), m_limits(limits)
+{
+}
+
+DownloadTarget::~DownloadTarget()
+{
+    if (!m_committed)
+        discard(false);
+}
+
+std::optional<DownloadTarget::Refusal> DownloadTarget::open()
+{
+    // The same folder as the final file, so the rename cannot cross file systems.
+    std::string name = m_finalPath + ".download-XXXXXX";
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        return Refusal{systemError("cannot create", name), std::nullopt};
+    m_tempPath = name;
+    return std::nullopt;
+}
+
+std::int64_t DownloadTarget::limit() const
+{
+    return m_announced >= 0 ? m_announced : m_limits.maxBytes;
+}
+
+std::optional<DownloadTarget::Refusal> DownloadTarget::begin(std::int64_t announced)
+{
+    m_announced = announced;
+    m_received = 0;
+    m_head.clear();
+    if (m_fd < 0)
+        return Refusal{"no file to write to", std::nullopt};
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) < 0)
+        return Refusal{systemError("cannot write", m_tempPath), std::nullopt};
+    if (m_limits.maxBytes > 0 && announced > m_limits.maxBytes)
+        return Refusal{"the server announces " + std::to_string(announced) + " bytes, more than the " +
+                           std::to_string(m_limits.maxBytes) + " a download may hold",
+                       std::nullopt};
+    return std::nullopt;
+}
+
+std::optional<DownloadTarget::Refusal> DownloadTarget::write(const std::uint8_t* data, std::size_t size)
+{
+    if (m_fd < 0)
+        return Refusal{"no file to write to", std::nullopt};
+    const std::int64_t most = limit();
+    if (most > 0 && m_received + static_cast<std::int64_t>(size) > most)
+        return Refusal{"the body is larger than " + std::to_string(most) + " bytes", std::nullopt};
+    if (m_head.size() < kHeadBytes)
+        m_head.append(reinterpret_cast<const char*>(data), std::min(size, kHeadBytes - m_head.size()));
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(m_fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Refusal{systemError("cannot write", m_tempPath), std::nullopt};
+        done += static_cast<std::size_t>(n);
+    }
+    m_received += static_cast<std::int64_t>(size);
+    return std::nullopt;
+}
+
+std::optional<DownloadTarget::Refusal> DownloadTarget::commit()
+{
+    if (m_fd < 0)
+        return Refusal{"no file to write to", std::nullopt};
+    if (m_announced >= 0 && m_received != m_announced)
+        return Refusal{"the body ended after " + std::to_string(m_received) + " of " + std::to_string(m_announced) +
+                           " announced bytes",
+                       std::nullopt};
+    if (m_limits.pdfHeader && m_head.rfind("%PDF", 0) != 0)
+        return Refusal{"the body is not a PDF file", m_head.substr(0, m_head.find('\0'))};
+    if (::fsync(m_fd) != 0)
+        return Refusal{systemError("cannot write", m_tempPath), std::nullopt};
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return Refusal{systemError("cannot write", m_tempPath), std::nullopt};
+    if (std::rename(m_tempPath.c_str(), m_finalPath.c_str()) != 0)
+        return Refusal{systemError("cannot rename to", m_finalPath), std::nullopt};
+    m_committed = true;
+    // The rename is durable only once the folder is on disk too.
+    const std::string folder = m_finalPath.substr(0, m_finalPath.find_last_of('/') + 1);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return std::nullopt;
+}
+
+void DownloadTarget::discard(bool alsoFinal)
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty())
+        ::unlink(m_tempPath.c_str());
+    if (alsoFinal)
+        ::unlink(m_finalPath.c_str());
+}
