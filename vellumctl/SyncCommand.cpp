@@ -1,10 +1,12 @@
 #include "SyncCommand.h"
 
+#include <atomic>
 #include <filesystem>
 
 #include "InterruptWatcher.h"
 #include "LibraryStartup.h"
 #include "QNException.h"
+#include "QNHttpCancelScope.h"
 #include "S3Sync.h"
 #include "TerminalProgress.h"
 #include "VellumConfigFile.h"
@@ -28,7 +30,13 @@ int SyncCommand::run(const std::vector<std::string>& args)
     {
         TerminalProgress progress(m_err);
         S3Sync sync(&progress);
-        InterruptWatcher watcher([&sync] { sync.SetCancel(); });
+        // Ctrl-C reaches every exchange of the run, messages to the web library included.
+        std::atomic<bool> interrupted{false};
+        QNHttpCancelScope exchanges(interrupted);
+        InterruptWatcher watcher([&sync, &interrupted] {
+            interrupted = true;
+            sync.SetCancel();
+        });
         try {
             done = download ? sync.DownloadProcess() : sync.UploadProcess();
         } catch (const QNException& error) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -42,7 +43,20 @@ protected:
     // returns the exit status.
     int interrupted(const std::vector<std::string>& args, const std::string& api)
     {
-        FaultInjector::setFromOption(m_server->database(), api + ":delay=2000:1");
+        return interruptedRun(args, api, 2000).exitCode;
+    }
+
+    struct InterruptedRun {
+        int exitCode = -1;
+        double secondsAfterSignal = 0; // from Ctrl-C to the end of the program
+        std::string err;
+    };
+    // The same with the answer held back `delayMs`, also telling how long the program took to
+    // end after the signal and what it printed on its error output.
+    InterruptedRun interruptedRun(const std::vector<std::string>& args, const std::string& api, int delayMs)
+    {
+        FaultInjector::setFromOption(m_server->database(), api + ":delay=" + std::to_string(delayMs) + ":1");
+        const std::string errFile = m_bundle->path() + "/vellumctl.err";
         std::vector<std::string> argv = {BuiltProgram("vellumctl"), "--bundle", m_bundle->path()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
@@ -53,20 +67,26 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
         const int error = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0)
-            return -1;
+            return {};
         // A fault limited to one request is gone once that request reached the server.
         for (int i = 0; i < 2000 && serverValue("SELECT count(*) FROM fault WHERE api = '" + api + "'") != "0"; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto signalled = std::chrono::steady_clock::now();
         ::kill(pid, SIGINT);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        InterruptedRun run;
+        run.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream in(errFile);
+        run.err.assign(std::istreambuf_iterator<char>(in), {});
+        return run;
     }
 };
 
@@ -159,4 +179,18 @@ TEST_F(VellumCtlSyncTest, OutsideTextReachesTheTerminalWithoutControlCharacters)
     const auto line = labels.find("evil0000000001\tLabel");
     ASSERT_NE(line, std::string::npos) << labels;
     EXPECT_LT(labels.find("forged2J", line), labels.find('\n', line)) << "one line: " << labels;
+}
+
+// Ctrl-C reaches a message exchange that the server has stalled: the program ends at once with
+// its message, instead of waiting for the answer.
+TEST_F(VellumCtlSyncTest, CtrlCEndsAStalledMessageExchangePromptly)
+{
+    ASSERT_EQ(vellumctl({"sync", "--download"}).exitCode, 0);
+    const std::string synced = libraryState();
+    const auto run = interruptedRun({"sync", "--download"}, "GetLabel", 12000);
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_NE(run.err.find("Synchronisation cancelled; the library is unchanged."), std::string::npos) << run.err;
+    EXPECT_LT(run.secondsAfterSignal, 5.0) << "the server holds its answer back 12 s";
+    std::printf("vellumctl sync ended %.2f s after Ctrl-C\n", run.secondsAfterSignal);
+    EXPECT_EQ(libraryState(), synced);
 }
