@@ -12,6 +12,7 @@
 #include "AccountStore.h"
 #include "AutoSaveAlertDlgController.h"
 #include "AutoSaveSettings.h"
+#include "CancelRequest.h"
 #include "ContentViewDownloads.h"
 #include "FrameworkException.h"
 #include "LabelNames.h"
@@ -27,6 +28,8 @@
 #include "VellumAlertPanel.h"
 #include "QNBundle.h"
 #include "QNException.h"
+#include "QNHttpCancelScope.h"
+#include "QueuedProgressControl.h"
 #include "S3Sync.h"
 #include "MyWindowController.h"
 #include "ProgressDialogController.h"
@@ -57,12 +60,35 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_progressDlgCtrl(s
     m_offlineLogSender = [] { VLServerConnectionWrapper::SendOfflineLog(); };
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // An update step still waiting for its server ends within a second; its result is dropped.
+    *m_updateCancel = true;
+    if (m_updateWorker.joinable())
+        m_updateWorker.join();
+}
 
-void AppDelegate::RunSync(QNProgress::IControl* progress, bool isDownload)
+void AppDelegate::RunSync(QNProgress::IControl* progress, bool isDownload, CancelRequest& cancel)
 {
     S3Sync sync(progress);
-    const bool done = isDownload ? sync.DownloadProcess() : sync.UploadProcess();
+    bool done = false;
+    {
+        // Every exchange of the run, messages included, ends within a second of a cancel.
+        QNHttpCancelScope exchanges(cancel.flag());
+        cancel.setHandler([&sync] { sync.SetCancel(); });
+        struct HandlerRelease {
+            CancelRequest& cancel;
+            ~HandlerRelease() { cancel.setHandler(nullptr); }
+        } release{cancel};
+        try {
+            done = isDownload ? sync.DownloadProcess() : sync.UploadProcess();
+        } catch (const QNException&) {
+            if (!cancel.requested())
+                throw;
+        }
+    }
+    if (cancel.requested())
+        throw QNException(QNExceptionName::kCancel, 0, "synchronisation cancelled");
     if (!done)
         throw QNException(QNExceptionName::kDesktop, 0,
                           QNBundle::mainBundle()->localizedString(
@@ -92,38 +118,77 @@ void AppDelegate::UpdateCheck()
     // A system install is updated by the package manager: nothing may be written under its prefix.
     if (VellumUtil::GetInstallLayout() == VellumUtil::InstallLayout::System)
         return;
-    const auto offer = UpdateChecker::UpdateCheck();
-    if (!offer)
-        return;
-    if (!offer->forced) {
-        std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
-            QString::fromStdString(offer->title), QString::fromStdString(offer->message), 450, 180,
-            QString::fromStdString(offer->installButton), QString::fromStdString(offer->laterButton), std::nullopt,
-            offer->referURL.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(offer->referURL))));
-        if (panel->runModal() != 1)
+    // The check waits for the server: a worker asks, and hands an offer back to this thread.
+    startUpdateWorker([this] {
+        auto offer = UpdateChecker::UpdateCheck();
+        if (!offer || m_updateCancel->load()) {
+            m_updateRunning = false;
             return;
+        }
+        QMetaObject::invokeMethod(this, [this, offer = std::move(*offer)] { OfferUpdate(offer); }, Qt::QueuedConnection);
+    });
+}
+
+void AppDelegate::startUpdateWorker(std::function<void()> work)
+{
+    if (m_updateWorker.joinable())
+        m_updateWorker.join(); // the previous step has handed its result over and is ending
+    m_updateRunning = true;
+    m_updateWorker = std::thread([this, work = std::move(work)] {
+        // Quitting sets the flag: every exchange of the update then ends within a second.
+        QNHttpCancelScope exchanges(*m_updateCancel);
+        work();
+    });
+}
+
+void AppDelegate::OfferUpdate(const UpdateOffer& offer)
+{
+    if (!offer.forced) {
+        std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
+            QString::fromStdString(offer.title), QString::fromStdString(offer.message), 450, 180,
+            QString::fromStdString(offer.installButton), QString::fromStdString(offer.laterButton), std::nullopt,
+            offer.referURL.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(offer.referURL))));
+        if (panel->runModal() != 1) {
+            m_updateRunning = false;
+            return;
+        }
     }
-    UpdateInstaller::Preparation preparation;
-    try {
-        m_progressDlgCtrl->showWindow();
-        ProgressControl progress(m_progressDlgCtrl);
-        preparation = SelfUpdate::Download(*offer, &progress, false);
-        m_progressDlgCtrl->close();
-    } catch (const FrameworkException& error) {
+    m_progressDlgCtrl->showWindow();
+    startUpdateWorker([this, offer] {
+        // The worker never waits for this thread, which may be waiting for it at quit.
+        auto outcome = std::make_shared<UpdateDownload>();
+        try {
+            QueuedProgressControl progress(m_progressDlgCtrl);
+            outcome->preparation = SelfUpdate::Download(offer, &progress, false);
+        } catch (const FrameworkException& error) {
+            outcome->failure = error;
+        } catch (const std::exception& error) {
+            outcome->failure = FrameworkException("", error.what());
+        }
+        QMetaObject::invokeMethod(this, [this, offer, outcome] { FinishUpdate(offer, *outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void AppDelegate::FinishUpdate(const UpdateOffer& offer, const UpdateDownload& download)
+{
+    m_updateRunning = false;
+    m_progressDlgCtrl->close();
+    if (m_updateCancel->load())
+        return;
+    if (download.failure) {
         // A failed download is told, and the installed version goes on.
-        m_progressDlgCtrl->close();
-        error.alertPanel(std::nullopt, "VellumDesktop");
+        download.failure->alertPanel(std::nullopt, "VellumDesktop");
         return;
     }
     // An archive that does not verify is never installed; the user is told and the installed
     // version goes on.
-    if (!preparation.prepared) {
+    if (!download.preparation.prepared) {
         QNException(QNExceptionName::kDesktop, 0,
                     QNBundle::mainBundle()->localizedString("VLErrUpdateNotVerified", std::nullopt))
             .alertPanel(std::nullopt, "VellumDesktop");
         return;
     }
-    ConfirmAndInstallUpdate(offer->title, *preparation.prepared);
+    ConfirmAndInstallUpdate(offer.title, *download.preparation.prepared);
 }
 
 bool AppDelegate::ConfirmAndInstallUpdate(const std::string& title, const UpdateInstaller::Prepared& prepared)

@@ -9,8 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+
+#include "FrameworkException.h"
+#include "UpdateOffer.h"
 
 class AccountDialogController;
+class CancelRequest;
 class MainThread;
 class MyWindowController;
 class ProgressDialogController;
@@ -35,9 +40,15 @@ public:
     void CheckContentsDB();
     // Installs the reader and browser plug-ins from the application's resources.
     void RegisterPlugin();
-    // Asks the web library for a newer version of the application (once per interval); offers
-    // it, unless it is forced, then downloads and verifies it and asks ConfirmAndInstallUpdate.
+    // Asks the web library for a newer version of the application (once per interval) on a
+    // worker, so that a slow or stalled server never holds up the window; an offer comes back
+    // to the main thread's event loop (OfferUpdate).
     void UpdateCheck();
+    // Offers the update unless it is forced; then downloads and verifies it on a worker, with
+    // the progress dialog, and asks ConfirmAndInstallUpdate back on the main thread.
+    void OfferUpdate(const UpdateOffer& offer);
+    // Whether an update check, offer or download of this delegate has not ended yet.
+    bool UpdateInProgress() const { return m_updateRunning.load(); }
     // Asks with the "VLUpdateFinish" panel whether to install a verified update. Dismissed: the
     // prepared files are removed, nothing is installed, false. Confirmed: installs it, starts the
     // restart helper and asks the event loop to quit (the window is not opened); true. A failed
@@ -87,8 +98,9 @@ public:
     // The upload synchronisation that auto-save starts; by default the window's synchronise
     // command.
     void SetAutoSaveSyncStarter(std::function<void()> starter) { m_autoSaveSyncStarter = std::move(starter); }
-    // The synchronisation engine's run in one direction; raises when it did not complete.
-    static void RunSync(QNProgress::IControl* progress, bool isDownload);
+    // The synchronisation engine's run in one direction; raises when it did not complete, and
+    // "QNCancel" when it stopped on the cancel request.
+    static void RunSync(QNProgress::IControl* progress, bool isDownload, CancelRequest& cancel);
     // What runs on a worker thread when the server host becomes reachable; by default sending
     // the offline queues to the web library.
     void SetOfflineLogSender(std::function<void()> sender) { m_offlineLogSender = std::move(sender); }
@@ -102,6 +114,14 @@ public:
     void SetReachabilityInterval(int intervalMs) { m_reachabilityInterval = intervalMs; }
 
 private:
+    struct UpdateDownload {
+        UpdateInstaller::Preparation preparation;
+        std::optional<FrameworkException> failure;
+    };
+    // Runs one step of the update on the update worker (after the previous step's end).
+    void startUpdateWorker(std::function<void()> work);
+    // Tells a failed or refused download, or asks ConfirmAndInstallUpdate. Main thread.
+    void FinishUpdate(const UpdateOffer& offer, const UpdateDownload& download);
     void startSendOfflineLog();
     void addAccountMenuItem();
 
@@ -122,6 +142,10 @@ private:
     bool m_quittingForUpdate = false;
     // One offline-queue send at a time: two would send the same queued changes twice.
     std::shared_ptr<std::atomic<bool>> m_sendingOfflineLog = std::make_shared<std::atomic<bool>>(false);
+    // The update's worker thread; the flag ends its exchanges when the delegate goes.
+    std::thread m_updateWorker;
+    std::shared_ptr<std::atomic<bool>> m_updateCancel = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> m_updateRunning = false;
     // The worker of the last download started from a content view.
     std::shared_ptr<MainThread> m_downloadThread;
 };

@@ -1,12 +1,14 @@
 #include "MainThread.h"
 
 #include <QProgressBar>
+#include <QPushButton>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "AppDelegate.h"
+#include "CancelRequest.h"
 #include "ContentsDownloadStrip.h"
 #include "ContentsInfoCell.h"
 #include "MainThreadOperationDelegate.h"
@@ -97,19 +99,44 @@ void MainThread::DetachThreadS3Sync(MyWindowController* window, bool isDownload,
 void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run)
 {
     std::shared_ptr<ProgressDialogController> dialog;
+    auto cancel = std::make_shared<CancelRequest>();
+    QMetaObject::Connection cancelButton;
     MainThreadDispatcher::performAndWait([&] {
         if (!window)
             return;
         dialog = window->GetProgressDlgCtrl();
-        if (dialog)
-            dialog->showWindow();
+        if (!dialog)
+            return;
+        dialog->buttonCancel()->setText(QString::fromStdString(
+            QNBundle::mainBundle()->localizedString("VLButtonCancel", std::nullopt)));
+        dialog->buttonCancel()->setEnabled(true);
+        dialog->buttonCancel()->show();
+        cancelButton = QObject::connect(dialog->buttonCancel(), &QPushButton::clicked, dialog.get(), [cancel, dialog] {
+            dialog->buttonCancel()->setEnabled(false);
+            cancel->request();
+        });
+        dialog->showWindow();
     });
+    // The dialog serves other runs afterwards: its Cancel button leaves with this one.
+    struct ButtonRelease {
+        std::shared_ptr<ProgressDialogController>& dialog;
+        QMetaObject::Connection& connection;
+        ~ButtonRelease()
+        {
+            if (!dialog)
+                return;
+            MainThreadDispatcher::performAndWait([&] {
+                QObject::disconnect(connection);
+                dialog->buttonCancel()->hide();
+            });
+        }
+    } release{dialog, cancelButton};
 
     std::optional<FrameworkException> failure;
     try {
         ProgressControl progress(dialog);
         if (run)
-            run(&progress, isDownload);
+            run(&progress, isDownload, *cancel);
     } catch (const QNException& error) {
         failure = StorageErrorForUser(error);
     } catch (const FrameworkException& error) {

@@ -8,6 +8,7 @@
 #include "QNProgress.h"
 
 class AppDelegate;
+class CancelRequest;
 class ContentsDownloadStrip;
 class MyWindowController;
 
@@ -25,12 +26,13 @@ public:
     void threadMain(const std::string& fileName, QPointer<AppDelegate> appDelegate);
 
     // The synchronisation engine's run in one direction (download when true), reporting to the
-    // progress control; raises what the engine raises.
-    using SyncRun = std::function<void(QNProgress::IControl* progress, bool isDownload)>;
+    // progress control and stopping soon after the cancel request; raises what the engine raises
+    // ("QNCancel" once cancelled).
+    using SyncRun = std::function<void(QNProgress::IControl* progress, bool isDownload, CancelRequest& cancel)>;
     // Starts threadS3Sync on a new detached thread and returns at once.
     void DetachThreadS3Sync(MyWindowController* window, bool isDownload, SyncRun run);
-    // The synchronisation run: the engine on the window's progress dialog; when it ended without
-    // an error the window redraws its views and its label tree and, after a download, offers the
+    // The synchronisation run: the engine on the window's progress dialog, whose Cancel button
+    // stops it (a cancelled run shows nothing more); when it ended without an error the window redraws its views and its label tree and, after a download, offers the
     // contents to download. Storage-service errors are worded for the user before they are shown.
     void threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run);
     // The storage service's statuses (50010, 50011, 50012, 50099) as "QNEXHttpException" with

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "WhenModalAppears.h"
@@ -22,6 +24,7 @@
 #include "RecordingAlerts.h"
 #include "AppDelegate.h"
 #include "AutoSaveSettings.h"
+#include "CancelRequest.h"
 #include "CustomFile.h"
 #include "LibraryFixture.h"
 #include "MainThread.h"
@@ -44,6 +47,7 @@
 #include "PropertyListFile.h"
 #include "RunProgram.h"
 #include "TestBundle.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
 #include "QNHttpTransfer.h"
 #include "TestCertificates.h"
@@ -246,7 +250,8 @@ private slots:
         answering.start(10);
         bool quitting = true;
         {
-            AppDelegate delegate; // the check runs during start-up
+            AppDelegate delegate; // the check starts during start-up and goes on in the background
+            QTRY_VERIFY_WITH_TIMEOUT(!delegate.UpdateInProgress(), 60000);
             quitting = delegate.quittingForUpdate();
         }
         answering.stop();
@@ -329,6 +334,44 @@ private slots:
         guard.start(1000);
         QCOMPARE(QApplication::exec(), quits ? 0 : 7);
         QCOMPARE(aboutToQuit.count(), 1);
+    }
+
+    // A stalled update server holds up neither the window nor the quit: the check waits on a
+    // worker, and quitting ends its exchange.
+    void theWindowAppearsWhileTheUpdateServerStalls()
+    {
+        LibraryFixture library(false);
+        TestHttpServer server;
+        std::atomic<bool> release{false};
+        std::atomic<int> asked{0};
+        server.server().Post("/Vellum/GetVersion", [&](const httplib::Request&, httplib::Response& response) {
+            ++asked;
+            for (int i = 0; i < 1200 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            response.set_content("<GetVersion><Status>40000</Status><Version>99.0.0</Version></GetVersion>",
+                                 "text/xml");
+        });
+        server.start();
+        VellumConfigFile config;
+        config.SetConfigInfo("debug_mode", "1");
+        config.SetConfigInfo("license_host", "127.0.0.1:" + std::to_string(server.port()));
+        useLoopbackServerHost();
+
+        QElapsedTimer quitting;
+        {
+            AppDelegate delegate;
+            delegate.applicationDidFinishLaunching();
+            QTRY_COMPARE(asked.load(), 1);
+            QVERIFY(delegate.windowController()->window()->isVisible());
+            QVERIFY(delegate.UpdateInProgress());
+            QVERIFY(!release.load());
+            quitting.start();
+        }
+        const qint64 quitMs = quitting.elapsed();
+        release = true;
+        qInfo("quit %lld ms after start while the update server stalled", static_cast<long long>(quitMs));
+        QVERIFY2(quitMs < 10000, "the server holds its answer back for a minute");
+        QVERIFY(m_alerts->messages().empty());
     }
 
     void startUpRecordsTheVersionAndStopsForALibraryOfAnotherUser()
@@ -625,7 +668,7 @@ private slots:
                 panel->button1()->click();
             }
         });
-        MainThread().DetachThreadS3Sync(window, true, [&](QNProgress::IControl* progress, bool isDownload) {
+        MainThread().DetachThreadS3Sync(window, true, [&](QNProgress::IControl* progress, bool isDownload, CancelRequest&) {
             ranOnWorker = std::this_thread::get_id() != mainThread && progress != nullptr;
             direction = isDownload ? 1 : 0;
         });
@@ -637,13 +680,57 @@ private slots:
         QVERIFY(!dialog->window()->isVisible()); // closed by the redraw
 
         // The storage service in maintenance: its text is shown, the dialog does not stay open.
-        MainThread().DetachThreadS3Sync(window, false, [](QNProgress::IControl*, bool) {
+        MainThread().DetachThreadS3Sync(window, false, [](QNProgress::IControl*, bool, CancelRequest&) {
             throw QNException(QNExceptionName::kURLConnect, 50012, "maintenance");
         });
         QTRY_COMPARE(MainThread::RunningCount(), 0);
         QCOMPARE(m_alerts->messages().size(), std::size_t(1));
         QVERIFY(m_alerts->messages().front().find(localized("VLErrS3Maintenance")) != std::string::npos);
         QVERIFY(!dialog->window()->isVisible());
+    }
+
+    // The progress dialog's Cancel ends a synchronisation whose server has stopped answering:
+    // at once, with nothing to tell, and the dialog goes.
+    void cancelInTheProgressDialogEndsAStalledSynchronisation()
+    {
+        LibraryFixture library;
+        AccountStore::Save("demo", "code");
+        TestCertificates certificates;
+        TestHttpServer server(certificates.certFile(), certificates.keyFile());
+        std::atomic<bool> release{false};
+        std::atomic<int> asked{0};
+        server.server().set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
+            if (request.path != "/Vellum/GetVersion") // the update check stalls too, and is left alone
+                ++asked;
+            for (int i = 0; i < 1200 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            response.status = 503;
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        server.start();
+        VellumConfigFile config;
+        config.SetConfigInfo("production_host", "localhost:" + std::to_string(server.port()));
+        config.SetConfigInfo("ca_bundle", certificates.caFile());
+
+        AppDelegate delegate;
+        delegate.applicationDidFinishLaunching();
+        MyWindowController* window = delegate.windowController();
+        const auto dialog = window->GetProgressDlgCtrl();
+        MainThread().DetachThreadS3Sync(window, false, &AppDelegate::RunSync);
+        QTRY_VERIFY_WITH_TIMEOUT(asked.load() > 0, 30000);
+        QVERIFY(dialog->window()->isVisible());
+        QVERIFY(dialog->buttonCancel()->isVisible());
+        QElapsedTimer cancelling;
+        cancelling.start();
+        dialog->buttonCancel()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(MainThread::RunningCount(), 0, 30000);
+        const qint64 cancelMs = cancelling.elapsed();
+        release = true;
+        qInfo("synchronisation ended %lld ms after Cancel", static_cast<long long>(cancelMs));
+        QVERIFY2(cancelMs < 5000, "the server holds its answer back for a minute");
+        QVERIFY(m_alerts->messages().empty());
+        QVERIFY(!dialog->window()->isVisible());
+        QVERIFY2(!dialog->buttonCancel()->isVisible(), "the dialog serves the next run without it");
     }
 
     void aSecondLaunchHandsItsFileToTheRunningApplicationAndEnds()
