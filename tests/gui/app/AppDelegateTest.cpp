@@ -294,6 +294,8 @@ private slots:
         fs::create_directories(fs::path(program).parent_path());
         std::ofstream(program) << "installed program";
         AppDelegate delegate;
+        // The start-up check (it finds nothing) ends before the update below is published.
+        QTRY_VERIFY_WITH_TIMEOUT(!delegate.UpdateInProgress(), 60000);
 
         const auto signer = UpdateSignature::GenerateKeyPair();
         PublishedUpdate update(library.bundle(), signer.privateKey, true);
