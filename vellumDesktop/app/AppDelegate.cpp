@@ -42,7 +42,7 @@
 #include "VellumDBStartup.h"
 #include "VellumDB_Label.h"
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_progressDlgCtrl(std::make_shared<ProgressDialogController>())
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_progressDlgCtrl(ProgressDialogController::create())
 {
     InitFolderAndDataBase();
     // The extra certificate authorities a library may name (a private or test server).

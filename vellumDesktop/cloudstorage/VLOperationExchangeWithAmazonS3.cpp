@@ -239,10 +239,12 @@ void VLOperationExchangeWithAmazonS3::runRequest(const QNURLRequest& request)
     std::unique_ptr<std::FILE, FileCloser> save;
     std::string savePart;
     bool writeFailed = false;
+    std::int32_t shownPercent = -1;
 
     QNHttpTransfer::Callbacks callbacks;
     callbacks.onResponse = [&](const QNHttpResponse& answer) {
         response = answer;
+        shownPercent = -1;
         document.clear();
         total = 0;
         m_expectedLength = static_cast<double>(answer.expectedContentLength);
@@ -268,8 +270,15 @@ void VLOperationExchangeWithAmazonS3::runRequest(const QNURLRequest& request)
         if (!save && !m_savePath && total > kMaxDocumentBytes * 16)
             return false; // an answer without a file to go to stays small
         m_receivedLength += static_cast<double>(size);
-        if (m_progress && m_expectedLength > 0)
-            m_progress->SetPos(static_cast<std::int32_t>(m_receivedLength * 100 / m_expectedLength), false);
+        // Reported when the percentage moves, not on every piece: a large object arrives in
+        // thousands of pieces and each report is handed to the GUI thread.
+        if (m_progress && m_expectedLength > 0) {
+            const auto percent = static_cast<std::int32_t>(m_receivedLength * 100 / m_expectedLength);
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                m_progress->SetPos(percent, false);
+            }
+        }
         return true;
     };
     const auto outcome = QNHttpTransfer::perform(request, callbacks, &m_stop);

@@ -1,10 +1,16 @@
 #include "ProgressDialogController.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QMetaObject>
+#include <QThread>
+#include <QtGlobal>
 
 #include "MainThreadDispatcher.h"
 #include "StringResource.h"
 #include "ui_ProgressDialog.h"
+
+std::atomic<int> ProgressDialogController::s_offThreadUpdates{0};
 
 ProgressDialogController::ProgressDialogController(QObject* parent)
     : QObject(parent), m_window(std::make_unique<QDialog>()), m_ui(std::make_unique<Ui::ProgressDialog>())
@@ -14,6 +20,19 @@ ProgressDialogController::ProgressDialogController(QObject* parent)
 }
 
 ProgressDialogController::~ProgressDialogController() = default;
+
+std::shared_ptr<ProgressDialogController> ProgressDialogController::create()
+{
+    return std::shared_ptr<ProgressDialogController>(new ProgressDialogController, [](ProgressDialogController* dialog) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || dialog->onGuiThread()) {
+            delete dialog;
+            return;
+        }
+        // A worker held the last reference: its widgets go on the thread that owns them.
+        QMetaObject::invokeMethod(app, [dialog] { delete dialog; }, Qt::QueuedConnection);
+    });
+}
 
 QProgressBar* ProgressDialogController::progress() const
 {
@@ -35,20 +54,65 @@ QPushButton* ProgressDialogController::buttonCancel() const
     return m_ui->_buttonCancel;
 }
 
+bool ProgressDialogController::onGuiThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
 void ProgressDialogController::updateControl(const std::optional<std::string>& message, std::int32_t position,
                                              bool inMainThread)
 {
     const QNProgress::UpdateRecord record = QNProgress::UpdateRecord::make(message, position);
     if (record.empty())
         return;
+    if (onGuiThread()) {
+        applyUpdate(record);
+        return;
+    }
+    queue(record);
     if (inMainThread)
-        MainThreadDispatcher::performAndWait([&] { applyUpdate(record); });
-    else
+        MainThreadDispatcher::performAndWait([this] { applyPending(); });
+}
+
+void ProgressDialogController::queue(const QNProgress::UpdateRecord& record)
+{
+    bool post = false;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        if (record.message)
+            m_pending.message = record.message;
+        if (record.position)
+            m_pending.position = record.position;
+        post = !m_flushPosted;
+        m_flushPosted = true;
+    }
+    // One hand-over at a time: what arrives meanwhile is merged into it. A controller destroyed
+    // before the hand-over runs takes it with it.
+    if (post)
+        QMetaObject::invokeMethod(this, [this] { applyPending(); }, Qt::QueuedConnection);
+}
+
+void ProgressDialogController::applyPending()
+{
+    QNProgress::UpdateRecord record;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        record = std::move(m_pending);
+        m_pending = {};
+        m_flushPosted = false;
+    }
+    if (!record.empty())
         applyUpdate(record);
 }
 
 void ProgressDialogController::applyUpdate(const QNProgress::UpdateRecord& record)
 {
+    if (!onGuiThread()) {
+        ++s_offThreadUpdates;
+        qCritical("ProgressDialogController: an update reached the widgets off the GUI thread");
+        queue(record);
+        return;
+    }
     if (record.message)
         m_ui->textField->setText(QString::fromStdString(*record.message));
     if (record.position)

@@ -109,7 +109,7 @@ void MyWindowController::showWindow()
 
 void MyWindowController::setUpWindow()
 {
-    m_progressDlgCtrl = std::make_shared<ProgressDialogController>();
+    m_progressDlgCtrl = ProgressDialogController::create();
     // Debug mode talks to the server in clear text: the title says so for as long as it lasts.
     m_window->setWindowTitle(QString::fromStdString(DebugModeNotice::WindowTitle(StringResource::getAppName())));
 

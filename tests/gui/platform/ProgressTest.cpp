@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <atomic>
 #include <thread>
+#include <QThread>
 
 #include "PlatformTests.h"
 #include "ProgressControl.h"
@@ -79,7 +80,80 @@ private slots:
         QVERIFY(!dialog->window()->isVisible());
     }
 
+    void aWorkerNeverTouchesTheWidgetsWhateverTheFlag()
+    {
+        auto dialog = ProgressDialogController::create();
+        dialog->showWindow();
+        dialog->updateControl(std::string("Start"), 0, false);
+        const int offThreadBefore = ProgressDialogController::offThreadUpdates();
+        HandOverCounter handOvers;
+        dialog->installEventFilter(&handOvers);
+
+        // A fast reporter that does not wait: nothing reaches the widgets on its thread, and
+        // what it reports while the GUI thread is busy arrives as one hand-over, the last state.
+        std::thread worker([&] {
+            ProgressControl control(dialog);
+            for (int piece = 0; piece <= 100; ++piece)
+                control.Set(piece, "piece " + std::to_string(piece), false);
+        });
+        worker.join();
+        QCOMPARE(dialog->progress()->value(), 0);
+        QCOMPARE(dialog->textField()->text(), QStringLiteral("Start"));
+        QTRY_COMPARE(dialog->progress()->value(), 100);
+        QCOMPARE(dialog->textField()->text(), QStringLiteral("piece 100"));
+        QCOMPARE(handOvers.count, 1);
+
+        // A waiting update also shows what was queued before it, in order.
+        std::atomic<bool> done = false;
+        int seenByWorker = -1;
+        QString textSeenByWorker;
+        std::thread waiting([&] {
+            ProgressControl control(dialog);
+            control.SetMsg("queued text", false);
+            control.SetPos(42, true);
+            MainThreadDispatcherRead(dialog, seenByWorker, textSeenByWorker);
+            done = true;
+        });
+        QTRY_VERIFY(done);
+        waiting.join();
+        QCOMPARE(seenByWorker, 42);
+        QCOMPARE(textSeenByWorker, QStringLiteral("queued text"));
+        QCOMPARE(ProgressDialogController::offThreadUpdates(), offThreadBefore);
+        dialog->close();
+    }
+
+    void aControllerLastHeldByAWorkerIsDestroyedOnTheGuiThread()
+    {
+        auto dialog = ProgressDialogController::create();
+        std::atomic<bool> destroyedOnGuiThread = false;
+        std::atomic<bool> destroyed = false;
+        QThread* const gui = QThread::currentThread();
+        connect(dialog.get(), &QObject::destroyed, [&] {
+            destroyedOnGuiThread = QThread::currentThread() == gui;
+            destroyed = true;
+        });
+        std::thread worker([held = std::move(dialog)]() mutable {
+            ProgressControl control(held);
+            control.SetPos(10, false);
+            held.reset();
+        });
+        worker.join();
+        QTRY_VERIFY(destroyed.load());
+        QVERIFY(destroyedOnGuiThread.load());
+    }
+
 private:
+    // Counts the queued calls delivered to the object it filters.
+    struct HandOverCounter final : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                ++count;
+            return false;
+        }
+        int count = 0;
+    };
+
     static void MainThreadDispatcherRead(const std::shared_ptr<ProgressDialogController>& dialog, int& position,
                                          QString& text);
 };
