@@ -35,13 +35,8 @@ DCInfoDlgCollectionCtrl::DCInfoDlgCollectionCtrl(QObject* parent)
       m_ui(std::make_unique<Ui::GetContentsCollection>()), m_queue(std::make_shared<OperationQueue>(3))
 {
     m_ui->setupUi(m_window.get());
-    // However the dialog is closed (button, close box, Escape), its downloads stop and the
-    // parent redraws.
-    connect(m_window.get(), &QDialog::finished, this, [this] {
-        cancelEverything();
-        if (m_updateAllView)
-            m_updateAllView();
-    });
+    // However the dialog is closed (button, close box, Escape), the parent redraws.
+    connect(m_window.get(), &QDialog::finished, this, &DCInfoDlgCollectionCtrl::handleClosed);
     m_window->setWindowTitle(localized("VLDCInfoTitle"));
     m_ui->allDownloadButton->setText(localized("VLDCInfoAllDownloadButton"));
     m_ui->allCancelButton->setText(localized("VLDCInfoAllCancelButton"));
@@ -50,15 +45,58 @@ DCInfoDlgCollectionCtrl::DCInfoDlgCollectionCtrl(QObject* parent)
     connect(m_ui->allCancelButton, &QPushButton::clicked, this, &DCInfoDlgCollectionCtrl::AllCancel);
     connect(m_ui->closeButton, &QPushButton::clicked, this, &DCInfoDlgCollectionCtrl::Close);
 
+    for (DCInfoItem& data : ReadContents())
+        m_items.push_back(makeItem(std::move(data)));
+    layOutItems();
+}
+
+CollectionViewItem* DCInfoDlgCollectionCtrl::makeItem(DCInfoItem data)
+{
+    auto* item = new CollectionViewItem(std::move(data), m_queue, m_ui->collectionContents);
+    item->setAutoFillBackground(true);
+    connect(item, &CollectionViewItem::downloadEnded, this, &DCInfoDlgCollectionCtrl::handleDownloadEnded);
+    return item;
+}
+
+void DCInfoDlgCollectionCtrl::layOutItems()
+{
     auto* layout = m_ui->itemLayout;
-    for (DCInfoItem& data : ReadContents()) {
-        auto* item = new CollectionViewItem(std::move(data), m_queue, m_ui->collectionContents);
-        item->setAutoFillBackground(true);
-        item->setBackgroundRole(m_items.size() % 2 ? QPalette::AlternateBase : QPalette::Base);
-        layout->insertWidget(layout->count() - 1, item);
-        connect(item, &CollectionViewItem::downloadEnded, this, &DCInfoDlgCollectionCtrl::handleDownloadEnded);
-        m_items.push_back(item);
+    for (CollectionViewItem* item : m_items)
+        layout->removeWidget(item);
+    for (std::size_t row = 0; row < m_items.size(); ++row) {
+        m_items[row]->setBackgroundRole(row % 2 ? QPalette::AlternateBase : QPalette::Base);
+        layout->insertWidget(layout->count() - 1, m_items[row]);
     }
+}
+
+void DCInfoDlgCollectionCtrl::Reload()
+{
+    std::unordered_map<std::int32_t, CollectionViewItem*> downloading;
+    std::vector<CollectionViewItem*> idle;
+    for (CollectionViewItem* item : m_items) {
+        if (item->isDownloading())
+            downloading.emplace(item->GetPrimaryID(), item);
+        else
+            idle.push_back(item);
+    }
+    std::vector<CollectionViewItem*> items;
+    for (DCInfoItem& data : ReadContents()) {
+        const auto kept = downloading.find(data.primarykeyid.toInt());
+        if (kept != downloading.end()) {
+            items.push_back(kept->second);
+            downloading.erase(kept);
+        } else {
+            items.push_back(makeItem(std::move(data)));
+        }
+    }
+    // A download whose content has left the list meanwhile is still shown until it ends.
+    for (CollectionViewItem* item : m_items)
+        if (downloading.count(item->GetPrimaryID()))
+            items.push_back(item);
+    for (CollectionViewItem* item : idle)
+        delete item;
+    m_items = std::move(items);
+    layOutItems();
 }
 
 DCInfoDlgCollectionCtrl::~DCInfoDlgCollectionCtrl()
@@ -182,14 +220,25 @@ void DCInfoDlgCollectionCtrl::AllCancel()
 
 void DCInfoDlgCollectionCtrl::Close()
 {
-    m_window->reject(); // "finished" cancels the downloads and asks the parent to redraw
+    m_window->reject(); // "finished" asks the parent to redraw
+}
+
+void DCInfoDlgCollectionCtrl::handleClosed()
+{
+    if (m_updateAllView)
+        m_updateAllView();
+}
+
+bool DCInfoDlgCollectionCtrl::isDownloading() const
+{
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [](const CollectionViewItem* item) { return item->isDownloading(); });
 }
 
 void DCInfoDlgCollectionCtrl::handleDownloadEnded()
 {
-    // The parent redraws when the last download of the dialog has ended.
-    const bool running = std::any_of(m_items.begin(), m_items.end(),
-                                     [](const CollectionViewItem* item) { return item->isDownloading(); });
-    if (!running && m_updateAllView)
+    // While the dialog is shown the parent redraws when its last download has ended; once it is
+    // closed nothing else shows that a content arrived, so the parent redraws after each.
+    if (m_updateAllView && (!m_window->isVisible() || !isDownloading()))
         m_updateAllView();
 }

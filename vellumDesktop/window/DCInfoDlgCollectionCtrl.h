@@ -17,9 +17,10 @@ class GetContentsCollection;
 
 // The download dialog ("GetContentsCollection"): every content of the library that is not
 // deleted, newest download first, each with its download; at most three downloads at once;
-// download-all, cancel-all and close. Closing or destroying it cancels what runs; the
-// operations then end on their own threads, and what they use is released after them. Main
-// thread only.
+// download-all, cancel-all and close. Closing it (button, close box, Escape) only hides it: its
+// downloads run on, and the parent redraws as each ends. Cancel-all stops them. Destroying it
+// cancels what runs; the operations then end on their own threads, and what they use is
+// released after them. Main thread only.
 class DCInfoDlgCollectionCtrl final : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +34,13 @@ public:
 
     void AllDownload();
     void AllCancel();
-    // Cancels the downloads, asks the parent to redraw and closes the dialog.
+    // Asks the parent to redraw and closes the dialog; its downloads go on.
     void Close();
+    // Whether a download of the dialog is waiting or running.
+    bool isDownloading() const;
+    // Brings the list up to date with the library: items that are downloading stay as they are,
+    // every other item is made afresh from the library database.
+    void Reload();
 
     const std::vector<CollectionViewItem*>& items() const { return m_items; }
     std::shared_ptr<OperationQueue> queue() const { return m_queue; }
@@ -46,8 +52,12 @@ public:
 
 private:
     void select(CollectionViewItem* item);
+    void handleClosed();
     void handleDownloadEnded();
     void cancelEverything();
+    CollectionViewItem* makeItem(DCInfoItem data);
+    // Puts the items into the layout in list order, with alternating backgrounds.
+    void layOutItems();
 
     std::unique_ptr<QDialog> m_window;
     std::unique_ptr<Ui::GetContentsCollection> m_ui;

@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "BookStoreView.h"
 #include "ContentsFiling.h"
@@ -658,6 +659,18 @@ void MyWindowController::DownloadContents()
             alert->runModal();
             return;
         }
+    }
+    // A dialog whose downloads still run is shown again with its list brought up to date:
+    // replacing it would stop them (or start the same contents twice).
+    const auto running = std::find_if(m_dcInfoDlgArray.begin(), m_dcInfoDlgArray.end(),
+                                      [](const auto& dialog) { return dialog->isDownloading(); });
+    if (running != m_dcInfoDlgArray.end()) {
+        std::unique_ptr<DCInfoDlgCollectionCtrl> kept = std::move(*running);
+        m_dcInfoDlgArray.clear();
+        kept->Reload();
+        kept->ShowWindow(m_window.get(), [this] { UpdateAllView(); });
+        m_dcInfoDlgArray.push_back(std::move(kept));
+        return;
     }
     for (auto& dialog : m_dcInfoDlgArray)
         dialog->Close();

@@ -65,7 +65,8 @@ public:
 
     // Offers the library's contents to download: on an empty library an alert
     // "VLErrNoUpdateContents" and no dialog; otherwise the open download dialogs are closed and
-    // a new one is shown.
+    // a new one is shown, except that a dialog whose downloads still run is shown again with
+    // its list brought up to date (its downloads go on).
     void DownloadContents();
     // Shows a content (type code 1, 2 or 10 as decimal text) in viewer mode; raises
     // QNException "VLMsgNonSupportedContents" for any other type, leaving library mode as it is.

@@ -360,35 +360,96 @@ private slots:
         QCOMPARE(store.requests("/missing"), 1);
     }
 
-    void closingWhileDownloadsRunCancelsThem()
+    void closingLetsTheDownloadsRunOn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close button") << "button";
+        QTest::newRow("close box") << "box";
+        QTest::newRow("Escape") << "escape";
+    }
+
+    void closingLetsTheDownloadsRunOn()
+    {
+        QFETCH(QString, how);
+        LibraryFixture library;
+        Store store;
+        const std::vector<std::string> names = {"SlowA", "SlowB", "SlowC", "SlowD"};
+        for (const std::string& name : names)
+            addContent({name, store.url("/slow/" + name + "?size=" + std::to_string(kSmallSlowSize))});
+        DCInfoDlgCollectionCtrl dialog;
+        int refreshes = 0;
+        dialog.ShowWindow(nullptr, [&] { ++refreshes; });
+        dialog.AllDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(dialog.items().begin(), dialog.items().begin() + 3,
+                                             [](const CollectionViewItem* item) {
+                                                 return item->progressBar()->value() >= 1;
+                                             }),
+                                 20000);
+
+        if (how == "button")
+            dialog.window()->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+        else if (how == "box")
+            dialog.window()->close();
+        else
+            QTest::keyClick(dialog.window(), Qt::Key_Escape);
+        QVERIFY(!dialog.window()->isVisible());
+        QCOMPARE(refreshes, 1); // closing redraws the parent at once
+        QVERIFY(dialog.isDownloading());
+
+        // Every download ends with its file, the fourth too, and the parent redraws after each.
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isDownloading(), 30000);
+        for (const std::string& name : names) {
+            const CollectionViewItem* item = itemTitled(dialog, QString::fromStdString(name));
+            QCOMPARE(std::filesystem::file_size(fileOf(item)), kSmallSlowSize);
+            QCOMPARE(store.requests("/slow/" + name), 1);
+            QCOMPARE(item->downloadButton()->text(), localized("VLDCInfoDownloadButton_Complete"));
+        }
+        QCOMPARE(refreshes, 1 + 4);
+    }
+
+    void askingAgainWhileDownloadsRunShowsTheSameDialogUpToDate()
     {
         LibraryFixture library;
         Store store;
-        for (const char* name : {"SlowA", "SlowB", "SlowC", "SlowD"})
-            addContent({name, store.url(std::string("/slow/") + name)});
-        std::vector<std::string> files;
-        {
-            MyWindowController window;
-            window.DownloadContents();
-            DCInfoDlgCollectionCtrl& dialog = *window.dcInfoDlgArray().front();
-            for (const CollectionViewItem* item : dialog.items())
-                files.push_back(fileOf(item));
-            dialog.AllDownload();
-            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(dialog.items().begin(), dialog.items().begin() + 3,
-                                                 [](const CollectionViewItem* item) {
-                                                     return item->progressBar()->value() >= 1;
-                                                 }),
-                                     20000);
-            // The close box, then the window goes with its dialog while the operations stop.
-            dialog.window()->close();
-            QVERIFY(!dialog.window()->isVisible());
-            QVERIFY(std::none_of(dialog.items().begin(), dialog.items().end(),
-                                 [](const CollectionViewItem* item) { return item->isDownloadable(); }));
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(DCInfoDlgCollectionCtrl::ClosingCount(), 0, 10000);
-        for (const std::string& file : files)
-            QVERIFY2(!std::filesystem::exists(file), file.c_str());
-        QCOMPARE(store.requests("/slow/SlowD"), 0); // the fourth never started
+        addContent({"Slow", store.url("/slow/Slow?size=" + std::to_string(kSmallSlowSize)),
+                    false, "1", "2026-01-01 00:00:00"});
+        addContent({"Idle", store.url("/fast/Idle"), false, "1", "2025-01-01 00:00:00"});
+        MyWindowController window;
+        window.DownloadContents();
+        DCInfoDlgCollectionCtrl* dialog = window.dcInfoDlgArray().front().get();
+        CollectionViewItem* slow = itemTitled(*dialog, "Slow");
+        slow->BeginDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(slow->progressBar()->value() >= 1, 20000);
+        dialog->Close();
+
+        // A content arrived meanwhile (a synchronisation): the next offer lists it beside the
+        // download that goes on, in the same dialog.
+        addContent({"Newer", store.url("/fast/Newer"), false, "1", "2026-06-01 00:00:00"});
+        window.DownloadContents();
+        QCOMPARE(window.dcInfoDlgArray().size(), 1u);
+        QCOMPARE(window.dcInfoDlgArray().front().get(), dialog);
+        QVERIFY(dialog->window()->isVisible());
+        QStringList titles;
+        for (const CollectionViewItem* item : dialog->items())
+            titles << item->item().title;
+        QCOMPARE(titles, (QStringList{"Newer", "Slow", "Idle"}));
+        QCOMPARE(itemTitled(*dialog, "Slow"), slow);
+        QVERIFY(slow->isDownloading());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!slow->isDownloading(), 30000);
+        QCOMPARE(std::filesystem::file_size(fileOf(slow)), kSmallSlowSize);
+        QCOMPARE(store.requests("/slow/Slow"), 1);
+
+        // Cancel-all is what stops downloads.
+        addContent({"Stopped", store.url("/slow/Stopped"), false, "1", "2026-07-01 00:00:00"});
+        window.DownloadContents();
+        dialog = window.dcInfoDlgArray().front().get();
+        CollectionViewItem* stopped = itemTitled(*dialog, "Stopped");
+        stopped->BeginDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(stopped->progressBar()->value() >= 1, 20000);
+        dialog->window()->findChild<QPushButton*>(QStringLiteral("allCancelButton"))->click();
+        QTRY_VERIFY(isIdle(stopped));
+        QVERIFY(!std::filesystem::exists(fileOf(stopped)));
     }
 };
 
