@@ -9,6 +9,7 @@
 #include "QNUtilCodec.h"
 #include "QNUtilFile.h"
 #include "QNUtilSystem.h"
+#include "SalesIconFiles.h"
 #include "VLServerConnectionWrapper.h"
 #include "VellumDB.h"
 #include "VellumDBUtil.h"
@@ -341,7 +342,9 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
             row.sales_id = GeneratSalesID();
             row.sales_title = entry.title;
             row.sales_url = entry.url;
-            row.icon_name = entry.iconname;
+            // Named like the entries a synchronisation brings: the last part of an icon address
+            // ("icon.png") is the same for many stores.
+            row.icon_name = SalesIconFiles::IconName(row.sales_id, entry.iconurl);
             row.icon_url = entry.iconurl;
             row.type = entry.type;
             sales.InsertData(row);

@@ -1,7 +1,6 @@
 #include "VLSalesMerge.h"
 
-#include "QNUtilCodec.h"
-#include "QNUtilSystem.h"
+#include "SalesIconFiles.h"
 #include "VLFormEncoding.h"
 #include "VellumDB_Sales.h"
 
@@ -17,7 +16,7 @@ std::int32_t VLMergeSalesRecord(VellumDB_Sales& table, const VLEntitySales& reco
     value.type = static_cast<std::int32_t>(VLFormEncoding::leadingInteger(record.Type.value_or(std::string())));
     value.sales_url = record.SalesURL.value_or(std::string());
     value.icon_url = record.IconURL.value_or(std::string());
-    value.icon_name = QNUtil::base16enc(QNUtil::randomData(2), false);
+    value.icon_name = SalesIconFiles::IconName(id, *value.icon_url);
     if (exists)
         table.UpdateData(value);
     else

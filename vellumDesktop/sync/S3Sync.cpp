@@ -8,6 +8,7 @@
 #include "QNException.h"
 #include "QNProgress.h"
 #include "QNUtilFile.h"
+#include "SalesIconFiles.h"
 #include "VLDTOGetContents.h"
 #include "VLDTOGetLabel.h"
 #include "VLDTOGetSales.h"
@@ -283,6 +284,8 @@ bool S3Sync::SyncServerDBProcess()
         }
         OnWorkingCopyMerged(attempt);
         if (swap.ReplaceIfUnchanged(work)) {
+            // Icons of addresses that changed or of entries that went are no longer named.
+            SalesIconFiles::RemoveUnnamedIcons(live);
             VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
             return true;
         }
