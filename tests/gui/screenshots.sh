@@ -4,7 +4,9 @@
 # Writes app-screen.png (the X screen with the running vellumDesktop), window-label-grid.png,
 # window-all-grid.png, window-all-list.png, account-dialog.png and alert-error.png (Qt's own grab
 # of the windows), and what each area's vellum_*_shots program adds: store-site-list.png,
-# viewer-web.png, viewer-builtin.png, viewer-fullscreen.png and the download dialog's pictures.
+# viewer-web.png, viewer-builtin.png, viewer-fullscreen.png, the download dialog's pictures and
+# a registration's (registration-progress.png with its "Downloading" text, and
+# registration-download-error.png for a store that answers 404).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QNHttpTransfer.h"
+#include "VLURLConnectDelegate.h"
 
 std::optional<FileDownload::Error> FileDownload::Fetch(const std::string& url, const std::string& path,
                                                        QNProgress::IControl* progress, std::int32_t from,
@@ -18,7 +19,7 @@ std::optional<FileDownload::Error> FileDownload::Fetch(const std::string& url, c
         return fail({0, refusal->description, std::nullopt});
 
     std::int64_t expected = -1;
-    std::int32_t lastShown = -1;
+    std::int64_t lastShown = -1;
     std::optional<DownloadTarget::Refusal> refused;
     QNHttpTransfer::Callbacks callbacks;
     callbacks.onResponse = [&](const QNHttpResponse& response) {
@@ -32,12 +33,19 @@ std::optional<FileDownload::Error> FileDownload::Fetch(const std::string& url, c
             return false;
         if ((refused = target.write(data, size)))
             return false;
-        if (progress && expected > 0) {
-            const auto position =
-                static_cast<std::int32_t>(from + (to - from) * std::min(target.received(), expected) / expected);
-            if (position != lastShown) {
-                progress->SetPos(position, true);
-                lastShown = position;
+        if (progress) {
+            // Shown when the percentage moves, not on every piece: each report waits for the
+            // GUI thread. Without a length the text moves on every quarter megabyte.
+            const std::int64_t received = target.received();
+            const std::int64_t step = expected > 0 ? std::min(received, expected) * 100 / expected : received / (256 * 1024);
+            if (step != lastShown) {
+                lastShown = step;
+                const auto position = static_cast<std::int32_t>(
+                    expected > 0 ? from + (to - from) * std::min(received, expected) / expected : from);
+                VellumUtil::ProgressUpdateWithCustomMsg(
+                    progress, position,
+                    VLURLConnectDelegate::ProgressMessage(static_cast<double>(received), static_cast<double>(expected)),
+                    true);
             }
         }
         return true;
@@ -48,11 +56,10 @@ std::optional<FileDownload::Error> FileDownload::Fetch(const std::string& url, c
     if (result.errorCode != 0)
         return fail({result.errorCode, result.errorDescription, std::nullopt});
     if (result.response.statusCode >= 400) {
-        const auto status = static_cast<int>(result.response.statusCode);
-        return fail({status,
-                     "HTTP " + std::to_string(status) + " (" + QNHttpTransfer::localizedStringForStatusCode(status) +
-                         ")",
-                     std::nullopt});
+        // The user reads the status and the address the store answered from.
+        target.discard(true);
+        throw VLURLConnectDelegate::DownloadError(result.response.statusCode,
+                                                  result.response.url.empty() ? url : result.response.url);
     }
     if (auto refusal = target.commit())
         return fail({0, refusal->description, refusal->notPdfHead});

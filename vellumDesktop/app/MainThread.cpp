@@ -54,19 +54,25 @@ void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> a
             dialog->showWindow();
     });
 
-    std::optional<FrameworkException> failure;
+    // Kept whole, not as a copy of its base: the text shown is the exception's own, with the
+    // status and address of a failed download.
+    std::exception_ptr failure;
     std::string label;
     try {
         ProgressControl progress(dialog);
         OpenFile(fileName, &progress, label);
-    } catch (const FrameworkException& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure = FrameworkException("", error.what());
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
 
     if (failure) {
-        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FrameworkException& error) {
+            error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        } catch (const std::exception& error) {
+            FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        }
         MainThreadDispatcher::performAndWait([&] {
             if (appDelegate)
                 appDelegate->UpdateWindow(std::nullopt);

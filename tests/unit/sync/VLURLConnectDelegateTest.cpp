@@ -2,7 +2,9 @@
 // error answer removes the file and raises with the status and address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <httplib.h>
 #include <sstream>
@@ -59,6 +61,9 @@ TEST(VLURLConnectDelegate, WritesTheBodyAndReportsProgressOrRaisesOnAnError)
     EXPECT_TRUE(delegate->data().empty()) << "the body is not kept in memory";
     ASSERT_FALSE(progress.positions.empty());
     EXPECT_EQ(progress.positions.back(), 100);
+    // One report per percentage at most, not one per piece: each waits for the GUI thread.
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end(), std::less_equal<>()))
+        << "a percentage is reported once";
     EXPECT_NE(progress.last.find("(100%)"), std::string::npos) << progress.last;
 
     std::ofstream(dir.file("old.pdf")) << "left from before";
