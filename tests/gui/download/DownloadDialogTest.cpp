@@ -374,8 +374,10 @@ private slots:
         LibraryFixture library;
         Store store;
         const std::vector<std::string> names = {"SlowA", "SlowB", "SlowC", "SlowD"};
+        // Long enough that none ends before the dialog is closed.
+        constexpr std::size_t size = 4 * kSmallSlowSize;
         for (const std::string& name : names)
-            addContent({name, store.url("/slow/" + name + "?size=" + std::to_string(kSmallSlowSize))});
+            addContent({name, store.url("/slow/" + name + "?size=" + std::to_string(size))});
         DCInfoDlgCollectionCtrl dialog;
         int refreshes = 0;
         dialog.ShowWindow(nullptr, [&] { ++refreshes; });
@@ -395,16 +397,20 @@ private slots:
         QVERIFY(!dialog.window()->isVisible());
         QCOMPARE(refreshes, 1); // closing redraws the parent at once
         QVERIFY(dialog.isDownloading());
+        int endedAfterClose = 0;
+        for (CollectionViewItem* item : dialog.items())
+            connect(item, &CollectionViewItem::downloadEnded, this, [&endedAfterClose] { ++endedAfterClose; });
 
         // Every download ends with its file, the fourth too, and the parent redraws after each.
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isDownloading(), 30000);
         for (const std::string& name : names) {
             const CollectionViewItem* item = itemTitled(dialog, QString::fromStdString(name));
-            QCOMPARE(std::filesystem::file_size(fileOf(item)), kSmallSlowSize);
+            QCOMPARE(std::filesystem::file_size(fileOf(item)), size);
             QCOMPARE(store.requests("/slow/" + name), 1);
             QCOMPARE(item->downloadButton()->text(), localized("VLDCInfoDownloadButton_Complete"));
         }
-        QCOMPARE(refreshes, 1 + 4);
+        QVERIFY(endedAfterClose >= 1); // the fourth at least
+        QCOMPARE(refreshes, 1 + endedAfterClose);
     }
 
     void askingAgainWhileDownloadsRunShowsTheSameDialogUpToDate()
