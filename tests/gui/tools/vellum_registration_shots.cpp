@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -56,18 +57,17 @@ std::string writeDataFile(const QTemporaryDir& work, const std::string& name, co
 }
 
 // Registers the data file on a worker thread, as the application does with a handed-over file.
+// The failure is kept whole: the alert shows the exception's own text.
 std::thread startRegistration(const std::string& dataFile, const std::shared_ptr<ProgressDialogController>& dialog,
-                              std::optional<FrameworkException>& failure, std::atomic<bool>& ended)
+                              std::exception_ptr& failure, std::atomic<bool>& ended)
 {
     return std::thread([dataFile, dialog, &failure, &ended] {
         try {
             ProgressControl progress(dialog);
             std::string label;
             OpenFile(dataFile, &progress, label);
-        } catch (const FrameworkException& error) {
-            failure = error;
-        } catch (const std::exception& error) {
-            failure = FrameworkException("", error.what());
+        } catch (const std::exception&) {
+            failure = std::current_exception();
         }
         ended = true;
     });
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
     const auto dialog = ProgressDialogController::create();
     dialog->showWindow();
     {
-        std::optional<FrameworkException> failure;
+        std::exception_ptr failure;
         std::atomic<bool> ended = false;
         std::thread worker = startRegistration(
             writeDataFile(work, "01", store.baseURL() + "/store/slow.pdf", *identity.libraryId), dialog, failure, ended);
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         worker.join();
     }
     {
-        std::optional<FrameworkException> failure;
+        std::exception_ptr failure;
         std::atomic<bool> ended = false;
         std::thread worker = startRegistration(
             writeDataFile(work, "02", store.baseURL() + "/store/missing.pdf", *identity.libraryId), dialog, failure,
@@ -163,7 +163,13 @@ int main(int argc, char** argv)
             }
         });
         AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
-        failure->alertPanel(std::nullopt, "VellumDesktop");
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FrameworkException& error) {
+            error.alertPanel(std::nullopt, "VellumDesktop");
+        } catch (const std::exception& error) {
+            FrameworkException("", error.what()).alertPanel(std::nullopt, "VellumDesktop");
+        }
     }
     return failures == 0 ? 0 : 1;
 }
