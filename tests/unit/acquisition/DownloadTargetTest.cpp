@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "FileDownload.h"
+#include "QNException.h"
 #include "ScopedTempDir.h"
 #include "TestHttpServer.h"
 #include "VLOperationDownloadFile.h"
@@ -70,6 +71,7 @@ struct Case {
     const char* name;
     std::string path;
     bool complete;
+    bool raisesStatus = false; // the store-download error with the status and the address
 };
 const Case kCases[] = {
     {"complete PDF", "/good.pdf", true},
@@ -77,7 +79,7 @@ const Case kCases[] = {
     {"HTML page instead of a PDF", "/page.pdf", false},
     {"endless body without a length", "/endless.pdf", false},
     {"announced length over the limit", "/huge.pdf", false},
-    {"HTTP 404", "/missing.pdf", false},
+    {"HTTP 404", "/missing.pdf", false, true},
 };
 constexpr std::int64_t kLimit = 1024 * 1024;
 
@@ -113,8 +115,18 @@ TEST_F(Downloads, FetchKeepsOnlyACompletePdf)
         ScopedTempDir folder;
         const std::string path = folder.path() + "/a1b2c3d4";
         std::ofstream(path).close(); // reserved, as the contents folder's unique names are
-        const auto error = FileDownload::Fetch(m_server.baseURL() + c.path, path, nullptr, 20, 60,
-                                               DownloadTarget::Limits{kLimit, true});
+        std::optional<FileDownload::Error> error;
+        try {
+            error = FileDownload::Fetch(m_server.baseURL() + c.path, path, nullptr, 20, 60,
+                                        DownloadTarget::Limits{kLimit, true});
+            EXPECT_FALSE(c.raisesStatus) << "no error raised";
+        } catch (const QNException& raised) {
+            ASSERT_TRUE(c.raisesStatus) << raised.reason();
+            EXPECT_EQ(raised.userInfo().at("HTTP"), "404");
+            EXPECT_EQ(raised.userInfo().at("URL"), m_server.baseURL() + c.path);
+            EXPECT_TRUE(filesIn(folder.path()).empty()) << "neither the file nor a temporary one stays";
+            continue;
+        }
         if (c.complete) {
             EXPECT_FALSE(error) << error->description;
             EXPECT_EQ(readFile(path), kPdf);
