@@ -1,7 +1,5 @@
 #include "QueuedProgressControl.h"
 
-#include <QMetaObject>
-
 #include "ProgressDialogController.h"
 
 QueuedProgressControl::QueuedProgressControl(std::shared_ptr<ProgressDialogController> dialog)
@@ -23,7 +21,7 @@ void QueuedProgressControl::post(const QNProgress::UpdateRecord& record)
 {
     if (!m_dialog || record.empty())
         return;
-    // The dialog is the context: an update queued for a dialog that is gone is dropped.
-    ProgressDialogController* dialog = m_dialog.get();
-    QMetaObject::invokeMethod(dialog, [dialog, record] { dialog->applyUpdate(record); }, Qt::QueuedConnection);
+    // Without the flag, an update from a worker is queued to the main thread and never waited
+    // for; one queued for a dialog that is gone is dropped.
+    m_dialog->updateControl(record.message, record.position.value_or(-1), false);
 }
