@@ -52,8 +52,11 @@ public:
                                               if (m_stopping)
                                                   return false;
                                               std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                              const std::string piece(std::min<std::size_t>(length, 8192),
-                                                                      static_cast<char>('a' + offset % 26));
+                                              // A PDF: the dialog keeps nothing else.
+                                              std::string piece(std::min<std::size_t>(length, 8192),
+                                                                static_cast<char>('a' + offset % 26));
+                                              if (offset == 0)
+                                                  piece.replace(0, 5, "%PDF-");
                                               return sink.write(piece.data(), piece.size());
                                           });
         });
@@ -322,7 +325,7 @@ private slots:
         // Part-way: the bar moved and part of the file is written.
         QTRY_VERIFY_WITH_TIMEOUT(item->progressBar()->value() >= 2, 20000);
         QVERIFY(item->progressText()->text().endsWith('%'));
-        QVERIFY(std::filesystem::file_size(fileOf(item)) > 0);
+        QVERIFY(!std::filesystem::exists(fileOf(item))); // written aside until complete
         item->cancelButton()->click();
         QVERIFY(item->cancelButton()->isHidden() && item->progressBar()->isHidden());
         QVERIFY(!item->downloadButton()->isHidden());
