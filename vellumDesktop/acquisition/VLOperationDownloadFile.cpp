@@ -64,7 +64,11 @@ void VLOperationDownloadFile::connectionDidReceiveResponse(const QNHttpResponse&
 bool VLOperationDownloadFile::connectionDidReceiveData(const std::uint8_t* data, std::size_t size)
 {
     if (isCancelled() || m_failed) {
-        cancel();
+        // Stopped already (a piece may still arrive): it ends finished, whatever cancel() saw.
+        setReady(false);
+        setExecuting(false);
+        setCancelled(true);
+        setFinished(true);
         return false;
     }
     if (auto refusal = m_file->write(data, size)) {
