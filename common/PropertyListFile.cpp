@@ -32,7 +32,7 @@ std::optional<std::string> PropertyListFile::readAll(const std::string& path, st
     return bytes;
 }
 
-bool PropertyListFile::writeAtomically(const std::string& path, const std::string& bytes)
+bool PropertyListFile::writeAtomically(const std::string& path, const std::string& bytes, std::optional<mode_t> mode)
 {
     const std::string folder = QNUtil::deletingLastPathComponent(path);
     std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + QNUtil::lastPathComponent(path) + ".XXXXXX";
@@ -41,7 +41,9 @@ bool PropertyListFile::writeAtomically(const std::string& path, const std::strin
         return false;
     // Keep the permissions of the file being replaced (0644 for a new one, through the umask).
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
+    if (mode) {
+        ::fchmod(fd, *mode);
+    } else if (::stat(path.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -95,9 +97,10 @@ std::unique_ptr<PList::Dictionary> PropertyListFile::readDictionary(const std::s
     return dict;
 }
 
-bool PropertyListFile::writeDictionary(const std::string& path, const PList::Dictionary& dictionary)
+bool PropertyListFile::writeDictionary(const std::string& path, const PList::Dictionary& dictionary,
+                                       std::optional<mode_t> mode)
 {
-    return writeAtomically(path, dictionary.ToXml());
+    return writeAtomically(path, dictionary.ToXml(), mode);
 }
 
 std::optional<std::string> PropertyListFile::textOf(const PList::Node* node)
@@ -162,10 +165,10 @@ PropertyListFile::DictOfDicts PropertyListFile::readDictOfDicts(const std::strin
     return out;
 }
 
-bool PropertyListFile::writeDictOfDicts(const std::string& path, const DictOfDicts& dict)
+bool PropertyListFile::writeDictOfDicts(const std::string& path, const DictOfDicts& dict, std::optional<mode_t> mode)
 {
     PList::Dictionary out;
     for (const auto& [key, entry] : dict)
         out.Set(key, toPlist(entry));
-    return writeDictionary(path, out);
+    return writeDictionary(path, out, mode);
 }

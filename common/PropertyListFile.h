@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 #include "QNTypes.h"
 
@@ -16,7 +17,8 @@ class PropertyListFile final {
 public:
     // The top-level dictionary, or nullptr when the file is missing or not a dictionary.
     static std::unique_ptr<PList::Dictionary> readDictionary(const std::string& path);
-    static bool writeDictionary(const std::string& path, const PList::Dictionary& dictionary);
+    static bool writeDictionary(const std::string& path, const PList::Dictionary& dictionary,
+                                std::optional<mode_t> mode = std::nullopt);
 
     // A string or integer node as text; nullopt for other types.
     static std::optional<std::string> textOf(const PList::Node* node);
@@ -27,10 +29,15 @@ public:
     using DictOfDicts = std::map<std::string, QNStringDict>;
     // Entries that are not dictionaries are skipped.
     static DictOfDicts readDictOfDicts(const std::string& path);
-    static bool writeDictOfDicts(const std::string& path, const DictOfDicts& dict);
+    // With `mode`, the file gets exactly those permissions whatever it had before.
+    static bool writeDictOfDicts(const std::string& path, const DictOfDicts& dict,
+                                 std::optional<mode_t> mode = std::nullopt);
 
     // Replaces the file at `path` with `bytes` atomically. False (and the old file intact) on failure.
-    static bool writeAtomically(const std::string& path, const std::string& bytes);
+    // The new file keeps the old one's permissions (0644 less the umask for a new file), or gets
+    // `mode` when one is given.
+    static bool writeAtomically(const std::string& path, const std::string& bytes,
+                                std::optional<mode_t> mode = std::nullopt);
     // The file's bytes, nullopt when it cannot be read or exceeds `maxBytes`.
     static std::optional<std::string> readAll(const std::string& path, std::size_t maxBytes = 64 * 1024 * 1024);
 };

@@ -1,12 +1,21 @@
 #include "VellumVerInfoFile.h"
 
 #include <cctype>
+#include <sys/stat.h>
 
 #include "CustomFile.h"
 #include "QNUtilFile.h"
 #include "VellumUtilPath.h"
 
 namespace {
+// The registry names every library ID, the key of the library's data-file cipher: the user only.
+constexpr mode_t kRegistryPermissions = 0600;
+
+bool writeRegistry(const std::string& path, const VellumVerInfoFile::AllEntries& all)
+{
+    return PropertyListFile::writeDictOfDicts(path, all, kRegistryPermissions);
+}
+
 std::string rootPathOf(const VellumVerInfoFile::Entry& entry)
 {
     auto found = entry.find("RootPath");
@@ -25,9 +34,12 @@ VellumVerInfoFile::VellumVerInfoFile(const std::optional<std::string>& customNam
 {
     const std::string plain = PathForCustomName(std::nullopt);
     if (!QNUtil::fileExists(plain)) {
-        if (QNUtil::createFileWithDirectory(plain, QNUtil::createFileAttr(kFilePermissions),
+        if (QNUtil::createFileWithDirectory(plain, QNUtil::createFileAttr(kRegistryPermissions),
                                             QNUtil::createFileAttr(kFolderPermissions)))
-            PropertyListFile::writeDictOfDicts(plain, {});
+            writeRegistry(plain, {});
+    } else {
+        // A registry written by an older version was readable by everyone.
+        ::chmod(plain.c_str(), kRegistryPermissions);
     }
     m_path = PathForCustomName(customName);
 }
@@ -60,7 +72,7 @@ void VellumVerInfoFile::CheckVerInfo(const std::optional<Entry>& entry) const
         const std::string existing = rootPathOf(item.second);
         return existing == root || !QNUtil::fileExists(existing);
     });
-    PropertyListFile::writeDictOfDicts(m_path, all);
+    writeRegistry(m_path, all);
 }
 
 bool VellumVerInfoFile::SetVerInfo(const std::string& libraryId, const std::optional<Entry>& entry) const
@@ -74,14 +86,14 @@ bool VellumVerInfoFile::SetVerInfo(const std::string& libraryId, const std::opti
     } else {
         all.erase(libraryId);
     }
-    return PropertyListFile::writeDictOfDicts(m_path, all);
+    return writeRegistry(m_path, all);
 }
 
 void VellumVerInfoFile::CleanVerInfo() const
 {
     auto all = PropertyListFile::readDictOfDicts(m_path);
     std::erase_if(all, [](const auto& item) { return item.first != "0" && !QNUtil::fileExists(rootPathOf(item.second)); });
-    PropertyListFile::writeDictOfDicts(m_path, all);
+    writeRegistry(m_path, all);
 }
 
 std::string VellumVerInfoFile::GetLibraryIDFromRootPath(const std::string& rootPath) const

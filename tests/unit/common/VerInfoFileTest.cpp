@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "QNUtilFile.h"
 #include "TestBundle.h"
@@ -110,4 +111,30 @@ TEST(VerInfoDescription, OneLinePerKey)
 {
     EXPECT_EQ(VellumVerInfoFile::Describe({{"LibraryID", "abc"}, {"RootPath", "/a b/Vellum"}}),
               "{\n    LibraryID = abc;\n    RootPath = \"/a b/Vellum\";\n}");
+}
+
+TEST_F(VerInfoFileTest, RegistryIsReadableByItsOwnerOnly)
+{
+    auto modeOf = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777u;
+    };
+    const std::string plain = VellumVerInfoFile::PathForCustomName(std::nullopt);
+    {
+        VellumVerInfoFile file;
+        EXPECT_EQ(modeOf(plain), 0600u) << "a new registry";
+        file.SetVerInfo("A", entry(makeApp("a"), "A"));
+        EXPECT_EQ(modeOf(plain), 0600u) << "after a write";
+    }
+    // A registry an older version left readable by everyone is closed at the next use.
+    ::chmod(plain.c_str(), 0644);
+    VellumVerInfoFile again;
+    EXPECT_EQ(modeOf(plain), 0600u);
+    ::chmod(plain.c_str(), 0644);
+    again.SetVerInfo("B", entry(makeApp("b"), "B"));
+    EXPECT_EQ(modeOf(plain), 0600u);
+
+    VellumVerInfoFile custom(std::string("Acme"));
+    custom.SetVerInfo("C", entry(makeApp("c"), "C"));
+    EXPECT_EQ(modeOf(custom.GetFilePath()), 0600u) << "a custom registry";
 }
