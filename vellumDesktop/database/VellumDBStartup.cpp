@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "IdentityAccessCode.h"
 #include "QNBundle.h"
 #include "QNException.h"
 #include "QNUtilCodec.h"
@@ -74,16 +75,42 @@ void setCurrentVersion(const std::string& path)
     info.UpdateData({"version", VellumDBStartup::kCurrentVersion});
 }
 
-// Step 7: the identity database with the library ID, made once per installation.
+// The identity database moves to this installation's key. Values under the distribution's key
+// (earlier versions) are re-enciphered. Values no key here opens come from a library copied from
+// another computer without its key: the library ID is made anew (step 7), the user ID is taken
+// from the library database, and the access code is asked for again.
+void upgradeIdentityKey(const VellumDBStartup::Paths& paths)
+{
+    VellumDB_Identity identity(paths.identity);
+    identity.OpenContents_DB();
+    identity.CreateTable();
+    VellumDBCipher distributionKey;
+    const auto change = identity.ReencipherValues(distributionKey);
+    for (const auto& name : change.unreadable) {
+        identity.DeleteData(name);
+        if (name != "aid")
+            continue;
+        VellumDB_ContentsDBInfo info(paths.library);
+        info.OpenContents_DB();
+        if (auto owner = info.SelectDataFromName("aid"); owner && owner->value && !owner->value->empty())
+            identity.InsertData({"aid", owner->value});
+    }
+}
+
+// Step 7: the identity database with the library ID, made once per installation; an access code
+// still kept in the database goes to the keyring when one can be used.
 void prepareIdentity(const std::string& path)
 {
     VellumDB_Identity identity(path);
     identity.OpenContents_DB();
     identity.CreateTable();
-    if (identity.SelectDataFromName("lid"))
-        return;
-    // An OS-seeded pool, so two installations never share an ID.
-    identity.InsertData({"lid", QNUtil::base16enc(VellumDBCipher::RandomBytes(16))});
+    auto lid = identity.SelectDataFromName("lid");
+    if (!lid || !lid->value) {
+        // An OS-seeded pool, so two installations never share an ID.
+        lid = VellumDB_identitytable{"lid", QNUtil::base16enc(VellumDBCipher::RandomBytes(16))};
+        identity.SaveData(*lid);
+    }
+    IdentityAccessCode::MoveToKeyring(identity, *lid->value);
 }
 
 } // namespace
@@ -111,6 +138,7 @@ bool VellumDBStartup::InitDataBase(const Paths& paths, const std::string& trashL
     createTable<VellumDB_ContentsSales>(paths.library);
     createTable<VellumDB_Sales>(paths.library);
     setCurrentVersion(paths.library);
+    upgradeIdentityKey(paths);
     if (!isNew)
         UpdateDownloadID(paths.library, paths.identity);
     prepareIdentity(paths.identity);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "IdentityAccessCode.h"
 #include "QNException.h"
 #include "SqliteConnection.h"
 #include "VellumDB_ContentsDBInfo.h"
@@ -41,7 +42,7 @@ void VellumDBUtil::GetIdentityDBData(const std::string& identityDBPath)
     };
     libraryId = read("lid");
     userId = read("aid");
-    accessCode = read("ac");
+    accessCode = IdentityAccessCode::Read(identity, libraryId);
 }
 
 std::optional<std::string> VellumDBUtil::GetDBInfoTableData_LastSyncDate()

@@ -9,7 +9,7 @@ public:
     // The account identity, filled by GetIdentityDBData; a missing row leaves its field absent.
     std::optional<std::string> libraryId;  // "lid"
     std::optional<std::string> userId;     // "aid"
-    std::optional<std::string> accessCode; // "ac"
+    std::optional<std::string> accessCode; // "ac", or the keyring (IdentityAccessCode)
 
     // Reads "lid", "aid" and "ac" from the identity database of the library (or at `path`).
     // Raises only when the database cannot be opened.

@@ -1,5 +1,6 @@
 #include "AccountStore.h"
 
+#include "IdentityAccessCode.h"
 #include "LibraryStartup.h"
 #include "QNBundle.h"
 #include "QNException.h"
@@ -8,23 +9,18 @@
 #include "VellumDB_Identity.h"
 #include "VellumUtilPath.h"
 
-namespace {
-
-void saveIdentity(VellumDB_Identity& identity, const std::string& name, const std::string& value)
-{
-    if (identity.SelectDataFromName(name))
-        identity.UpdateData({name, value});
-    else
-        identity.InsertData({name, value});
-}
-
-} // namespace
-
 std::string AccountStore::UserID()
 {
     VellumDBUtil identity;
     identity.GetIdentityDBData();
     return identity.userId.value_or("");
+}
+
+bool AccountStore::HasAccount()
+{
+    VellumDBUtil identity;
+    identity.GetIdentityDBData();
+    return !identity.userId.value_or("").empty() && !identity.accessCode.value_or("").empty();
 }
 
 void AccountStore::Save(const std::string& userId, const std::string& accessCode)
@@ -44,8 +40,9 @@ void AccountStore::Save(const std::string& userId, const std::string& accessCode
     }
     VellumDB_Identity identity(*VellumUtil::GetFilePath(VellumUtil::IdentityDB));
     identity.OpenContents_DB();
-    saveIdentity(identity, "aid", userId);
-    saveIdentity(identity, "ac", accessCode);
+    identity.SaveData({"aid", userId});
+    const auto libraryId = identity.SelectDataFromName("lid");
+    IdentityAccessCode::Write(identity, libraryId ? libraryId->value.value_or("") : std::string(), accessCode);
     LibraryStartup::CheckContentsDB();
     LibraryStartup::SetVersionInfo();
 }

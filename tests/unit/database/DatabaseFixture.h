@@ -10,8 +10,9 @@
 #include "ScopedEnv.h"
 #include "ScopedTempDir.h"
 
-// A library in a fresh temporary application folder, and raw SQL access to its files for
-// setting up and inspecting what the classes under test cannot.
+// A library in a fresh temporary application folder with a user configuration folder of its own
+// (where the installation key lives) and no keyring, and raw SQL access to its files for setting
+// up and inspecting what the classes under test cannot.
 class DatabaseFixture : public ::testing::Test {
 protected:
     std::string libraryPath() const;
@@ -26,6 +27,8 @@ protected:
 
     ScopedTempDir m_dir;
     ScopedEnv m_bundle{"VELLUM_BUNDLE", m_dir.path() + "/VellumDesktop.app"};
+    ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.path() + "/xdg"};
+    ScopedEnv m_noKeyring{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
 };
 
 // Runs `body`, expecting the database exception with that code and "userinfo" (none when nullopt).

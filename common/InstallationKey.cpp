@@ -1,0 +1,104 @@
+#include "InstallationKey.h"
+
+#include <cryptopp/osrng.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "QNException.h"
+#include "QNUtilCodec.h"
+#include "QNUtilFile.h"
+
+namespace {
+
+constexpr std::size_t kDigits = 2 * InstallationKey::kKeyBytes;
+
+[[noreturn]] void raise(const std::string& what, int error)
+{
+    throw QNException(QNExceptionName::kOSError, error, what + " " + InstallationKey::Path() + ": " + std::strerror(error));
+}
+
+bool isKey(const std::string& text)
+{
+    return text.size() == kDigits &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The key in the file, or an empty string when there is no file yet.
+std::string readKey(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        raise("Cannot read the key file", errno);
+    }
+    struct stat info {};
+    char buffer[kDigits + 2] = {};
+    ssize_t got = -1;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A key file an earlier version or a copy left open to others is closed again.
+        if ((info.st_mode & 077) != 0)
+            ::fchmod(fd, 0600);
+        got = ::read(fd, buffer, sizeof buffer);
+    }
+    ::close(fd);
+    std::string text(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (!isKey(text))
+        raise("No key in the key file", EINVAL);
+    return text;
+}
+
+// Writes a fresh key under a temporary name and links it into place: the link fails when another
+// process was quicker, and then that process's key is the one.
+void createKey(const std::string& path)
+{
+    QNBytes bytes(InstallationKey::kKeyBytes);
+    CryptoPP::AutoSeededRandomPool().GenerateBlock(bytes.data(), bytes.size());
+    const std::string text = QNUtil::base16enc(bytes) + "\n";
+
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        raise("Cannot create the key file", errno);
+    ::fchmod(fd, 0600);
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temp.c_str());
+        raise("Cannot write the key file", writeError);
+    }
+    const int linked = ::link(temp.c_str(), path.c_str());
+    const int linkError = errno;
+    ::unlink(temp.c_str());
+    if (linked != 0 && linkError != EEXIST)
+        raise("Cannot create the key file", linkError);
+}
+
+} // namespace
+
+std::string InstallationKey::Path()
+{
+    return *QNUtil::getDirPath(QNUtil::Path::UserPreferences, false, {}) + "/vellum/identity.key";
+}
+
+std::string InstallationKey::Base16()
+{
+    const std::string path = Path();
+    if (auto key = readKey(path); !key.empty())
+        return key;
+    const std::string folder = QNUtil::deletingLastPathComponent(path);
+    QNUtil::createDirectory(folder, QNUtil::createFileAttr(0700));
+    createKey(path);
+    auto key = readKey(path);
+    if (key.empty())
+        raise("Cannot read the key file", ENOENT);
+    return key;
+}

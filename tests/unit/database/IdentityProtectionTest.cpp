@@ -1,0 +1,243 @@
+// The identity database under this installation's own key: what it protects, the change of key
+// of an older library, a library brought from another computer, and the two places the access
+// code can live (the keyring, else the database).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "AccessCodeKeyring.h"
+#include "CustomFile.h"
+#include "DatabaseFixture.h"
+#include "IdentityAccessCode.h"
+#include "InstallationKey.h"
+#include "QNUtilCodec.h"
+#include "TestSecretService.h"
+#include "VellumDBCipher.h"
+#include "VellumDBStartup.h"
+#include "VellumDBUtil.h"
+#include "VellumDB_ContentsDBInfo.h"
+#include "VellumDB_Identity.h"
+
+namespace {
+
+class IdentityProtectionTest : public DatabaseFixture {
+protected:
+    VellumDBStartup::Paths paths() const { return {libraryPath(), identityPath(), configPath()}; }
+    void start() { VellumDBStartup::InitDataBase(paths(), "Trash"); }
+
+    std::optional<std::string> stored(const std::string& name) const
+    {
+        return queryText(identityPath(), "SELECT value FROM library_identity WHERE name='" + name + "'");
+    }
+    // Writes the identity rows as a version enciphering them under `key` did.
+    void writeIdentityUnder(VellumDBCipher& key, const std::map<std::string, std::string>& rows) const
+    {
+        execSql(identityPath(), "CREATE TABLE IF NOT EXISTS library_identity(name TEXT PRIMARY KEY,value TEXT NOT NULL)");
+        for (const auto& [name, value] : rows)
+            execSql(identityPath(), "INSERT INTO library_identity VALUES('" + name + "','" + *key.Encrypt(value) + "')");
+    }
+    VellumDBUtil identity() const
+    {
+        VellumDBUtil util;
+        util.GetIdentityDBData(identityPath());
+        return util;
+    }
+    static unsigned modeOf(const std::string& path)
+    {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777u;
+    }
+
+    static constexpr const char* kLibraryId = "0123456789abcdef0123456789abcdef";
+};
+
+TEST_F(IdentityProtectionTest, IdentityValuesDoNotOpenWithTheDistributionKey)
+{
+    start();
+    {
+        VellumDB_Identity table(identityPath());
+        table.OpenContents_DB();
+        table.InsertData({"aid", "user-1"});
+        table.InsertData({"ac", "code-1"});
+    }
+    VellumDBCipher distribution;
+    VellumDBCipher installation(InstallationKey::Base16());
+    for (const char* name : {"lid", "aid", "ac"}) {
+        ASSERT_TRUE(stored(name)) << name;
+        EXPECT_EQ(distribution.Decrypt(stored(name)), std::nullopt) << name;
+        EXPECT_TRUE(installation.Decrypt(stored(name))) << name;
+    }
+    const auto util = identity();
+    EXPECT_EQ(util.userId, "user-1");
+    EXPECT_EQ(util.accessCode, "code-1");
+
+    // The key: random, private, in the user's configuration, not in the library.
+    EXPECT_EQ(InstallationKey::Path(), m_dir.path() + "/xdg/vellum/identity.key");
+    EXPECT_EQ(modeOf(InstallationKey::Path()), 0600u);
+    EXPECT_TRUE(std::regex_match(InstallationKey::Base16(), std::regex("[0-9a-f]{64}")));
+    EXPECT_NE(InstallationKey::Base16(), CustomFile::GetAtRestKey());
+
+    // The values that travel with the library database keep the distribution's key.
+    VellumDB_ContentsDBInfo info(libraryPath());
+    info.OpenContents_DB();
+    info.InsertData({"aid", "user-1"});
+    EXPECT_EQ(distribution.Decrypt(queryText(libraryPath(), "SELECT value FROM db_info WHERE name='aid'")), "user-1");
+}
+
+TEST_F(IdentityProtectionTest, EachInstallationMakesItsOwnKeyOnceAndKeepsIt)
+{
+    const std::string first = InstallationKey::Base16();
+    EXPECT_EQ(InstallationKey::Base16(), first) << "made once";
+    ::chmod(InstallationKey::Path().c_str(), 0644);
+    EXPECT_EQ(InstallationKey::Base16(), first);
+    EXPECT_EQ(modeOf(InstallationKey::Path()), 0600u) << "a key file open to others is closed again";
+
+    ScopedEnv otherUser("XDG_CONFIG_HOME", m_dir.path() + "/other-xdg");
+    EXPECT_NE(InstallationKey::Base16(), first);
+}
+
+TEST_F(IdentityProtectionTest, DamagedKeyFileIsReportedAndLeftAlone)
+{
+    InstallationKey::Base16();
+    std::ofstream(InstallationKey::Path(), std::ios::trunc) << "not a key\n";
+    try {
+        InstallationKey::Base16();
+        ADD_FAILURE() << "no exception";
+    } catch (const QNException& e) {
+        EXPECT_EQ(e.name(), "QNOSErrorException");
+        EXPECT_NE(e.reason().find(InstallationKey::Path()), std::string::npos) << e.reason();
+    }
+    std::ifstream in(InstallationKey::Path());
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "not a key") << "replacing the key would lose what it protects";
+}
+
+TEST_F(IdentityProtectionTest, OlderLibraryIsReencipheredAtItsFirstStart)
+{
+    // An identity database and a library written under the distribution's key, as before.
+    VellumDBCipher distribution;
+    writeIdentityUnder(distribution, {{"lid", kLibraryId}, {"aid", "user-1"}, {"ac", "code-1"}});
+    const std::string before = *stored("ac");
+    start();
+
+    for (const char* name : {"lid", "aid", "ac"}) {
+        EXPECT_EQ(distribution.Decrypt(stored(name)), std::nullopt) << name << " left under the old key";
+        EXPECT_TRUE(std::regex_match(*stored(name), std::regex("[0-9a-f]+"))) << "the same stored form";
+    }
+    EXPECT_NE(*stored("ac"), before);
+    const auto util = identity();
+    EXPECT_EQ(util.libraryId, kLibraryId);
+    EXPECT_EQ(util.userId, "user-1");
+    EXPECT_EQ(util.accessCode, "code-1");
+
+    start(); // a second start changes nothing
+    EXPECT_EQ(identity().libraryId, kLibraryId);
+    EXPECT_EQ(identity().accessCode, "code-1");
+}
+
+TEST_F(IdentityProtectionTest, LibraryFromAnotherComputerAsksForTheAccessCodeAgain)
+{
+    // The identity database came along, the other computer's key did not.
+    VellumDBCipher otherComputer(QNUtil::base16enc(VellumDBCipher::RandomBytes(32)));
+    writeIdentityUnder(otherComputer, {{"lid", kLibraryId}, {"aid", "user-1"}, {"ac", "code-1"}});
+    VellumDB_ContentsDBInfo info(libraryPath());
+    info.OpenContents_DB();
+    info.CreateTable();
+    info.InsertData({"aid", "user-1"}); // the library database knows its owner
+
+    ASSERT_NO_THROW(start());
+    const auto util = identity();
+    ASSERT_TRUE(util.libraryId);
+    EXPECT_TRUE(std::regex_match(*util.libraryId, std::regex("[0-9a-f]{32}")));
+    EXPECT_NE(util.libraryId, kLibraryId) << "a new installation gets its own library ID";
+    EXPECT_EQ(util.userId, "user-1") << "taken from the library database";
+    EXPECT_EQ(util.accessCode, std::nullopt) << "asked for again";
+}
+
+TEST_F(IdentityProtectionTest, WithoutAKeyringTheAccessCodeIsKeptInTheDatabase)
+{
+    start();
+    VellumDB_Identity table(identityPath());
+    table.OpenContents_DB();
+    EXPECT_FALSE(AccessCodeKeyring::IsAvailable());
+    IdentityAccessCode::Write(table, kLibraryId, "code-1");
+    EXPECT_TRUE(stored("ac"));
+    EXPECT_EQ(IdentityAccessCode::Read(table, kLibraryId), "code-1");
+    IdentityAccessCode::Write(table, kLibraryId, "code-2");
+    EXPECT_EQ(identity().accessCode, "code-2");
+}
+
+// The same against a real Secret Service: gnome-keyring-daemon on a D-Bus of the test's own.
+class IdentityKeyringTest : public DatabaseFixture {
+protected:
+    void SetUp() override
+    {
+        auto& service = TestSecretService::Shared();
+        if (!service.started())
+            GTEST_SKIP() << "no Secret Service for this test: " << service.failure();
+        m_bus = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", service.address());
+        // The keyring answers once the daemon has made the login keyring.
+        for (int i = 0; i < 100 && !AccessCodeKeyring::IsAvailable(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!AccessCodeKeyring::IsAvailable())
+            GTEST_SKIP() << "the Secret Service did not come up";
+    }
+    VellumDBStartup::Paths paths() const { return {libraryPath(), identityPath(), configPath()}; }
+    std::optional<std::string> stored(const std::string& name) const
+    {
+        return queryText(identityPath(), "SELECT value FROM library_identity WHERE name='" + name + "'");
+    }
+    std::unique_ptr<ScopedEnv> m_bus;
+};
+
+TEST_F(IdentityKeyringTest, AccessCodeIsKeptInTheKeyringUnderTheLibraryID)
+{
+    VellumDBStartup::InitDataBase(paths(), "Trash");
+    VellumDBUtil before;
+    before.GetIdentityDBData(identityPath());
+    const std::string libraryId = *before.libraryId;
+
+    VellumDB_Identity table(identityPath());
+    table.OpenContents_DB();
+    IdentityAccessCode::Write(table, libraryId, "keyring-code-1");
+    EXPECT_EQ(stored("ac"), std::nullopt) << "nothing of the code in the database";
+    EXPECT_EQ(AccessCodeKeyring::Lookup(libraryId), "keyring-code-1");
+    VellumDBUtil after;
+    after.GetIdentityDBData(identityPath());
+    EXPECT_EQ(after.accessCode, "keyring-code-1");
+
+    IdentityAccessCode::Write(table, libraryId, "keyring-code-2");
+    EXPECT_EQ(AccessCodeKeyring::Lookup(libraryId), "keyring-code-2");
+    EXPECT_EQ(AccessCodeKeyring::Lookup("another-library"), std::nullopt);
+    AccessCodeKeyring::Clear(libraryId);
+    EXPECT_EQ(IdentityAccessCode::Read(table, libraryId), std::nullopt);
+}
+
+TEST_F(IdentityKeyringTest, CodeOfAnOlderLibraryMovesIntoTheKeyring)
+{
+    const std::string libraryId = "fedcba9876543210fedcba9876543210";
+    VellumDBCipher distribution;
+    execSql(identityPath(), "CREATE TABLE library_identity(name TEXT PRIMARY KEY,value TEXT NOT NULL)");
+    for (const auto& [name, value] : std::map<std::string, std::string>{
+             {"lid", libraryId}, {"aid", "user-1"}, {"ac", "old-code-1"}})
+        execSql(identityPath(), "INSERT INTO library_identity VALUES('" + name + "','" + *distribution.Encrypt(value) + "')");
+
+    VellumDBStartup::InitDataBase(paths(), "Trash");
+    EXPECT_EQ(stored("ac"), std::nullopt);
+    EXPECT_EQ(AccessCodeKeyring::Lookup(libraryId), "old-code-1");
+    VellumDBUtil util;
+    util.GetIdentityDBData(identityPath());
+    EXPECT_EQ(util.libraryId, libraryId);
+    EXPECT_EQ(util.userId, "user-1");
+    EXPECT_EQ(util.accessCode, "old-code-1");
+    AccessCodeKeyring::Clear(libraryId);
+}
+
+} // namespace
