@@ -1,14 +1,11 @@
 #include "AccountStore.h"
 
-#include <cryptopp/hmac.h>
-#include <cryptopp/misc.h>
-#include <cryptopp/osrng.h>
-#include <cryptopp/sha.h>
-
 #include <stdexcept>
 
+#include "AccessCodeHash.h"
+#include "AuthThrottle.h"
 #include "FormParams.h"
-#include "QNUtilCodec.h"
+#include "VerifiedCodes.h"
 #include "ServerClock.h"
 #include "SqliteStatement.h"
 #include "Validation.h"
@@ -16,12 +13,12 @@
 #include "WebLibStatus.h"
 
 namespace {
-QNBytes codeDigest(const QNBytes& salt, const std::string& code)
+// An unknown user costs the same slow hash as a known one: the answer's time does not tell
+// which user IDs exist.
+void spendHashTime(const std::string& code)
 {
-    CryptoPP::HMAC<CryptoPP::SHA256> hmac(salt.data(), salt.size());
-    QNBytes digest(CryptoPP::SHA256::DIGESTSIZE);
-    hmac.CalculateDigest(digest.data(), reinterpret_cast<const CryptoPP::byte*>(code.data()), code.size());
-    return digest;
+    static const std::string dummy = AccessCodeHash::make("no-such-account-code");
+    AccessCodeHash::verify(dummy, code);
 }
 
 AccountStore::Auth refuse(const char* status, std::string description)
@@ -49,15 +46,10 @@ void AccountStore::createAccount(const std::string& userId, const std::string& a
     if (exists(userId)) {
         throw std::invalid_argument("the user ID " + userId + " exists already");
     }
-    QNBytes salt(16);
-    CryptoPP::AutoSeededRandomPool().GenerateBlock(salt.data(), salt.size());
+    // The Argon2id text carries its own salt: code_salt stays empty.
     SqliteStatement insert(m_db.connection(),
-                           "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES(?, ?, ?, ?)");
-    insert.bind(1, userId)
-        .bind(2, QNUtil::base16enc(salt))
-        .bind(3, QNUtil::base16enc(codeDigest(salt, accessCode)))
-        .bind(4, m_clock.now())
-        .run();
+                           "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES(?, '', ?, ?)");
+    insert.bind(1, userId).bind(2, AccessCodeHash::make(accessCode)).bind(3, m_clock.now()).run();
 }
 
 bool AccountStore::exists(const std::string& userId)
@@ -72,14 +64,29 @@ bool AccountStore::codeMatches(const std::string& userId, const std::string& cod
     SqliteStatement select(m_db.connection(), "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
     select.bind(1, userId);
     if (!select.step()) {
+        spendHashTime(code);
         return false;
     }
-    QNBytes expected = QNUtil::base16dec(select.text(1));
-    QNBytes actual = codeDigest(QNUtil::base16dec(select.text(0)), code);
-    return expected.size() == actual.size() && CryptoPP::VerifyBufsEqual(expected.data(), actual.data(), actual.size());
+    if (m_verified && m_verified->matches(userId, code)) {
+        return true;
+    }
+    const std::string salt = select.text(0);
+    const std::string stored = select.text(1);
+    bool good = false;
+    if (AccessCodeHash::isSlowHash(stored)) {
+        good = AccessCodeHash::verify(stored, code);
+    } else if (AccessCodeHash::verifyLegacy(salt, stored, code)) {
+        good = true;
+        SqliteStatement rehash(m_db.connection(), "UPDATE account SET code_salt = '', code_hash = ? WHERE user_id = ?");
+        rehash.bind(1, AccessCodeHash::make(code)).bind(2, userId).run();
+    }
+    if (good && m_verified) {
+        m_verified->remember(userId, code);
+    }
+    return good;
 }
 
-AccountStore::Auth AccountStore::authenticate(const FormParams& params, bool requireLibrary)
+AccountStore::Auth AccountStore::authenticate(const FormParams& params, bool requireLibrary, const std::string& address)
 {
     static const char* const kRefused = "access refused";
     std::string userId = params.value("UserID");
@@ -111,7 +118,13 @@ AccountStore::Auth AccountStore::authenticate(const FormParams& params, bool req
         }
         userId = owner;
     }
+    if (m_throttle && m_throttle->blocked(userId, address, m_clock.now())) {
+        return refuse(WebLibStatus::kAuthRefused, "too many failed attempts, try again later");
+    }
     if (!codeMatches(userId, code)) {
+        if (m_throttle) {
+            m_throttle->failed(exists(userId) ? userId : std::string(), address, m_clock.now());
+        }
         return refuse(WebLibStatus::kAuthRefused, kRefused);
     }
     if (!owner.empty() && owner != userId) {

@@ -5,6 +5,7 @@
 #include "AwsSignatureV2.h"
 #include "FormParams.h"
 #include "MessageContext.h"
+#include "StorageObjectPolicy.h"
 #include "StorageSettings.h"
 #include "WebLibStatus.h"
 
@@ -63,6 +64,13 @@ XmlAnswer AwsInfoMessage::answer(MessageContext& ctx)
     StorageSettings storage = StorageSettings::load(ctx.db);
     if (storage.accessId.empty() || storage.secretKey.empty() || storage.host.empty()) {
         answer.setStatus(WebLibStatus::kAwsServiceStopped, "storage service is not configured");
+        return answer;
+    }
+    bool copies = false;
+    const std::string source = StorageObjectPolicy::copySourcePath(request.amzHeaders, storage.bucket, copies);
+    if (!StorageObjectPolicy::allows(ctx.db, ctx.auth.userId, request.verb, path) ||
+        (copies && !StorageObjectPolicy::allows(ctx.db, ctx.auth.userId, "GET", source))) {
+        answer.setStatus(WebLibStatus::kAwsInvalidParam, "not an object of this account");
         return answer;
     }
     request.resource = "/" + storage.bucket + path;

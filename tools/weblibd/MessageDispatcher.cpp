@@ -40,8 +40,8 @@ const std::map<std::string, Route>& routes()
         {"UpdateLabel", {&LabelRegistrationMessage::updateLabel, Access::Account}},
         {"UpdateContentsLabel", {&ContentsLabelMessage::answer, Access::AccountAndLibrary}},
         {"GetVersion", {&VersionMessage::answer, Access::Anyone}},
-        // The storage signature request carries no account; see the server's notes.
-        {"GetAwsInfo", {&AwsInfoMessage::answer, Access::Anyone}},
+        // Signs only for an account, and only requests on that account's own objects.
+        {"GetAwsInfo", {&AwsInfoMessage::answer, Access::Account}},
     };
     return table;
 }
@@ -53,7 +53,7 @@ bool MessageDispatcher::knows(const std::string& apiName)
 }
 
 std::string MessageDispatcher::answer(const std::string& apiName, const FormParams& params,
-                                      const std::string& storeBaseUrl)
+                                      const std::string& storeBaseUrl, const std::string& clientAddress)
 {
     const Route& route = routes().at(apiName);
     auto lock = m_db.lock();
@@ -62,11 +62,17 @@ std::string MessageDispatcher::answer(const std::string& apiName, const FormPara
         db.exec("BEGIN IMMEDIATE");
         AccountStore::Auth auth;
         if (route.access != Access::Anyone) {
-            auth = AccountStore(m_db, m_clock).authenticate(params, route.access == Access::AccountAndLibrary);
+            auth = AccountStore(m_db, m_clock, &m_throttle, &m_verified)
+                       .authenticate(params, route.access == Access::AccountAndLibrary, clientAddress);
             if (!auth.ok) {
                 db.exec("ROLLBACK");
                 XmlAnswer refusal(apiName);
-                refusal.setStatus(auth.status, auth.description);
+                // The storage signature has its own statuses; a refusal is its invalid parameter.
+                if (apiName == "GetAwsInfo") {
+                    refusal.setStatus(WebLibStatus::kAwsInvalidParam, "access refused");
+                } else {
+                    refusal.setStatus(auth.status, auth.description);
+                }
                 return refusal.str();
             }
         }

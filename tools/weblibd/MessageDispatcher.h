@@ -1,6 +1,9 @@
 #pragma once
 #include <string>
 
+#include "AuthThrottle.h"
+#include "VerifiedCodes.h"
+
 class FormParams;
 class ServerClock;
 class WebLibDatabase;
@@ -8,15 +11,23 @@ class WebLibDatabase;
 // Answers one message by API name: checks the account where the message needs one, runs the
 // message's handler inside one database transaction and renders the XML answer. A failure inside
 // a handler rolls the transaction back and answers the internal-error status. Safe for concurrent
-// use: messages are serialised on the database lock.
+// use: messages are serialised on the database lock. Failed access codes are throttled per
+// account and per client address for the dispatcher's lifetime.
 class MessageDispatcher final {
 public:
-    MessageDispatcher(WebLibDatabase& db, const ServerClock& clock) : m_db(db), m_clock(clock) {}
+    MessageDispatcher(WebLibDatabase& db, const ServerClock& clock, AuthThrottle::Limits limits = {})
+        : m_db(db), m_clock(clock), m_throttle(limits)
+    {
+    }
 
     static bool knows(const std::string& apiName);
-    std::string answer(const std::string& apiName, const FormParams& params, const std::string& storeBaseUrl);
+    // `clientAddress` is the peer's address, which the throttle counts failures against.
+    std::string answer(const std::string& apiName, const FormParams& params, const std::string& storeBaseUrl,
+                       const std::string& clientAddress = {});
 
 private:
     WebLibDatabase& m_db;
     const ServerClock& m_clock;
+    AuthThrottle m_throttle;
+    VerifiedCodes m_verified;
 };

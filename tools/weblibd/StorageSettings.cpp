@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "ServerTempFile.h"
 #include "WebLibDatabase.h"
 
 std::string StorageSettings::secretPath(const std::string& dataDir)
@@ -39,17 +40,7 @@ void StorageSettings::save(WebLibDatabase& db, const StorageSettings& s)
     if (s.secretKey.empty()) {
         return;
     }
-    std::string path = secretPath(db.dataDir());
-    std::string temp = path + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw std::runtime_error("cannot write " + temp);
-    }
-    bool ok = ::write(fd, s.secretKey.data(), s.secretKey.size()) == static_cast<ssize_t>(s.secretKey.size());
-    ok = (::fsync(fd) == 0) && ok;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw std::runtime_error("cannot write " + path);
-    }
+    ServerTempFile temp(db.dataDir());
+    temp.write(s.secretKey);
+    temp.commit(secretPath(db.dataDir()));
 }

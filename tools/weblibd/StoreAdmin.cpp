@@ -14,6 +14,7 @@
 #include "DataFileCipher.h"
 #include "QNUtilCodec.h"
 #include "SalesRecords.h"
+#include "ServerTempFile.h"
 #include "ServerClock.h"
 #include "SqliteStatement.h"
 #include "StoreFiles.h"
@@ -128,16 +129,15 @@ std::string StoreAdmin::addPublication(const Publication& p, ContentsIdStamper& 
         stamper.stamp(p.file, folder + "/" + stored, contentsId);
     } else {
         // Without a tag the library identifies the content by the MD5 of its file.
-        std::string temp = folder + "/incoming-" + randomHex(8);
-        fs::copy_file(p.file, temp, fs::copy_options::overwrite_existing);
-        std::string hash = VellumUtil::GetFileHash(temp);
+        ServerTempFile temp(m_db.dataDir());
+        temp.copyFrom(p.file);
+        std::string hash = VellumUtil::GetFileHash(temp.path());
         if (hash.empty() || (!contentsId.empty() && contentsId != hash)) {
-            fs::remove(temp);
             throw std::invalid_argument("the contents ID of this type is the file's MD5 digest");
         }
         contentsId = hash;
         stored = contentsId + fs::path(p.file).extension().string();
-        fs::rename(temp, folder + "/" + stored);
+        temp.commit(folder + "/" + stored);
     }
     std::string thumbName;
     if (!p.thumbFile.empty()) {

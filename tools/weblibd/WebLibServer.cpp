@@ -161,7 +161,7 @@ void WebLibServer::installRoutes()
                                                                         : req.target.substr(req.target.find('?') + 1);
         params.merge(FormParams::parse(query));
         std::string base = m_options.publicUrl.empty() ? baseUrl() : m_options.publicUrl;
-        res.set_content(m_dispatcher.answer(apiName, params, base), "text/xml; charset=utf-8");
+        res.set_content(m_dispatcher.answer(apiName, params, base, req.remote_addr), "text/xml; charset=utf-8");
     });
 
     m_http->Get(R"(/store/(contents|thumbs)/([^/]+)/([^/]+))",

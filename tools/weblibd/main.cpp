@@ -1,5 +1,6 @@
 // weblibd: the reference web-library server and its admin commands.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -118,6 +119,10 @@ std::string readSecretLine()
 void writePrivateFile(const std::string& path, const std::string& text)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // An existing file keeps its mode through O_CREAT: close it to others before the code goes in.
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+    }
     if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         if (fd >= 0) {
             ::close(fd);

@@ -1,5 +1,7 @@
 // GetAwsInfo: Amazon S3 signature version 2, checked on the worked examples of Amazon's
 // documentation (key AKIAIOSFODNN7EXAMPLE, bucket johnsmith).
+#include <cctype>
+
 #include "AwsSignatureV2.h"
 #include "StorageSettings.h"
 #include "WebLibFixture.h"
@@ -51,30 +53,54 @@ protected:
         auto lock = server().database().lock();
         StorageSettings::save(server().database(), settings);
     }
+    // GetAwsInfo as the client sends it: the request to sign in the query, the account in the body.
+    XmlDoc sign(const std::string& query, const std::string& account = alice())
+    {
+        CurlClient::Result result = m_client.post(url("/Vellum/GetAwsInfo?" + query), account);
+        EXPECT_EQ(result.status, 200) << result.body;
+        return XmlDoc(result.body);
+    }
+    static std::string query(const std::string& verb, const std::string& path, const std::string& amzHeaders = {})
+    {
+        std::string text = amzHeaders.empty() ? std::string() : "AwsHeaders=" + escape(amzHeaders);
+        return text + "&Verb=" + verb + "&Date=" + escape(kDate) + "&Path=" + escape(path) + "&Content-Type=";
+    }
+    static std::string escape(const std::string& text)
+    {
+        static const char* const kHex = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char c : text) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+                out += static_cast<char>(c);
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+        return out;
+    }
+    // Alice owns the content ab12cd, bob the content cd34ef.
+    void ownContents()
+    {
+        post("SetContents", "DataCount=1&" + alice() + "&DownloadID1=d-alice&ContentsID1=ab12cd&Title1=A");
+        post("SetContents", std::string("DataCount=1&UserID=bob&AccessCode=") + kBobCode +
+                                "&LibraryID=libB&DownloadID1=d-bob&ContentsID1=cd34ef&Title1=B");
+    }
+
+    static constexpr const char* kDate = "Tue, 27 Mar 2007 19:36:42 GMT";
 };
 
 TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
 {
     configure(kExampleSecret);
-    struct Case {
-        const char* name;
-        std::string query;
-        const char* signature;
-    };
-    // The query as the client escapes it; without amz headers it starts with "&Verb=".
-    const Case cases[] = {
-        {"object GET", "&Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A36%3A42%20%2B0000&Path=%2Fphotos%2Fpuppy.jpg&Content-Type=",
-         "bWq2s1WEIj+Ydj0vQ697zp+IXMU="},
-        {"object PUT", "&Verb=PUT&Date=Tue%2C%2027%20Mar%202007%2021%3A15%3A45%20%2B0000&Path=%2Fphotos%2Fpuppy.jpg&Content-Type=image%2Fjpeg",
-         "MyyxeRY7whkBe+bq8fHCL/2kKUg="},
-        {"list", "Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A42%3A41%20%2B0000&Path=/&Content-Type=",
-         "htDYFYduRNen8P9ZfE/s9SuKy0U="},
-    };
-    for (const Case& c : cases) {
-        CurlClient::Result result = m_client.post(url("/Vellum/GetAwsInfo?" + c.query), "");
+    // Amazon's listing example, as the client escapes it (it starts with "&Verb=" or "Verb=").
+    for (const std::string& list : {std::string("Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A42%3A41%20%2B0000&Path=/&Content-Type="),
+                                    std::string("&Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A42%3A41%20%2B0000&Path=%2F&Content-Type=")}) {
+        CurlClient::Result result = m_client.post(url("/Vellum/GetAwsInfo?" + list), alice());
         XmlDoc doc(result.body);
-        EXPECT_EQ(doc.one("/GetAwsInfo/Status"), "50000") << c.name << result.body;
-        EXPECT_EQ(doc.one("/GetAwsInfo/HMAC"), c.signature) << c.name;
+        EXPECT_EQ(doc.one("/GetAwsInfo/Status"), "50000") << result.body;
+        EXPECT_EQ(doc.one("/GetAwsInfo/HMAC"), "htDYFYduRNen8P9ZfE/s9SuKy0U=");
         EXPECT_EQ(doc.one("/GetAwsInfo/AccessID"), "AKIAIOSFODNN7EXAMPLE");
         EXPECT_EQ(doc.one("/GetAwsInfo/BucketName"), "johnsmith");
         EXPECT_EQ(doc.one("/GetAwsInfo/S3Host"), "s3.amazonaws.com");
@@ -82,14 +108,14 @@ TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
     }
 
     // A copy signs the amz headers the client sends.
-    std::string amz = "x-amz-acl:private\nx-amz-copy-source:/johnsmith/db/tmp-u1\n";
+    std::string amz = "x-amz-acl:private\nx-amz-copy-source:/johnsmith/db/alice_0123abcd~\n";
     CurlClient::Result copy = m_client.post(
-        url("/Vellum/GetAwsInfo?AwsHeaders=x-amz-acl%3Aprivate%0Ax-amz-copy-source%3A%2Fjohnsmith%2Fdb%2Ftmp-u1%0A"
-            "&Verb=PUT&Date=Tue%2C%2027%20Mar%202007%2021%3A15%3A45%20GMT&Path=%2Fdb%2Fu1"
+        url("/Vellum/GetAwsInfo?AwsHeaders=x-amz-acl%3Aprivate%0Ax-amz-copy-source%3A%2Fjohnsmith%2Fdb%2Falice_0123abcd~%0A"
+            "&Verb=PUT&Date=Tue%2C%2027%20Mar%202007%2021%3A15%3A45%20GMT&Path=%2Fdb%2Falice"
             "&Content-Type=application%2Fx-www-form-urlencoded%3B%20charset%3Dutf-8"),
-        "");
+        alice());
     AwsSignatureV2::Request expected{"PUT", "", "application/x-www-form-urlencoded; charset=utf-8",
-                                     "Tue, 27 Mar 2007 21:15:45 GMT", amz, "/johnsmith/db/u1"};
+                                     "Tue, 27 Mar 2007 21:15:45 GMT", amz, "/johnsmith/db/alice"};
     EXPECT_EQ(XmlDoc(copy.body).one("/GetAwsInfo/HMAC"),
               AwsSignatureV2::sign(kExampleSecret, AwsSignatureV2::stringToSign(expected)));
 }
@@ -97,26 +123,79 @@ TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
 TEST_P(AwsInfoTest, RefusesMalformedRequestsAndAnswersStoppedWithoutStorage)
 {
     const std::string date = "&Date=Tue%2C%2027%20Mar%202007%2019%3A36%3A42%20GMT";
-    EXPECT_EQ(XmlDoc(m_client.post(url("/Vellum/GetAwsInfo?Verb=GET" + date + "&Path=%2Fa"), "").body)
-                  .one("/GetAwsInfo/Status"),
-              "50011");
+    EXPECT_EQ(sign("Verb=GET" + date + "&Path=%2Fdb%2Falice").one("/GetAwsInfo/Status"), "50011");
     configure(kExampleSecret);
     struct Case {
         const char* name;
         std::string query;
     };
     const Case cases[] = {
-        {"unknown verb", "Verb=POST" + date + "&Path=%2Fa"},
+        {"unknown verb", "Verb=POST" + date + "&Path=%2Fdb%2Falice"},
         {"no path", "Verb=GET" + date},
-        {"relative path", "Verb=GET" + date + "&Path=a"},
-        {"line break in path", "Verb=GET" + date + "&Path=%2Fa%0AGET"},
-        {"header without line end", "AwsHeaders=x-amz-acl%3Aprivate&Verb=PUT" + date + "&Path=%2Fa"},
-        {"not an amz header", "AwsHeaders=host%3Aevil%0A&Verb=PUT" + date + "&Path=%2Fa"},
+        {"relative path", "Verb=GET" + date + "&Path=db%2Falice"},
+        {"line break in path", "Verb=GET" + date + "&Path=%2Fdb%2Falice%0AGET"},
+        {"header without line end", "AwsHeaders=x-amz-acl%3Aprivate&Verb=PUT" + date + "&Path=%2Fdb%2Falice"},
+        {"not an amz header", "AwsHeaders=host%3Aevil%0A&Verb=PUT" + date + "&Path=%2Fdb%2Falice"},
     };
     for (const Case& c : cases) {
-        XmlDoc doc(m_client.post(url("/Vellum/GetAwsInfo?" + c.query), "").body);
+        XmlDoc doc = sign(c.query);
         EXPECT_EQ(doc.one("/GetAwsInfo/Status"), "50010") << c.name;
         EXPECT_EQ(doc.count("/GetAwsInfo/HMAC"), 0u) << c.name;
+    }
+}
+
+TEST_P(AwsInfoTest, SignsOnlyForAKnownAccountAndItsOwnObjects)
+{
+    configure(kExampleSecret);
+    ownContents();
+    const std::string bob = std::string("UserID=bob&AccessCode=") + kBobCode + "&LibraryID=libB";
+    const std::string copyOf = "x-amz-acl:private\nx-amz-copy-source:/johnsmith";
+    struct Case {
+        const char* name;
+        std::string account;
+        const char* verb;
+        const char* path;
+        std::string amzHeaders;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"own database", alice(), "GET", "/db/alice", "", "50000"},
+        {"own database under a temporary name", alice(), "PUT", "/db/alice_0123abcd~", "", "50000"},
+        {"own database from its temporary copy", alice(), "PUT", "/db/alice", copyOf + "/db/alice_0123abcd~\n", "50000"},
+        {"own backup", alice(), "PUT", "/db/backup/alice_202601010000", copyOf + "/db/alice\n", "50000"},
+        {"own database deleted", alice(), "DELETE", "/db/alice", "", "50000"},
+        {"own content", alice(), "GET", "/contents/ab/ab12cd", "", "50000"},
+        {"own thumbnail", alice(), "HEAD", "/contents/ab/ab12cd_thumb", "", "50000"},
+        {"own thumbnail under a temporary name", alice(), "DELETE", "/contents/ab/ab12cd_thumb_89abcdef~", "", "50000"},
+        {"the bucket listing", alice(), "GET", "/", "", "50000"},
+        {"the library names the account", "LibraryID=libA&AccessCode=" + std::string(kAliceCode), "GET", "/db/alice", "", "50000"},
+
+        {"no credentials", "", "GET", "/db/alice", "", "50010"},
+        {"no access code", "UserID=alice&LibraryID=libA", "GET", "/db/alice", "", "50010"},
+        {"wrong access code", "UserID=alice&AccessCode=" + std::string(kBobCode) + "&LibraryID=libA", "PUT", "/db/alice", "", "50010"},
+        {"unknown user", "UserID=mallory&AccessCode=guess-1234&LibraryID=libM", "GET", "/", "", "50010"},
+        {"another user's credentials for alice's database", bob, "PUT", "/db/alice", "", "50010"},
+        {"another user's database", alice(), "GET", "/db/bob", "", "50010"},
+        {"another user's database deleted", alice(), "DELETE", "/db/bob", "", "50010"},
+        {"another user's temporary database", alice(), "PUT", "/db/bob_0123abcd~", "", "50010"},
+        {"a user ID that begins like alice's", alice(), "GET", "/db/alice2", "", "50010"},
+        {"another user's backup", alice(), "GET", "/db/backup/bob_202601010000", "", "50010"},
+        {"a backup name without its time stamp", alice(), "GET", "/db/backup/alice_2026", "", "50010"},
+        {"another user's content", alice(), "GET", "/contents/cd/cd34ef", "", "50010"},
+        {"another user's thumbnail", alice(), "PUT", "/contents/cd/cd34ef_thumb", "", "50010"},
+        {"a content nobody owns", alice(), "PUT", "/contents/ee/ee0000", "", "50010"},
+        {"own content in the wrong folder", alice(), "GET", "/contents/zz/ab12cd", "", "50010"},
+        {"copy from another user's database", alice(), "PUT", "/db/alice", copyOf + "/db/bob\n", "50010"},
+        {"copy from another bucket", alice(), "PUT", "/db/alice", "x-amz-acl:private\nx-amz-copy-source:/other/db/alice\n", "50010"},
+        {"two copy sources", alice(), "PUT", "/db/alice", copyOf + "/db/alice\nx-amz-copy-source:/johnsmith/db/bob\n", "50010"},
+        {"the bucket deleted", alice(), "DELETE", "/", "", "50010"},
+        {"another object of the bucket", alice(), "GET", "/photos/puppy.jpg", "", "50010"},
+    };
+    for (const Case& c : cases) {
+        XmlDoc doc = sign(query(c.verb, c.path, c.amzHeaders), c.account);
+        EXPECT_EQ(doc.one("/GetAwsInfo/Status"), c.status) << c.name;
+        EXPECT_EQ(doc.count("/GetAwsInfo/HMAC"), std::string(c.status) == "50000" ? 1u : 0u) << c.name;
+        EXPECT_EQ(doc.text().find(kAliceCode), std::string::npos) << c.name;
     }
 }
 WEBLIBD_OVER_HTTP_AND_HTTPS(AwsInfoTest);

@@ -1,0 +1,101 @@
+// How the server keeps access codes: a slow Argon2id hash, and a limit on failed attempts per
+// account and per client address.
+#include <cryptopp/hmac.h>
+#include <cryptopp/sha.h>
+
+#include "AccessCodeHash.h"
+#include "AuthThrottle.h"
+#include "QNUtilCodec.h"
+#include "SqliteStatement.h"
+#include "WebLibDatabase.h"
+#include "WebLibFixture.h"
+
+namespace {
+
+class AccountSecurityTest : public WebLibFixture {
+protected:
+    std::pair<std::string, std::string> storedCode(const std::string& userId)
+    {
+        auto lock = server().database().lock();
+        SqliteStatement select(server().database().connection(),
+                               "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
+        select.bind(1, userId);
+        EXPECT_TRUE(select.step()) << userId;
+        return {select.text(0), select.text(1)};
+    }
+    std::string labelStatus(const std::string& user, const std::string& code)
+    {
+        return post("GetLabel", "UserID=" + user + "&AccessCode=" + code + "&LibraryID=lib-" + user)
+            .one("/GetLabel/Status");
+    }
+};
+
+TEST_P(AccountSecurityTest, AccessCodesAreKeptAsArgon2idHashes)
+{
+    const auto [salt, hash] = storedCode("alice");
+    EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
+    EXPECT_EQ(hash.find(kAliceCode), std::string::npos);
+    EXPECT_TRUE(AccessCodeHash::verify(hash, kAliceCode));
+    EXPECT_FALSE(AccessCodeHash::verify(hash, kBobCode));
+    EXPECT_NE(storedCode("bob").second, hash);
+    EXPECT_NE(AccessCodeHash::make(kAliceCode), hash) << "each hash has its own salt";
+}
+
+TEST_P(AccountSecurityTest, AnOlderSaltedHmacIsStillAcceptedAndRehashed)
+{
+    // An account as an earlier version stored it: base16 salt and HMAC-SHA256 of the code.
+    const std::string salt = "00112233445566778899aabbccddeeff";
+    const QNBytes key = QNUtil::base16dec(salt);
+    CryptoPP::HMAC<CryptoPP::SHA256> hmac(key.data(), key.size());
+    QNBytes digest(CryptoPP::SHA256::DIGESTSIZE);
+    const std::string code = "carol-code-3";
+    hmac.CalculateDigest(digest.data(), reinterpret_cast<const CryptoPP::byte*>(code.data()), code.size());
+    {
+        auto lock = server().database().lock();
+        SqliteStatement insert(server().database().connection(),
+                               "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES('carol', ?, ?, 0)");
+        insert.bind(1, salt).bind(2, QNUtil::base16enc(digest)).run();
+    }
+    EXPECT_EQ(labelStatus("carol", "wrong-code-9"), "20020");
+    EXPECT_EQ(storedCode("carol").second, QNUtil::base16enc(digest)) << "a wrong code changes nothing";
+    EXPECT_EQ(labelStatus("carol", code), "12000");
+    EXPECT_EQ(storedCode("carol").second.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(labelStatus("carol", code), "12000");
+}
+
+TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAccount)
+{
+    const AuthThrottle::Limits limits;
+    for (int i = 0; i < limits.perAccount; ++i)
+        ASSERT_EQ(labelStatus("alice", "guess-" + std::to_string(1000 + i)), "20020");
+    EXPECT_EQ(labelStatus("alice", kAliceCode), "20020") << "even the right code waits";
+    EXPECT_EQ(post("GetAwsInfo", alice()).one("/GetAwsInfo/Status"), "50010");
+    EXPECT_EQ(labelStatus("bob", kBobCode), "12000") << "other accounts go on";
+
+    m_clock->advance(limits.windowSeconds);
+    EXPECT_EQ(labelStatus("alice", kAliceCode), "12000");
+}
+
+TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAddress)
+{
+    const AuthThrottle::Limits limits;
+    // Guessing across many user IDs from one address.
+    for (int i = 0; i < limits.perAddress; ++i)
+        ASSERT_EQ(labelStatus("user" + std::to_string(i), "guess-1234"), "20020");
+    EXPECT_EQ(labelStatus("alice", kAliceCode), "20020");
+    m_clock->advance(limits.windowSeconds);
+    EXPECT_EQ(labelStatus("alice", kAliceCode), "12000");
+}
+
+TEST(AuthThrottleTest, KeepsItsMemoryBounded)
+{
+    AuthThrottle throttle(AuthThrottle::Limits{1, 1, 60});
+    for (std::size_t i = 0; i < AuthThrottle::kMaxEntries + 10; ++i)
+        throttle.failed("", "10.0." + std::to_string(i), 100);
+    EXPECT_TRUE(throttle.blocked("", "10.0." + std::to_string(AuthThrottle::kMaxEntries + 9), 100));
+    EXPECT_FALSE(throttle.blocked("", "10.0.5", 160)) << "windows end";
+    EXPECT_FALSE(throttle.blocked("", "", 100)) << "an unknown address is never counted";
+}
+
+WEBLIBD_OVER_HTTP_AND_HTTPS(AccountSecurityTest);
+} // namespace

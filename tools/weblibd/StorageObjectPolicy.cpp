@@ -1,0 +1,115 @@
+#include "StorageObjectPolicy.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "SqliteStatement.h"
+#include "WebLibDatabase.h"
+
+namespace {
+
+bool allOf(const std::string& text, std::size_t from, std::size_t count, int (*test)(int))
+{
+    return text.size() >= from + count &&
+           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                       text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                       [test](unsigned char c) { return test(c) != 0; });
+}
+
+// The name without the temporary suffix "_<8 hex>~" of a safe store.
+std::string withoutTemporarySuffix(const std::string& name)
+{
+    constexpr std::size_t kSuffix = 10; // "_" + 8 hexadecimal digits + "~"
+    if (name.size() > kSuffix && name.back() == '~' && name[name.size() - kSuffix] == '_' &&
+        allOf(name, name.size() - kSuffix + 1, 8, ::isxdigit)) {
+        return name.substr(0, name.size() - kSuffix);
+    }
+    return name;
+}
+
+bool ownsContents(WebLibDatabase& db, const std::string& userId, const std::string& contentsId)
+{
+    if (contentsId.empty()) {
+        return false;
+    }
+    SqliteStatement select(db.connection(), "SELECT 1 FROM contents WHERE user_id = ? AND contents_id = ? LIMIT 1");
+    select.bind(1, userId).bind(2, contentsId);
+    return select.step();
+}
+
+bool isBackupOf(const std::string& name, const std::string& userId)
+{
+    constexpr std::size_t kStamp = 12; // "%Y%m%d%H%M"
+    return name.size() == userId.size() + 1 + kStamp && name.compare(0, userId.size(), userId) == 0 &&
+           name[userId.size()] == '_' && allOf(name, userId.size() + 1, kStamp, ::isdigit);
+}
+
+} // namespace
+
+bool StorageObjectPolicy::allows(WebLibDatabase& db, const std::string& userId, const std::string& verb,
+                                 const std::string& path)
+{
+    if (userId.empty()) {
+        return false;
+    }
+    if (path == "/") {
+        return verb == "GET";
+    }
+    static const std::string kBackups = "/db/backup/";
+    static const std::string kDatabases = "/db/";
+    static const std::string kContents = "/contents/";
+    if (path.rfind(kBackups, 0) == 0) {
+        return isBackupOf(path.substr(kBackups.size()), userId);
+    }
+    if (path.rfind(kDatabases, 0) == 0) {
+        return withoutTemporarySuffix(path.substr(kDatabases.size())) == userId;
+    }
+    if (path.rfind(kContents, 0) == 0) {
+        const std::string rest = path.substr(kContents.size());
+        const std::size_t slash = rest.find('/');
+        if (slash != 2 || rest.size() <= 3) {
+            return false;
+        }
+        const std::string name = rest.substr(3);
+        if (name.find('/') != std::string::npos || name.compare(0, 2, rest, 0, 2) != 0) {
+            return false;
+        }
+        const std::string object = withoutTemporarySuffix(name);
+        static const std::string kThumb = "_thumb";
+        if (ownsContents(db, userId, object)) {
+            return true;
+        }
+        return object.size() > kThumb.size() &&
+               object.compare(object.size() - kThumb.size(), kThumb.size(), kThumb) == 0 &&
+               ownsContents(db, userId, object.substr(0, object.size() - kThumb.size()));
+    }
+    return false;
+}
+
+std::string StorageObjectPolicy::copySourcePath(const std::string& amzHeaders, const std::string& bucket, bool& present)
+{
+    static const std::string kName = "x-amz-copy-source:";
+    present = false;
+    std::string found;
+    int count = 0;
+    std::size_t start = 0;
+    while (start < amzHeaders.size()) {
+        std::size_t end = amzHeaders.find('\n', start);
+        if (end == std::string::npos) {
+            end = amzHeaders.size();
+        }
+        const std::string line = amzHeaders.substr(start, end - start);
+        if (line.rfind(kName, 0) == 0) {
+            ++count;
+            found = line.substr(kName.size());
+        }
+        start = end + 1;
+    }
+    present = count > 0;
+    const std::string prefix = "/" + bucket + "/";
+    // Two sources would be signed as one combined header: never a request of the client's.
+    if (count != 1 || bucket.empty() || found.rfind(prefix, 0) != 0) {
+        return {};
+    }
+    return found.substr(prefix.size() - 1);
+}
