@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "AccountStore.h"
 #include "DebugModeNotice.h"
 #include "DownloadCommand.h"
 #include "Exception.h"
@@ -25,7 +26,6 @@
 #include "VellumDB_ContentsInfo.h"
 #include "VellumDB_ContentsSales.h"
 #include "VellumDB_ContentsTag.h"
-#include "VellumDB_Identity.h"
 #include "VellumDB_Label.h"
 #include "VellumDB_Sales.h"
 #include "VellumServerUtil.h"
@@ -90,14 +90,6 @@ std::string readSecretLine(std::FILE* prompt)
     return line;
 }
 
-void saveIdentity(VellumDB_Identity& identity, const std::string& name, const std::string& value)
-{
-    if (identity.SelectDataFromName(name))
-        identity.UpdateData({name, value});
-    else
-        identity.InsertData({name, value});
-}
-
 std::string labelNameOf(std::int32_t contentId)
 {
     VellumDB_ContentsTag tags(libraryPath());
@@ -119,7 +111,7 @@ void VellumCtl::printUsage(std::FILE* out)
                "  --bundle DIR                           a self-contained application folder (resources, library)\n"
                "  --library DIR                          the folder that holds the library (DIR/Vellum)\n"
                "  init                                   create or open the library\n"
-               "  account --user ID [--access-code CODE] record the account (code read from standard input)\n"
+               "  account --user ID                      record the account (access code read from standard input)\n"
                "  add DATAFILE                           register a store's data file\n"
                "  list [--label PATH] [--trash]          id, download ID, type, title, author, label, file present\n"
                "  labels                                 label ID and name of every label\n"
@@ -232,29 +224,21 @@ void VellumCtl::account(const std::vector<std::string>& args)
     const auto user = option(args, "--user");
     if (!user || user->empty())
         usageError("option --user is required.");
-    std::string code = option(args, "--access-code").value_or("");
-    if (!option(args, "--access-code"))
+    std::string code;
+    if (const auto given = option(args, "--access-code")) {
+        // Kept only so that old scripts still run: a command line is visible to every local user
+        // (ps, /proc) and stays in the shell's history.
+        std::fputs("vellumctl: warning: --access-code shows the code to other users of this computer and is "
+                   "deprecated; give the code on standard input instead.\n",
+                   m_err);
+        code = *given;
+    } else {
         code = readSecretLine(m_err);
+    }
     if (code.empty())
         usageError("the access code is empty.");
 
-    LibraryStartup::InitFolderAndDataBase();
-    {
-        // A library that already belongs to another user stays with that user.
-        VellumDB_ContentsDBInfo info(libraryPath());
-        info.OpenContents_DB();
-        info.CreateTable();
-        if (auto owner = info.SelectDataFromName("aid"); owner && !owner->value.value_or("").empty() &&
-                                                        owner->value != user)
-            throw QNException(QNExceptionName::kDesktop, 0,
-                              QNBundle::mainBundle()->localizedString("VLErrCheckContentsDB", std::nullopt));
-    }
-    VellumDB_Identity identity(*VellumUtil::GetFilePath(VellumUtil::IdentityDB));
-    identity.OpenContents_DB();
-    saveIdentity(identity, "aid", *user);
-    saveIdentity(identity, "ac", code);
-    LibraryStartup::CheckContentsDB();
-    LibraryStartup::SetVersionInfo();
+    AccountStore::Save(*user, code);
     std::fprintf(m_out, "account: %s\n", TerminalText::Printable(*user).c_str());
 }
 

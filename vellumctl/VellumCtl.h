@@ -5,7 +5,7 @@
 
 // The command-line front end: the same library, registration and web-library calls as the
 // desktop application, for people who script their library and for end-to-end tests.
-//   vellumctl [--bundle DIR] init | account --user ID [--access-code CODE] | add DATAFILE
+//   vellumctl [--bundle DIR] init | account --user ID (access code on standard input) | add DATAFILE
 //           | list [--label PATH] [--trash] | labels | info [ID] | sync [--download]
 //           | download (ID | --all)
 // Exit status 0 on success; a failure is reported on standard error and gives 1; a cancelled

@@ -14,6 +14,7 @@
 #include "QNXmlReader.h"
 #include "S3ObjectName.h"
 #include "VLFormEncoding.h"
+#include "VLServerConnectionWrapper.h"
 
 namespace {
 
@@ -163,6 +164,12 @@ std::shared_ptr<VLDTOGetAwsInfo> VLOperationExchangeWithAmazonS3::getAwsInfo(con
 {
     const std::string url = "https://" + getServerLocation(staging) + "/Vellum/GetAwsInfo?" + query;
     QNURLRequest request(url, "POST");
+    // The server signs only for a known account and only its own objects: the account travels in
+    // the body, as with every other message, and the query stays as it was.
+    const auto account = VLServerConnectionWrapper::getUserAccountInfo();
+    request.setHTTPBody("UserID=" + VLFormEncoding::raw(account.getUserID()) + "&AccessCode=" +
+                        VLFormEncoding::raw(account.getAccessCode()) + "&LibraryID=" +
+                        VLFormEncoding::raw(account.getLibraryID()));
     std::string body;
     QNHttpTransfer::Callbacks callbacks;
     callbacks.onResponse = [&body](const QNHttpResponse&) { body.clear(); };

@@ -67,7 +67,8 @@ public:
                                     const std::string& sourcePath, const std::string& date);
     // "EEE, dd MMM yyyy H:mm:ss z" in English, GMT.
     static std::string dateText(QNDate date);
-    // Asks the web-library server (HTTPS, host per staging flag) to sign; raises
+    // Asks the web-library server (HTTPS, host per staging flag) to sign, with the account in the
+    // body as every message carries it; raises
     // "QNURLConnectException" ("<description> : <URL>") when no answer arrives.
     static std::shared_ptr<VLDTOGetAwsInfo> getAwsInfo(const std::string& query, bool staging);
     // The storage request for a granted signature.
