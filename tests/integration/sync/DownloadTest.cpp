@@ -63,9 +63,10 @@ protected:
             const std::string contentsId = "st" + std::to_string(n) + "content";
             const std::string source = contentsFolder() + "/source" + std::to_string(n);
             writeFile(source, std::string(1000 * n, static_cast<char>('a' + n)));
+            // The account has the content before its object is stored: the server signs only then.
+            serverContent("clouddownload" + std::to_string(n), contentsId, "Cloud " + std::to_string(n));
             ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, contentsId, contentsFolder() + "/upload_s3", source));
             std::filesystem::remove(source);
-            serverContent("clouddownload" + std::to_string(n), contentsId, "Cloud " + std::to_string(n));
         }
         S3Sync sync(nullptr);
         ASSERT_TRUE(sync.DownloadProcess());

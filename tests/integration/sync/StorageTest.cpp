@@ -39,6 +39,9 @@ std::vector<std::string> folderEntries(const std::string& folder)
 
 TEST_F(StorageTest, SafeStoreAndFetchRoundTrip)
 {
+    // Contents of the account: one stored below, one never stored.
+    serverContent("d-ab12cd", "ab12cd", "Stored");
+    serverContent("d-ffmissing", "ffmissing", "Missing");
     S3SyncStorage storage(nullptr);
     const std::string source = contentsFolder() + "/source.pdf";
     writeFile(source, std::string(70000, 'x') + "end");
@@ -65,6 +68,7 @@ TEST_F(StorageTest, SafeStoreAndFetchRoundTrip)
 
 TEST_F(StorageTest, ErrorDocumentKeepsStatusAndWritesNoSaveFile)
 {
+    serverContent("d-99nothere", "99nothere", "Never stored");
     const std::string save = contentsFolder() + "/never";
     VLOperationExchangeWithAmazonS3 get(S3GetContents, "99nothere", save, std::nullopt, nullptr, false, nullptr);
     get.start();
@@ -110,6 +114,7 @@ TEST_F(StorageTest, RefusedSignatureRaisesWithTheStatus)
 // anywhere, least of all to another host.
 TEST_F(StorageTest, UnusableSigningAnswerSendsNothing)
 {
+    serverContent("d-ab12cd", "ab12cd", "Stored"); // signed for the account, so the answer is what is tested
     TestHttpServer elsewhere(m_certificates.certFile(), m_certificates.keyFile());
     std::atomic<int> reached = 0;
     elsewhere.server().set_pre_routing_handler([&reached](const httplib::Request&, httplib::Response& response) {
@@ -164,4 +169,37 @@ TEST_F(StorageTest, UnusableSigningAnswerSendsNothing)
         EXPECT_FALSE(std::filesystem::exists(save)) << c.what;
         EXPECT_EQ(reached, 0) << c.what;
     }
+}
+
+TEST_F(StorageTest, ObjectsOfOtherAccountsAreNotSigned)
+{
+    // Another user's content and database; and this library's own database for comparison.
+    serverExec("INSERT INTO account(user_id, code_salt, code_hash, created) VALUES('other', '', 'x', 0)");
+    serverExec("INSERT INTO contents(download_id, user_id, contents_id, changed) VALUES('d-other', 'other', 'cd34ef', 0)");
+    S3SyncStorage storage(nullptr);
+    const std::string database = contentsFolder() + "/db-copy";
+    writeFile(database, "database bytes");
+    ASSERT_TRUE(storage.SetObjectToS3(S3PutDatabase, kUser, contentsFolder() + "/upload_s3", database));
+
+    struct Case {
+        const char* name;
+        int kind;
+        const char* object;
+    };
+    const Case cases[] = {
+        {"another user's content", S3GetContents, "cd34ef"},
+        {"another user's database", S3HeadDatabase, "other"},
+        {"a content of nobody", S3HeadContents, "ee0000"},
+        {"another user's database deleted", S3Delete, "/db/other"},
+    };
+    for (const Case& c : cases) {
+        try {
+            VLOperationExchangeWithAmazonS3(c.kind, c.object, std::nullopt, std::nullopt, nullptr, false, nullptr).start();
+            ADD_FAILURE() << c.name << ": signed";
+        } catch (const QNException& error) {
+            EXPECT_EQ(error.name(), QNExceptionName::kHttp) << c.name;
+            EXPECT_EQ(error.code(), 50010) << c.name;
+        }
+    }
+    EXPECT_EQ(storedObject(S3GetDatabase, kUser), "database bytes") << "the account's own objects still work";
 }
