@@ -44,12 +44,46 @@ bool isBackupOf(const std::string& name, const std::string& userId)
            name[userId.size()] == '_' && allOf(name, userId.size() + 1, kStamp, ::isdigit);
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The object path as storage reads it: "%XX" decoded. False for a broken escape.
+bool decodePath(const std::string& path, std::string& decoded)
+{
+    decoded.clear();
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            decoded += path[i];
+            continue;
+        }
+        if (i + 2 >= path.size() || hexValue(path[i + 1]) < 0 || hexValue(path[i + 2]) < 0) {
+            return false;
+        }
+        decoded += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        i += 2;
+    }
+    return true;
+}
+
 } // namespace
 
 bool StorageObjectPolicy::allows(WebLibDatabase& db, const std::string& userId, const std::string& verb,
-                                 const std::string& path)
+                                 const std::string& encodedPath)
 {
-    if (userId.empty()) {
+    // Storage names the object by the decoded path, so that is what is judged.
+    std::string path;
+    if (userId.empty() || !decodePath(encodedPath, path)) {
         return false;
     }
     if (path == "/") {

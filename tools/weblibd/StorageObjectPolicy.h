@@ -7,10 +7,12 @@ class WebLibDatabase;
 // "/db/<user>" and the temporary copies of it ("/db/<user>_<8 hex>~"), its backups
 // "/db/backup/<user>_<12 digits>", the content objects and thumbnails of contents it owns
 // ("/contents/<first two>/<contents ID>[_thumb][_<8 hex>~]"), and the bucket listing "/" (GET).
+// Paths are judged as storage decodes them ("%XX"), so an escaped name cannot slip past.
 // Everything else, every other user's objects included, is refused. Callers hold the database lock.
 class StorageObjectPolicy final {
 public:
-    static bool allows(WebLibDatabase& db, const std::string& userId, const std::string& verb, const std::string& path);
+    static bool allows(WebLibDatabase& db, const std::string& userId, const std::string& verb,
+                       const std::string& encodedPath);
     // The object path of an "x-amz-copy-source" line's value "/<bucket>/<key>", when the bucket
     // is `bucket`; empty otherwise.
     static std::string copySourcePath(const std::string& amzHeaders, const std::string& bucket, bool& present);

@@ -61,9 +61,10 @@ protected:
             const std::string contentsId = "dl" + std::to_string(n) + "content";
             const std::string source = contentsFolder() + "/source" + std::to_string(n);
             writeFile(source, bytesOf(n));
+            // The account has the content before its object is stored: the server signs only then.
+            serverContent("clouddownload" + std::to_string(n), contentsId, "Cloud " + std::to_string(n));
             ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, contentsId, contentsFolder() + "/upload_s3", source));
             std::filesystem::remove(source);
-            serverContent("clouddownload" + std::to_string(n), contentsId, "Cloud " + std::to_string(n));
         }
         S3Sync sync(nullptr);
         ASSERT_TRUE(sync.DownloadProcess());

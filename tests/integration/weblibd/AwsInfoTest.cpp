@@ -168,6 +168,8 @@ TEST_P(AwsInfoTest, SignsOnlyForAKnownAccountAndItsOwnObjects)
         {"own thumbnail", alice(), "HEAD", "/contents/ab/ab12cd_thumb", "", "50000"},
         {"own thumbnail under a temporary name", alice(), "DELETE", "/contents/ab/ab12cd_thumb_89abcdef~", "", "50000"},
         {"the bucket listing", alice(), "GET", "/", "", "50000"},
+        {"own backup named with an escaped slash", alice(), "GET", "/db/backup%2Falice_202601010000", "", "50000"},
+        {"own database escaped", alice(), "GET", "/db/%61lice", "", "50000"},
         {"the library names the account", "LibraryID=libA&AccessCode=" + std::string(kAliceCode), "GET", "/db/alice", "", "50000"},
 
         {"no credentials", "", "GET", "/db/alice", "", "50010"},
@@ -180,6 +182,9 @@ TEST_P(AwsInfoTest, SignsOnlyForAKnownAccountAndItsOwnObjects)
         {"another user's temporary database", alice(), "PUT", "/db/bob_0123abcd~", "", "50010"},
         {"a user ID that begins like alice's", alice(), "GET", "/db/alice2", "", "50010"},
         {"another user's backup", alice(), "GET", "/db/backup/bob_202601010000", "", "50010"},
+        {"another user's database escaped", alice(), "GET", "/db/%62ob", "", "50010"},
+        {"a path climbing out of the own folder", alice(), "GET", "/db/alice%2F..%2Fbob", "", "50010"},
+        {"a broken escape", alice(), "GET", "/db/alice%2", "", "50010"},
         {"a backup name without its time stamp", alice(), "GET", "/db/backup/alice_2026", "", "50010"},
         {"another user's content", alice(), "GET", "/contents/cd/cd34ef", "", "50010"},
         {"another user's thumbnail", alice(), "PUT", "/contents/cd/cd34ef_thumb", "", "50010"},
