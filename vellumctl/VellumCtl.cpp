@@ -11,6 +11,7 @@
 #include "DebugModeNotice.h"
 #include "DownloadCommand.h"
 #include "Exception.h"
+#include "LibraryRunLock.h"
 #include "LibraryStartup.h"
 #include "OpenContentsFile.h"
 #include "QNBundle.h"
@@ -148,6 +149,13 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
         printUsage(args.empty() ? m_err : m_out);
         return args.empty() ? 1 : 0;
     }
+    // A synchronisation or registration that finds another run on the library says why it waits.
+    LibraryRunLock::SetWaitNotice([err = m_err] {
+        const std::string text =
+            QNBundle::mainBundle()->localizedString(LibraryRunLock::kWaitingMessageKey, std::nullopt);
+        std::fprintf(err, "%s\n", text.c_str());
+        std::fflush(err);
+    });
     try {
         return dispatch(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
     } catch (const FrameworkException& error) {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Exception.h"
+#include "LibraryRunLock.h"
 #include "QNBundle.h"
 #include "QNException.h"
 #include "QNUtilCodec.h"
@@ -12,6 +13,7 @@
 #include "SalesIconFiles.h"
 #include "VLServerConnectionWrapper.h"
 #include "VellumDB.h"
+#include "VellumDBTransaction.h"
 #include "VellumDBUtil.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsDBInfo.h"
@@ -114,12 +116,17 @@ bool ContentsDownloader::isExistDownloadID(const std::string& downloadId) const
 
 std::int32_t ContentsDownloader::GeneratSalesID() const
 {
-    // Drawn from 10000 up to the largest ID a row can hold.
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::int32_t> draw(10000, INT32_MAX);
     VellumDB_Sales sales(libraryPath());
     sales.OpenContents_DB();
     sales.CreateTable();
+    return GeneratSalesID(sales);
+}
+
+std::int32_t ContentsDownloader::GeneratSalesID(VellumDB_Sales& sales)
+{
+    // Drawn from 10000 up to the largest ID a row can hold.
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::int32_t> draw(10000, INT32_MAX);
     for (;;) {
         const std::int32_t id = draw(generator);
         if (!sales.SelectDataByColumn("sales_id", std::to_string(id)))
@@ -216,9 +223,11 @@ std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string
 std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const std::string& thumbPath,
                                          const std::string& contentsId, const std::string& downloadId)
 {
-    const std::string path = libraryPath();
+    // Every row of the content, its labels, tag and store entries, or none of them: a failure
+    // or a kill on the way leaves the library as it was.
+    VellumDBTransaction transaction(libraryPath());
     {
-        VellumDB_ContentsDBInfo info(path);
+        VellumDB_ContentsDBInfo info(transaction);
         info.OpenContents_DB();
         info.CreateTable();
         if (!info.SelectDataFromName("version"))
@@ -236,8 +245,13 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
     content.global_id = 1;
     std::int32_t id = 0;
     {
-        VellumDB_Contents contents(path);
+        VellumDB_Contents contents(transaction);
         contents.OpenContents_DB();
+        contents.CreateTable();
+        // Checked again under the write lock: another registration of the same purchase may
+        // have finished since Process began.
+        if (contents.SelectDataByColumn("download_id", downloadId))
+            raiseDesktop("VLMsgExistDownloadID");
         id = contents.InsertData(content);
     }
 
@@ -277,20 +291,13 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
     info.download_date = now();
     info.last_access_date = "";
     {
-        VellumDB_ContentsInfo table(path);
+        VellumDB_ContentsInfo table(transaction);
         table.OpenContents_DB();
-        try {
-            table.InsertData(info);
-        } catch (const QNException&) {
-            VellumDB repair(path);
-            repair.OpenContents_DB();
-            repair.RestoreDB(id);
-            throw;
-        }
+        table.InsertData(info);
     }
 
     {
-        VellumDB_Label labels(path);
+        VellumDB_Label labels(transaction);
         labels.OpenContents_DB();
         if (!labels.SelectDataByColumn("label_id", "_TRASH_BOX")) {
             VellumDB_labeltable trash;
@@ -325,7 +332,7 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
                     break;
                 start = slash + 1;
             }
-            VellumDB_ContentsTag tags(path);
+            VellumDB_ContentsTag tags(transaction);
             tags.OpenContents_DB();
             tags.InsertData({id, wholeTagId});
         }
@@ -333,13 +340,14 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
 
     const auto entries = GetSalesInfo();
     if (!entries.empty()) {
-        VellumDB_Sales sales(path);
+        VellumDB_Sales sales(transaction);
         sales.OpenContents_DB();
-        VellumDB_ContentsSales links(path);
+        sales.CreateTable();
+        VellumDB_ContentsSales links(transaction);
         links.OpenContents_DB();
         for (const auto& entry : entries) {
             VellumDB_salestable row;
-            row.sales_id = GeneratSalesID();
+            row.sales_id = GeneratSalesID(sales);
             row.sales_title = entry.title;
             row.sales_url = entry.url;
             // Named like the entries a synchronisation brings: the last part of an icon address
@@ -351,11 +359,15 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
             links.InsertData({id, row.sales_id});
         }
     }
+    transaction.Commit();
     return id;
 }
 
 std::string ContentsDownloader::Process()
 {
+    // One registration or synchronisation of the library at a time, also across processes.
+    const LibraryRunLock library(
+        [this] { VellumUtil::ProgressUpdate(m_progress, 0, LibraryRunLock::kWaitingMessageKey, true); });
     const auto downloadId = GetDownloadID();
     if (!downloadId || downloadId->empty()) {
         // Say why the data file gave nothing, where we know it.

@@ -12,6 +12,8 @@
 #include "QNpdfdFile.h"
 #include "Sales.h"
 
+class VellumDB_Sales;
+
 // Registers one store data file: fetches the content and its thumbnail into the contents folder,
 // identifies the content, announces it to the web library and writes its library rows. One
 // instance serves one data file; every failure leaves Process as an exception (files fetched
@@ -21,7 +23,8 @@ public:
     // Options: "Input" = the data file's path. The progress control may be null.
     ContentsDownloader(std::map<std::string, std::string> options, QNProgress::IControl* progress);
 
-    // The whole registration; returns the label the content was filed under.
+    // The whole registration; returns the label the content was filed under. Waits first for any
+    // other registration or synchronisation of the library (LibraryRunLock).
     std::string Process();
 
     // "Tag" when present and non-empty, else the localized "VLMsgUnlabeled".
@@ -36,7 +39,8 @@ public:
     bool RegistUserContents(const std::string& contentsId, const std::string& downloadId);
     // Store entries 1 to 10 of the data file that have a title, address or icon address.
     std::vector<Sales> GetSalesInfo() const;
-    // Writes the contents, information, label, tag and sales rows; returns the content's id.
+    // Writes the contents, information, label, tag and sales rows in one transaction; returns the
+    // content's id. Raises "VLMsgExistDownloadID" when the purchase was registered meanwhile.
     std::int32_t AddToDB(const std::string& contentsPath, const std::string& thumbPath, const std::string& contentsId,
                          const std::string& downloadId);
     // Fetches the content and the thumbnail into new files; nullopt on success.
@@ -45,6 +49,8 @@ public:
     const QNpdfdFile& dataFile() const { return *m_dataFile; }
 
 private:
+    // A new sales ID, drawn through the table (inside the registration's transaction).
+    static std::int32_t GeneratSalesID(VellumDB_Sales& sales);
     std::string meta(const std::string& key) const;
     int contentsType() const;
     std::string libraryPath() const;

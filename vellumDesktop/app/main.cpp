@@ -71,9 +71,17 @@ int run(QApplication& app, int argc, char** argv)
         const auto launchFile = AppStartup::LaunchFile(argc, argv);
         SingleInstance instance(SingleInstance::SocketPath(QString::fromStdString(VellumUtil::GetMyAppPath()),
                                                            QString::number(::getuid())));
-        if (instance.HandOver(launchFile ? absolute(*launchFile) : QString()))
+        switch (instance.Start(launchFile ? absolute(*launchFile) : QString())) {
+        case SingleInstance::Role::HandedOver:
             return 0;
-        instance.Listen();
+        case SingleInstance::Role::Failed:
+            // Another launch holds the folder but neither answers nor ends: running a second
+            // window on the same library would let both write it.
+            return showStartupError(FrameworkException(
+                "", QNBundle::mainBundle()->localizedString("VLErrAnotherInstanceStarting", std::nullopt)));
+        case SingleInstance::Role::Running:
+            break;
+        }
 
         // "-cmd open -i <data file>": the content is registered before the window opens, into a
         // library that exists even on the very first start.

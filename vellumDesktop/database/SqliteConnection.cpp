@@ -2,9 +2,19 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "QNException.h"
 
 namespace VellumDBDetail {
+
+namespace {
+std::atomic<int> s_busyTimeoutMs{SqliteConnection::kBusyTimeoutMs};
+} // namespace
+
+int SqliteConnection::BusyTimeout() { return s_busyTimeoutMs.load(); }
+
+void SqliteConnection::SetBusyTimeout(int milliseconds) { s_busyTimeoutMs.store(milliseconds); }
 
 SqliteConnection::SqliteConnection(std::string path) : m_path(std::move(path)) {}
 
@@ -31,7 +41,7 @@ sqlite3* SqliteConnection::Open()
     // database file is complete on its own, so it can be stored to and read back from cloud
     // storage as a file, read on a read-only medium, and opened by any SQLite version. Whole copies
     // of a database in use go through the online backup (VellumDBUtil::CopyDatabase).
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, BusyTimeout());
     // A double-quoted name is always a name: an unknown column must fail, not read as text.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

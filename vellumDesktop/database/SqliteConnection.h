@@ -52,6 +52,10 @@ public:
 
     // Waits this long for a lock held by another connection before a statement fails.
     static constexpr int kBusyTimeoutMs = 600000;
+    // The time-out connections opened from now on use (kBusyTimeoutMs unless set; tests shorten
+    // it to see what a database that stays busy does).
+    static int BusyTimeout();
+    static void SetBusyTimeout(int milliseconds);
 
 private:
     struct WorkBudget {

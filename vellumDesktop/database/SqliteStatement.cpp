@@ -8,9 +8,12 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql)
 {
     if (!db)
         return;
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
+        rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
+        m_prepareFailed = true;
+        m_errorCode = rc;
         return;
     }
     if (!m_stmt) // only blanks or a comment
@@ -58,9 +61,22 @@ bool SqliteStatement::step()
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_DONE) {
         m_failed = true;
+        m_errorCode = rc;
+    }
     return false;
+}
+
+bool SqliteStatement::failedOnDatabase() const
+{
+    if (!m_failed)
+        return false;
+    // A statement that could not be prepared because the schema lacks what it names (or on a
+    // connection that is not open) yields no rows; every other failure is the database's.
+    if (!m_stmt)
+        return m_prepareFailed && (m_errorCode & 0xff) != SQLITE_ERROR;
+    return true;
 }
 
 bool SqliteStatement::execute()

@@ -36,6 +36,12 @@ public:
     // Runs a statement that yields no rows; false on failure.
     bool execute();
     bool failed() const { return m_failed; }
+    // Whether the rows ended on an error of the database itself (busy, locked, damaged, out of
+    // memory, a failed read) rather than on a query this schema cannot run (a missing table or
+    // column): the first must not read as "no rows".
+    bool failedOnDatabase() const;
+    // SQLite's result code of the failure (0 when none).
+    int errorCode() const { return m_errorCode; }
 
     // Column values of the current row. NULL or a missing column reads as absent, or 0.
     std::optional<std::string> text(std::string_view column) const;
@@ -50,6 +56,8 @@ private:
     std::vector<std::string> m_columns;
     mutable std::size_t m_nextColumn = 0;
     bool m_failed = false;
+    bool m_prepareFailed = false;
+    int m_errorCode = 0;
 };
 
 } // namespace VellumDBDetail

@@ -3,18 +3,37 @@
 #include <sqlite3.h>
 
 #include "QNException.h"
+#include "VellumDBTransaction.h"
 #include "QNUtilDate.h"
 #include "VellumUtilDate.h"
 
-VellumDB::VellumDB(std::string path) : m_connection(std::move(path)) {}
+VellumDB::VellumDB(std::string path)
+    : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(std::move(path)))
+{
+}
+
+VellumDB::VellumDB(VellumDBTransaction& transaction) : m_connection(transaction.connection()), m_inTransaction(true) {}
 
 VellumDB::~VellumDB() = default;
 
-sqlite3* VellumDB::OpenContents_DB() { return m_connection.Open(); }
+sqlite3* VellumDB::OpenContents_DB() { return m_connection->Open(); }
 
-void VellumDB::CloseContents_DB() { m_connection.Close(); }
+void VellumDB::CloseContents_DB()
+{
+    if (!m_inTransaction)
+        m_connection->Close();
+}
 
-VellumDB::Statement VellumDB::Prepare(std::string_view sql) { return Statement(m_connection.handle(), sql); }
+VellumDB::Statement VellumDB::Prepare(std::string_view sql) { return Statement(m_connection->handle(), sql); }
+
+bool VellumDB::Next(Statement& query) const
+{
+    if (query.step())
+        return true;
+    if (query.failedOnDatabase())
+        Raise(query.errorCode(), m_connection->errorMessage(), std::nullopt);
+    return false;
+}
 
 std::string VellumDB::CurrentUTCTime()
 {
@@ -52,7 +71,7 @@ void VellumDB::Raise(int code, const std::string& reason, const std::optional<st
 
 void VellumDB::Raise(const std::optional<std::string>& userInfo) const
 {
-    Raise(m_connection.errorCode(), m_connection.errorMessage(), userInfo);
+    Raise(m_connection->errorCode(), m_connection->errorMessage(), userInfo);
 }
 
 int VellumDB::GetDBVersion()
@@ -61,7 +80,7 @@ int VellumDB::GetDBVersion()
         return 1;
     Statement query = Prepare("SELECT value FROM db_info WHERE name = ?");
     query.bind(1, "version");
-    if (!query.step())
+    if (!Next(query))
         return 1;
     return query.int32("value");
 }
@@ -70,7 +89,7 @@ bool VellumDB::TableIsExisting(const std::string& table)
 {
     Statement query = Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?");
     query.bind(1, table);
-    return query.step();
+    return Next(query);
 }
 
 bool VellumDB::IsExistColumn(const std::string& table, const std::string& column)
@@ -81,26 +100,25 @@ bool VellumDB::IsExistColumn(const std::string& table, const std::string& column
 int VellumDB::GetRowsFromTable(const std::string& table)
 {
     Statement query = Prepare("SELECT COUNT(*) AS count FROM " + QuoteName(table));
-    return query.step() ? query.int32("count") : 0;
+    return Next(query) ? query.int32("count") : 0;
 }
 
 void VellumDB::RestoreDB(std::int32_t contentsId)
 {
     // Keyed by id, not by row counts, so a repair never removes another content's row.
-    Statement find = Prepare(std::string("SELECT id FROM library_contents WHERE id = ") +
-                             (contentsId > 0 ? "?1" : "(SELECT MAX(id) FROM library_contents)") +
-                             " AND NOT EXISTS (SELECT 1 FROM library_contents_info WHERE "
-                             "library_contents_info.id = library_contents.id)");
-    if (contentsId > 0)
-        find.bind(1, contentsId);
-    if (!find.step())
+    if (contentsId <= 0)
+        return;
+    Statement find = Prepare("SELECT id FROM library_contents WHERE id = ?1 AND NOT EXISTS (SELECT 1 FROM "
+                             "library_contents_info WHERE library_contents_info.id = library_contents.id)");
+    find.bind(1, contentsId);
+    if (!Next(find))
         return; // nothing half-registered
     const std::int64_t orphan = find.int64("id");
 
     Statement remove = Prepare("DELETE FROM library_contents WHERE id = ?");
     remove.bind(1, orphan);
     if (!remove.execute())
-        Raise(0, m_connection.errorMessage(), std::nullopt);
+        Raise(0, m_connection->errorMessage(), std::nullopt);
 }
 
 void VellumDB::CreateTableWithUpgrades(const char* table, const char* createSql, const char* failMessage,
@@ -152,7 +170,7 @@ std::optional<std::optional<std::string>> VellumDB::SelectNameValue(const char* 
 {
     Statement query = Prepare(std::string("SELECT value FROM ") + QuoteName(table) + " WHERE name=?");
     query.bind(1, name);
-    if (!query.step())
+    if (!Next(query))
         return std::nullopt;
     return query.text("value");
 }

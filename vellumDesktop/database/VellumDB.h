@@ -8,21 +8,29 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
 #include "SqliteConnection.h"
 #include "SqliteStatement.h"
 
 struct sqlite3;
+class VellumDBTransaction;
 
 // The base of every table class: one SQLite connection bound to one database file. A table
 // object lives for one operation (construct on a path, open, work, destroy) and belongs to the
 // thread that made it; other threads use their own objects. Statements commit one by one; SQLite's
 // file locks with a 600000 ms busy time-out serialise writers of different connections.
 // Failures raise QNException "VellumDataBaseException" (code and reason from SQLite, the
-// operation's message under "userinfo"); selects never raise.
+// operation's message under "userinfo"). A select of a missing row, table or column yields
+// nothing; a select that fails on the database itself (busy past the time-out, damaged, a read
+// error) raises without user information, so that it never reads as "no rows".
 class VellumDB {
 public:
     // The connection is created for the file but not opened.
     explicit VellumDB(std::string path);
+    // Works inside the transaction, on its connection (already open; closing leaves it open):
+    // what this object writes commits or rolls back with the transaction.
+    explicit VellumDB(VellumDBTransaction& transaction);
     ~VellumDB();
     VellumDB(const VellumDB&) = delete;
     VellumDB& operator=(const VellumDB&) = delete;
@@ -40,11 +48,12 @@ public:
     // The table's row count; 0 when it cannot be counted.
     int GetRowsFromTable(const std::string& table);
     // Repairs a content left half-registered: deletes the library_contents row `contentsId` when
-    // library_contents_info has no row of that id. With 0, the newest contents row is the one
-    // checked. A failing delete raises with SQLite's message and code 0.
+    // library_contents_info has no row of that id. Without an id (0) nothing is checked: only the
+    // writer of a row knows it is half-registered, and the newest row may be another
+    // registration's. A failing delete raises with SQLite's message and code 0.
     void RestoreDB(std::int32_t contentsId = 0);
 
-    const std::string& path() const { return m_connection.path(); }
+    const std::string& path() const { return m_connection->path(); }
 
     // The current time as the library stores it: UTC "%Y-%m-%d %H:%M:%S".
     static std::string CurrentUTCTime();
@@ -54,7 +63,10 @@ protected:
     using ColumnUpgrade = std::pair<const char*, const char*>; // column name, ALTER TABLE statement
 
     Statement Prepare(std::string_view sql);
-    sqlite3* handle() const { return m_connection.handle(); }
+    // Steps a select: true while a row is available; raises when the rows ended on an error of
+    // the database rather than on their end.
+    bool Next(Statement& query) const;
+    sqlite3* handle() const { return m_connection->handle(); }
 
     // Raises "VellumDataBaseException" with the connection's last error code and message.
     [[noreturn]] void Raise(const std::optional<std::string>& userInfo) const;
@@ -84,5 +96,6 @@ protected:
     static std::string QuoteName(std::string_view name);
 
 private:
-    VellumDBDetail::SqliteConnection m_connection;
+    std::shared_ptr<VellumDBDetail::SqliteConnection> m_connection;
+    bool m_inTransaction = false;
 };

@@ -69,7 +69,7 @@ void VellumDBUtil::CopyDatabase(const std::string& sourcePath, const std::string
         raiseCopyFailure(code, reason);
     }
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> sourceGuard(source, sqlite3_close_v2);
-    sqlite3_busy_timeout(source, VellumDBDetail::SqliteConnection::kBusyTimeoutMs);
+    sqlite3_busy_timeout(source, VellumDBDetail::SqliteConnection::BusyTimeout());
 
     VellumDBDetail::SqliteConnection destination(destinationPath);
     destination.Open();
@@ -80,7 +80,7 @@ void VellumDBUtil::CopyDatabase(const std::string& sourcePath, const std::string
 
     // One step copies every page under one read lock; a lock held elsewhere is waited out.
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(VellumDBDetail::SqliteConnection::kBusyTimeoutMs);
+                          std::chrono::milliseconds(VellumDBDetail::SqliteConnection::BusyTimeout());
     int rc = SQLITE_OK;
     do {
         rc = sqlite3_backup_step(backup, -1);

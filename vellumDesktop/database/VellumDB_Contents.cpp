@@ -62,13 +62,10 @@ std::int32_t VellumDB_Contents::InsertData(const VellumDB_contentstable& record)
                                "file_type,last_modify,delete_flag,file_size,registerd,upload,recycle,global_id,"
                                "contents_url,thumb_url) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     bindColumns(insert, record, lastModify);
-    if (!insert.execute()) {
-        // The repair uses the connection too, so the failure is taken down first.
-        const int code = sqlite3_errcode(handle());
-        const std::string reason = handle() ? sqlite3_errmsg(handle()) : "";
-        RestoreDB();
-        Raise(code, reason, std::nullopt);
-    }
+    // A failed insert added no row, so there is nothing to repair; a registration writes its
+    // rows in one transaction (VellumDBTransaction) so no other row can be left behind either.
+    if (!insert.execute())
+        Raise(std::nullopt);
     return static_cast<std::int32_t>(sqlite3_last_insert_rowid(handle()));
 }
 
@@ -102,7 +99,7 @@ int VellumDB_Contents::Select(std::vector<VellumDB_contentstable>& list, const s
         query.bind(1, *value);
     VellumDBCipher cipher;
     int count = 0;
-    while (query.step()) {
+    while (Next(query)) {
         VellumDB_contentstable row;
         row.id = query.int32("id");
         row.contents_id = query.text("contents_id");

@@ -15,8 +15,8 @@ public:
     // Creates the table when missing and adds the columns of later schema versions.
     // Raises "Failed to create contents table."
     void CreateTable();
-    // Inserts the record (its id is ignored) and returns the id the database assigned. On
-    // failure the half-registered content is repaired (RestoreDB) and the error raised.
+    // Inserts the record (its id is ignored) and returns the id the database assigned. Raises
+    // with SQLite's code and message, without user information.
     std::int32_t InsertData(const VellumDB_contentstable& record);
     // Writes every column but id into the row of record.id. Raises "Failed to update contents table."
     void UpdateData(const VellumDB_contentstable& record);

@@ -91,7 +91,7 @@ int VellumDB_ContentsInfo::Select(std::vector<VellumDB_contentsinfotable>& list,
     if (value)
         query.bind(1, *value);
     int count = 0;
-    while (query.step()) {
+    while (Next(query)) {
         VellumDB_contentsinfotable r;
         r.id = query.int32("id");
         r.title = query.text("title");

@@ -35,7 +35,7 @@ std::vector<VellumDB_contentssalestable> VellumDB_ContentsSales::SelectDataByCol
         return rows;
     Statement query = Prepare("SELECT id,sales_id FROM library_contents_sales WHERE " + QuoteName(column) + " = ?");
     query.bind(1, value);
-    while (query.step())
+    while (Next(query))
         rows.push_back({query.int32("id"), query.int32("sales_id")});
     return rows;
 }
@@ -44,7 +44,7 @@ std::vector<VellumDB_contentssalestable> VellumDB_ContentsSales::GetAllData()
 {
     std::vector<VellumDB_contentssalestable> rows;
     Statement query = Prepare("SELECT id,sales_id FROM library_contents_sales");
-    while (query.step())
+    while (Next(query))
         rows.push_back({query.int32("id"), query.int32("sales_id")});
     return rows;
 }

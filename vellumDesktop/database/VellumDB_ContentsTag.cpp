@@ -46,7 +46,7 @@ std::vector<VellumDB_contentstagtable> VellumDB_ContentsTag::Select(const std::s
         return rows;
     Statement query = Prepare("SELECT id,label_id FROM library_contents_tag WHERE " + QuoteName(column) + " = ?");
     query.bind(1, value);
-    while (query.step()) {
+    while (Next(query)) {
         rows.push_back({query.int32("id"), query.text("label_id")});
         if (firstOnly)
             break;
@@ -73,7 +73,7 @@ std::vector<VellumDB_contentstagtable> VellumDB_ContentsTag::GetAllData()
 {
     std::vector<VellumDB_contentstagtable> rows;
     Statement query = Prepare("SELECT id,label_id FROM library_contents_tag");
-    while (query.step())
+    while (Next(query))
         rows.push_back({query.int32("id"), query.text("label_id")});
     return rows;
 }

@@ -37,6 +37,14 @@ void VellumDB_Label::UpdateData(const VellumDB_labeltable& record)
     ExecuteOrRaise(update, std::string("Failed to update library_label table."));
 }
 
+void VellumDB_Label::MarkRegisteredIfUnchanged(const VellumDB_labeltable& record)
+{
+    Statement update = Prepare("UPDATE library_label SET registerd=1 WHERE label_id=? AND name IS ? AND "
+                               "last_modify IS ? AND delete_flag IS ?");
+    update.bind(1, record.label_id).bind(2, record.name).bind(3, record.last_modify).bind(4, record.delete_flag);
+    ExecuteOrRaise(update, std::string("Failed to update library_label table."));
+}
+
 int VellumDB_Label::Select(std::vector<VellumDB_labeltable>& list, const std::string& where,
                            const std::optional<std::string>& value, bool firstOnly)
 {
@@ -45,7 +53,7 @@ int VellumDB_Label::Select(std::vector<VellumDB_labeltable>& list, const std::st
     if (value)
         query.bind(1, *value);
     int count = 0;
-    while (query.step()) {
+    while (Next(query)) {
         VellumDB_labeltable row;
         row.label_id = query.text("label_id");
         row.name = query.text("name");

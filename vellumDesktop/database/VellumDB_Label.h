@@ -19,6 +19,10 @@ public:
     // Raises "Failed to update library_label table."
     void UpdateData(const VellumDB_labeltable& record);
 
+    // Sets registerd = 1 on the label when it still holds the record's name, last_modify and
+    // delete_flag (a change made since stays unregistered). Raises as UpdateData.
+    void MarkRegisteredIfUnchanged(const VellumDB_labeltable& record);
+
     std::optional<VellumDB_labeltable> SelectDataByColumn(const std::string& column, const std::string& value);
     // Appends every matching row; returns the list's size afterwards.
     int SelectDataArrayByColumn(std::vector<VellumDB_labeltable>& list, const std::string& column,

@@ -47,7 +47,7 @@ int VellumDB_Sales::Select(std::vector<VellumDB_salestable>& list, const std::st
     if (value)
         query.bind(1, *value);
     int count = 0;
-    while (query.step()) {
+    while (Next(query)) {
         list.push_back({query.int32("sales_id"), query.text("sales_title"), query.text("sales_url"),
                         query.text("icon_name"), query.text("icon_url"), query.int32("type")});
         ++count;

@@ -1,5 +1,7 @@
 #include "VellumDB_UpdateContents.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr const char* kInsertFailed = "Failed to insert data to update_contents table.";
@@ -44,7 +46,10 @@ void VellumDB_UpdateContents::SaveData(const VellumDB_updateContentsTable& recor
     Statement save = Prepare(std::string("INSERT INTO update_contents(") + kColumns +
                              ") VALUES(?,?,?,?,?) ON CONFLICT(download_id) DO UPDATE SET "
                              "last_access_date=excluded.last_access_date,recycle=excluded.recycle,"
-                             "last_modify=excluded.last_modify,delete_flag=excluded.delete_flag");
+                             "last_modify=excluded.last_modify,delete_flag=excluded.delete_flag "
+                             // A report that failed late never replaces a newer change queued meanwhile.
+                             "WHERE excluded.last_modify IS NULL OR update_contents.last_modify IS NULL OR "
+                             "excluded.last_modify >= update_contents.last_modify");
     save.bind(1, record.download_id)
         .bind(2, record.last_access_date)
         .bind(3, record.recycle)
@@ -59,10 +64,22 @@ void VellumDB_UpdateContents::DeleteAllData()
     ExecuteOrRaise(remove, std::string("Failed to delete column in update_contents table."));
 }
 
+bool VellumDB_UpdateContents::DeleteIfUnchanged(const VellumDB_updateContentsTable& record)
+{
+    Statement remove = Prepare("DELETE FROM update_contents WHERE download_id=? AND last_modify IS ? AND "
+                               "last_access_date IS ? AND delete_flag IS ?");
+    remove.bind(1, record.download_id)
+        .bind(2, record.last_modify)
+        .bind(3, record.last_access_date)
+        .bind(4, record.delete_flag);
+    ExecuteOrRaise(remove, std::string("Failed to delete column in update_contents table."));
+    return sqlite3_changes(handle()) > 0;
+}
+
 int VellumDB_UpdateContents::Read(Statement& query, std::vector<VellumDB_updateContentsTable>& list, bool firstOnly)
 {
     int count = 0;
-    while (query.step()) {
+    while (Next(query)) {
         list.push_back({query.text("download_id"), query.text("last_access_date"), query.text("recycle"),
                         query.text("last_modify"), query.int32("delete_flag")});
         ++count;

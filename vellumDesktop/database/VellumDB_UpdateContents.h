@@ -18,14 +18,18 @@ public:
     void InsertData(const VellumDB_updateContentsTable& record);
     // Raises "Failed to insert data to update_contents table."
     void UpdateData(const VellumDB_updateContentsTable& record);
-    // Queues the change in one statement: replaces the entry of the same download ID or adds
-    // one, so two writers of one content never collide. Raises as InsertData.
+    // Queues the change in one statement: replaces the entry of the same download ID (unless
+    // that holds a later last_modify) or adds one, so two writers of one content never collide.
+    // Raises as InsertData.
     void SaveData(const VellumDB_updateContentsTable& record);
     // Raises "Failed to delete column in update_contents table."
     void DeleteAllData();
 
     std::optional<VellumDB_updateContentsTable> GetDataWithDownloadID(const std::string& downloadId);
     int GetAllData(std::vector<VellumDB_updateContentsTable>& list);
+    // Removes the entry when it still holds exactly these values (a change queued after they
+    // were read stays). Returns whether it was removed. Raises as DeleteAllData.
+    bool DeleteIfUnchanged(const VellumDB_updateContentsTable& record);
     // Appends and removes every entry in one statement, so an entry queued meanwhile stays for the
     // next flush. Returns how many were taken. Raises as DeleteAllData.
     int TakeAllData(std::vector<VellumDB_updateContentsTable>& list);

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +56,48 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(pa
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    m_server.reset(); // the socket goes before the lock that guards it
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+bool SingleInstance::Claim()
+{
+    if (m_lockFd >= 0)
+        return true;
+    if (m_socketPath.isEmpty())
+        return false;
+    const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    return true;
+}
+
+SingleInstance::Role SingleInstance::Start(const QString& dataFilePath, int timeoutMs)
+{
+    if (m_socketPath.isEmpty())
+        return Role::Running; // no private runtime folder: nothing to meet another launch in
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (HandOver(dataFilePath, 2000))
+            return Role::HandedOver;
+        if (Claim())
+            return Listen() ? Role::Running : Role::Failed;
+        // Another launch holds the lock and is not listening yet: it is starting up.
+        if (clock.elapsed() >= timeoutMs)
+            return Role::Failed;
+        QThread::msleep(100);
+    }
+}
 
 bool SingleInstance::HandOver(const QString& dataFilePath, int timeoutMs) const
 {
@@ -78,7 +123,7 @@ bool SingleInstance::HandOver(const QString& dataFilePath, int timeoutMs) const
 
 bool SingleInstance::Listen()
 {
-    if (m_socketPath.isEmpty())
+    if (m_socketPath.isEmpty() || !Claim())
         return false;
     // Someone answers: an instance runs. (Listening would replace its socket: Qt makes the
     // socket elsewhere and renames it into place.)
@@ -88,7 +133,8 @@ bool SingleInstance::Listen()
         if (probe.waitForConnected(1000))
             return false;
     }
-    // Nobody answers on an old socket: it was left by an instance that did not end cleanly.
+    // Nobody answers on an old socket: it was left by an instance that did not end cleanly (a
+    // running one would hold the lock we hold now).
     QLocalServer::removeServer(m_socketPath);
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -26,3 +26,19 @@ std::shared_ptr<VLDTOUpdateContents> VLDTOUpdateContents::connectionError(const 
     dto->markConnectionError();
     return dto;
 }
+
+bool VLDTOUpdateContents::isAccepted() const
+{
+    return !isConnectionError() && getAPIName() == std::optional<std::string>("UpdateContents") &&
+           (hasStatus(kAccepted) || hasStatus(kSomeRefused));
+}
+
+bool VLDTOUpdateContents::isDelivered(const std::string& downloadId) const
+{
+    if (!isAccepted())
+        return false;
+    for (const auto& refused : m_ErrorInfo)
+        if (refused.DownloadID == downloadId)
+            return false;
+    return true;
+}

@@ -16,6 +16,16 @@ public:
                                                                 VLPRMSetContents sent);
 
     const std::vector<SetContentErrorInfo>& getErrorInfo() const { return m_ErrorInfo; }
+    // Whether the server took the message: an UpdateContents answer with status "15000" (all
+    // accepted) or "15001" (the records in getErrorInfo refused). An error page, a body that is
+    // no such answer or a refusal of the whole message is not.
+    bool isAccepted() const;
+    // Whether the record of that download ID reached the server: the message was accepted and
+    // the record is not among the refused.
+    bool isDelivered(const std::string& downloadId) const;
+
+    static constexpr const char* kAccepted = "15000";
+    static constexpr const char* kSomeRefused = "15001";
     const VLPRMSetContents& getRequestParam() const { return m_RequestParam; }
 
 private:

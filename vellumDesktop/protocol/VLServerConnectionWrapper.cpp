@@ -1,5 +1,7 @@
 #include "VLServerConnectionWrapper.h"
 
+#include <algorithm>
+
 #include "QNException.h"
 #include "VLFormEncoding.h"
 #include "VLOperationGetContents.h"
@@ -17,6 +19,7 @@
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsInfo.h"
 #include "VellumDB_ContentsSales.h"
+#include "VellumDB_Label.h"
 #include "VellumDB_Sales.h"
 #include "VellumDB_UpdateContents.h"
 #include "VellumUtilFile.h"
@@ -233,10 +236,12 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateContents(const VellumDB_
     record.LastModify = row.last_modify;
     VLPRMSetContents params{"", account.getLibraryID(), account.getAccessCode(), {record}};
     auto answer = send<VLOperationUpdateContents>(params);
-    if (!answer->isConnectionError())
+    // The server took the message: done, also when it refused this content (nothing to retry).
+    // Anything else, a proxy's error page included, did not reach it.
+    if (auto update = std::dynamic_pointer_cast<VLDTOUpdateContents>(answer); update && update->isAccepted())
         return answer;
 
-    // The server could not be reached: keep the change for the next flush (one per content).
+    // Kept for the next flush, one entry per content.
     VellumDB_updateContentsTable queued;
     queued.download_id = row.download_id;
     queued.last_access_date = info.last_access_date;
@@ -256,7 +261,7 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::OfflineUpdateContents()
         VellumDB_UpdateContents queue(libraryPath());
         queue.OpenContents_DB();
         queue.CreateTable();
-        queue.TakeAllData(entries);
+        queue.GetAllData(entries);
     }
     if (entries.empty())
         return nullptr;
@@ -270,10 +275,74 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::OfflineUpdateContents()
         record.LastModify = entry.last_modify;
         params.DownloadContents.push_back(std::move(record));
     }
-    return send<VLOperationUpdateContents>(params);
-}
+    auto answer = send<VLOperationUpdateContents>(params);
+    auto update = std::dynamic_pointer_cast<VLDTOUpdateContents>(answer);
+    if (!update || !update->isAccepted())
+        return answer; // nothing reached the server: every entry stays for the next flush
 
+    // Only what the server took leaves the queue, and only as it was sent: an entry changed
+    // again while the message was under way holds a change the server has not seen.
+    VellumDB_UpdateContents queue(libraryPath());
+    queue.OpenContents_DB();
+    for (const auto& entry : entries)
+        if (update->isDelivered(entry.download_id.value_or("")))
+            queue.DeleteIfUnchanged(entry);
+    return answer;
+}
 void VLServerConnectionWrapper::SendOfflineLog()
 {
     OfflineUpdateContents();
+    SendUnregisteredLabels(libraryPath());
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::SendUnregisteredLabels(const std::string& libraryDBPath)
+{
+    std::vector<VellumDB_labeltable> pending;
+    {
+        VellumDB_Label labels(libraryDBPath);
+        labels.OpenContents_DB();
+        if (!labels.TableIsExisting("library_label"))
+            return nullptr;
+        labels.SelectDataArrayByColumn(pending, "registerd", "0");
+    }
+    std::erase_if(pending, [](const VellumDB_labeltable& row) {
+        return row.label_id == std::optional<std::string>(kTrashLabelID);
+    });
+    if (pending.empty())
+        return nullptr;
+    // In the order they were made, so that the server ends on the newest state of each.
+    std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
+        return a.last_modify.value_or("") < b.last_modify.value_or("");
+    });
+    auto answer = SetLabelWithList(pending);
+    MarkLabelsRegistered(libraryDBPath, pending, answer);
+    return answer;
+}
+
+void VLServerConnectionWrapper::MarkLabelsRegistered(const std::string& libraryDBPath,
+                                                     const std::vector<VellumDB_labeltable>& sent,
+                                                     const std::shared_ptr<VLDTO>& answer)
+{
+    if (!answer || answer->isConnectionError())
+        return;
+    std::vector<SetLabelErrorInfo> refused;
+    if (auto set = std::dynamic_pointer_cast<VLDTOSetLabel>(answer);
+        set && set->getAPIName() == std::optional<std::string>("SetLabel") &&
+        (set->hasStatus("14000") || set->hasStatus("14001")))
+        refused = set->getErrorInfo();
+    else if (auto update = std::dynamic_pointer_cast<VLDTOUpdateLabel>(answer);
+             update && update->getAPIName() == std::optional<std::string>("UpdateLabel") &&
+             (update->hasStatus("17000") || update->hasStatus("17001")))
+        refused = update->getErrorInfo();
+    else
+        return; // not the server's answer to the message: nothing is known to have arrived
+    VellumDB_Label labels(libraryDBPath);
+    labels.OpenContents_DB();
+    for (const auto& row : sent) {
+        const std::string labelId = row.label_id.value_or("");
+        const bool wasRefused = std::any_of(refused.begin(), refused.end(),
+                                            [&](const SetLabelErrorInfo& error) { return error.LabelID == labelId; });
+        if (!wasRefused)
+            labels.MarkRegisteredIfUnchanged(row);
+    }
 }

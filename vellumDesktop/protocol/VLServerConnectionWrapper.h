@@ -55,11 +55,27 @@ public:
     // (the row is then marked deleted).
     static std::shared_ptr<VLDTO> GetContentsInfo(const std::string& contentsId);
     // Reports last access, last change and deletion of one content; queues the change when the
-    // server cannot be reached.
+    // server did not take the message (no connection, an error page, a refusal of the message).
     static std::shared_ptr<VLDTO> UpdateContents(const VellumDB_contentstable& row, const VellumDB_contentsinfotable& info);
-    // Sends every queued change in one message (nothing when the queue is empty).
+    // Sends every queued change in one message (nothing when the queue is empty). An entry
+    // leaves the queue only when the server's UpdateContents answer accepted its record and the
+    // entry was not changed again meanwhile; every other entry is sent again by the next flush.
     static std::shared_ptr<VLDTO> OfflineUpdateContents();
+    // Sends the offline queues: the queued content changes, then the label changes the server
+    // has not accepted yet.
     static void SendOfflineLog();
+
+    // A label row changed here stays registerd = 0 until the server accepted it. These two send
+    // such changes and record what the server took.
+    //
+    // Sends every label of the database with registerd = 0 (the trash label aside), oldest
+    // change first, as one SetLabel list and marks what was accepted. nullptr when none waits.
+    static std::shared_ptr<VLDTO> SendUnregisteredLabels(const std::string& libraryDBPath);
+    // Sets registerd = 1 on the sent label rows the answer accepted (a SetLabel or UpdateLabel
+    // answer of a success status, the label not among its error records), each only while the
+    // row still holds what was sent: a label changed again meanwhile waits for its next message.
+    static void MarkLabelsRegistered(const std::string& libraryDBPath, const std::vector<VellumDB_labeltable>& sent,
+                                     const std::shared_ptr<VLDTO>& answer);
 
     // The label rows as the protocol's label records.
     static VLEntityLabel toEntity(const VellumDB_labeltable& row, bool withDeleteFlag);

@@ -6,6 +6,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "QNException.h"
 #include "QNUtilFile.h"
 
@@ -65,16 +69,19 @@ void LiveDatabaseSwap::Execute(const char* sql)
         raiseDatabase(m_live, "Failed to copy the database.");
 }
 
-std::int64_t LiveDatabaseSwap::DataVersion()
+std::uint32_t LiveDatabaseSwap::ChangeCounter() const
 {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_live, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
-        raiseDatabase(m_live, "Failed to copy the database.");
-    std::int64_t version = -1;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        version = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return version;
+    const int fd = ::open(m_livePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        raiseOS("Could not open " + m_livePath);
+    unsigned char bytes[4] = {};
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 24); // big-endian, at offset 24
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof bytes))
+        throw QNException(QNExceptionName::kDataBase, 0, "The database header could not be read",
+                          {{"userinfo", "Failed to copy the database."}});
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
 }
 
 void LiveDatabaseSwap::TakeWorkingCopy(const std::string& workPath)
@@ -84,7 +91,7 @@ void LiveDatabaseSwap::TakeWorkingCopy(const std::string& workPath)
     Execute("BEGIN");
     try {
         Execute("SELECT count(*) FROM sqlite_master");
-        m_snapshotVersion = DataVersion();
+        m_snapshotCounter = ChangeCounter();
         QNUtil::removeFileIfExist(workPath);
         sqlite3* work = nullptr;
         if (sqlite3_open_v2(workPath.c_str(), &work, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -109,22 +116,50 @@ void LiveDatabaseSwap::TakeWorkingCopy(const std::string& workPath)
 bool LiveDatabaseSwap::ReplaceIfUnchanged(const std::string& workPath)
 {
     Open();
-    // The write lock keeps other writers out until the new file is in place; readers go on.
-    Execute("BEGIN IMMEDIATE");
+    sqlite3* work = nullptr;
+    if (sqlite3_open_v2(workPath.c_str(), &work, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const std::string reason = work ? sqlite3_errmsg(work) : "Could not open the database";
+        sqlite3_close_v2(work);
+        throw QNException(QNExceptionName::kDataBase, 0, reason, {{"userinfo", "Failed to copy the database."}});
+    }
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> workGuard(work, sqlite3_close_v2);
+    sqlite3_backup* backup = sqlite3_backup_init(m_live, "main", work, "main");
+    if (!backup)
+        raiseDatabase(m_live, "Failed to copy the database.");
+    auto finish = [&backup] {
+        const int rc = sqlite3_backup_finish(backup); // an unfinished copy is rolled back
+        backup = nullptr;
+        return rc;
+    };
+
+    // A step of no pages takes the live database's write lock and keeps it until the copy is
+    // finished or given up: from here on nobody commits, so the check below holds for the copy.
+    int rc = SQLITE_OK;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    do {
+        rc = sqlite3_backup_step(backup, 0);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        finish();
+        raiseDatabase(m_live, "Failed to copy the database.");
+    }
     try {
-        if (DataVersion() != m_snapshotVersion) {
-            Execute("ROLLBACK");
+        if (ChangeCounter() != m_snapshotCounter) {
+            finish();
             return false;
         }
-        ReplaceFile(workPath, m_livePath);
     } catch (...) {
-        sqlite3_exec(m_live, "ROLLBACK", nullptr, nullptr, nullptr);
+        finish();
         throw;
     }
-    // The connection still holds the replaced file; it is released with it.
-    sqlite3_exec(m_live, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(m_live);
-    m_live = nullptr;
+    rc = sqlite3_backup_step(backup, -1);
+    const int finished = finish();
+    if (rc != SQLITE_DONE || finished != SQLITE_OK)
+        raiseDatabase(m_live, "Failed to copy the database.");
+    workGuard.reset();
+    QNUtil::removeFileIfExist(workPath);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sqlite3.h>
 
+#include "LibraryRunLock.h"
 #include "LiveDatabaseSwap.h"
 #include "QNBundle.h"
 #include "QNException.h"
@@ -98,8 +99,15 @@ std::string S3Sync::LibraryPath()
     return *VellumUtil::GetFilePath(VellumUtil::LibraryDB, true);
 }
 
+std::unique_ptr<LibraryRunLock> S3Sync::TakeLibrary()
+{
+    return std::make_unique<LibraryRunLock>(
+        [this] { VellumUtil::ProgressUpdate(progress(), 0, LibraryRunLock::kWaitingMessageKey, true); });
+}
+
 bool S3Sync::UploadProcess()
 {
+    const auto library = TakeLibrary();
     VellumUtil::ProgressUpdate(progress(), 10, "VLS3SyncUploadContents", true);
     if (!VellumDBUtil::GetDBInfoTableData_LastSyncDate(LibraryPath()))
         RegistContentsData();
@@ -111,6 +119,7 @@ bool S3Sync::UploadProcess()
 
 bool S3Sync::DownloadProcess()
 {
+    const auto library = TakeLibrary();
     if (!VellumDBUtil::GetDBInfoTableData_LastSyncDate(LibraryPath()))
         RegistContentsData();
     const bool merged = SyncServerDBProcess();
@@ -231,33 +240,24 @@ void S3Sync::registAllContents(const std::string& libraryDBPath)
         }
     }
 
+    if (version >= 6) {
+        // Each label leaves registerd = 0 only once the server has accepted it.
+        VellumDB_Label labels(libraryDBPath);
+        labels.OpenContents_DB();
+        if (labels.TableIsExisting("library_label"))
+            VLServerConnectionWrapper::SendUnregisteredLabels(libraryDBPath);
+        return;
+    }
     std::vector<VellumDB_labeltable> labelRows;
     {
         VellumDB_Label labels(libraryDBPath);
         labels.OpenContents_DB();
         if (!labels.TableIsExisting("library_label"))
             return;
-        if (version < 6) {
-            labels.GetAllData(labelRows);
-        } else {
-            labels.SelectDataArrayByColumn(labelRows, "registerd", "0");
-            for (auto& label : labelRows) {
-                label.registerd = 1;
-                labels.UpdateData(label);
-            }
-        }
-        if (labelRows.empty())
-            return;
-        auto answer = std::dynamic_pointer_cast<VLDTOSetLabel>(VLServerConnectionWrapper::SetLabelWithList(labelRows));
-        if (answer && answer->hasStatus("14001") && version >= 6) {
-            for (const auto& refused : answer->getErrorInfo()) {
-                if (auto label = labels.SelectDataByColumn("label_id", refused.LabelID)) {
-                    label->registerd = 0;
-                    labels.UpdateData(*label);
-                }
-            }
-        }
+        labels.GetAllData(labelRows);
     }
+    if (!labelRows.empty())
+        VLServerConnectionWrapper::SetLabelWithList(labelRows);
 }
 
 bool S3Sync::SyncServerDBProcess()
@@ -396,6 +396,10 @@ void S3Sync::MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& 
     for (const auto& record : answer.getLabelList()) {
         auto row = labels.SelectDataByColumn("label_id", record.LabelID);
         const bool exists = row.has_value();
+        // A change made here that the server has not accepted yet is newer than anything the
+        // server can know of: it stays, and goes to the server with the next offline flush.
+        if (exists && row->registerd == 0)
+            continue;
         VellumDB_labeltable label = row.value_or(VellumDB_labeltable{});
         label.label_id = record.LabelID;
         label.name = record.Name;

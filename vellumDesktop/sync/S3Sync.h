@@ -14,6 +14,8 @@
 #include "VLDTOGetLabel.h"
 #include "VLDTOGetSales.h"
 
+class LibraryRunLock;
+
 // One synchronisation run between the library, the web library and cloud storage. The merge
 // works on a working copy ("c_work") of the live library database and replaces the live file
 // only when the whole merge succeeded and nobody edited the live database meanwhile.
@@ -23,6 +25,9 @@ class S3Sync : public S3SyncStorage {
 public:
     using S3SyncStorage::S3SyncStorage;
 
+    // Both directions first wait for any other synchronisation or registration of the library
+    // (LibraryRunLock), in this process or another, showing why on the progress control.
+    //
     // Upload direction: first-run registration, storing local content files, merge. True when
     // the merge was swapped in.
     bool UploadProcess();
@@ -87,6 +92,7 @@ protected:
     virtual void OnWorkingCopyMerged(int /*attempt*/) {}
 
 private:
+    std::unique_ptr<LibraryRunLock> TakeLibrary();
     static std::string LibraryPath();
     bool FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes);
     void MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& answer);

@@ -10,6 +10,7 @@
 #include "TreeController.h"
 #include "VLServerConnectionWrapper.h"
 #include "VellumDBStartup.h"
+#include "VellumDBTransaction.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsTag.h"
 #include "VellumDB_Label.h"
@@ -59,10 +60,11 @@ void ContentsFiling::UpdateContentsTagTable(const std::optional<QString>& labelP
     const QString name = LabelNames::withoutAllContents(*labelPath);
     const std::vector<std::int32_t> ids = rowIds(contentIds);
 
-    const std::string path = VellumDBStartup::DefaultPaths().library;
-    VellumDB_Contents contents(path);
+    // Every moved content or none: the rows change in one transaction.
+    VellumDBTransaction transaction(VellumDBStartup::DefaultPaths().library);
+    VellumDB_Contents contents(transaction);
     contents.OpenContents_DB();
-    VellumDB_ContentsTag tags(path);
+    VellumDB_ContentsTag tags(transaction);
     tags.OpenContents_DB();
     std::vector<VLEntityContentsLabel> assignments;
 
@@ -79,7 +81,7 @@ void ContentsFiling::UpdateContentsTagTable(const std::optional<QString>& labelP
             contents.UpdateData(*content);
         }
     } else {
-        VellumDB_Label labels(path);
+        VellumDB_Label labels(transaction);
         labels.OpenContents_DB();
         const std::string trashName = LabelNames::trashBox().toStdString();
         auto trash = labels.SelectDataByColumn("label_id", VellumDBStartup::kTrashLabelId);
@@ -125,6 +127,7 @@ void ContentsFiling::UpdateContentsTagTable(const std::optional<QString>& labelP
     }
     for (std::int32_t id : ids)
         contents.UpdateLastModify(std::to_string(id));
+    transaction.Commit();
     if (!assignments.empty())
         m_messages.post("UpdateContentsLabel",
                         [assignments] { return VLServerConnectionWrapper::UpdateContentsLabel(assignments); });

@@ -18,6 +18,7 @@
 #include "VLServerConnectionWrapper.h"
 #include "VellumAlertPanel.h"
 #include "VellumDBStartup.h"
+#include "VellumDBTransaction.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsTag.h"
 #include "VellumDB_Label.h"
@@ -230,18 +231,25 @@ void LabelCommands::storeNewLabel(const QString& name)
     row.name = name.toStdString();
     row.last_modify = VellumDB::CurrentUTCTime();
     row.delete_flag = 0;
-    row.registerd = 1;
-    VellumDB_Label labels(libraryPath());
+    row.registerd = 0; // until the server has taken it
+    const std::string path = libraryPath();
+    VellumDB_Label labels(path);
     labels.OpenContents_DB();
     labels.InsertData(row);
     m_isAddLabel = false;
-    m_messages.post("SetLabel", [row] { return VLServerConnectionWrapper::SetLabel(row); });
+    m_messages.post("SetLabel", [path, row] {
+        auto answer = VLServerConnectionWrapper::SetLabel(row);
+        VLServerConnectionWrapper::MarkLabelsRegistered(path, {row}, answer);
+        return answer;
+    });
 }
 
 void LabelCommands::renameLabel(const std::string& oldName, const std::string& newName)
 {
     const std::string path = libraryPath();
-    VellumDB_Label labels(path);
+    // The label, those below it and their contents change together or not at all.
+    VellumDBTransaction transaction(path);
+    VellumDB_Label labels(transaction);
     labels.OpenContents_DB();
     std::optional<VellumDB_labeltable> row = liveLabelNamed(labels, oldName);
     if (!row)
@@ -255,30 +263,36 @@ void LabelCommands::renameLabel(const std::string& oldName, const std::string& n
         if (child.delete_flag != 0 || isTrashRow(child))
             continue;
         child.name = newName + child.name->substr(oldName.size());
+        child.registerd = 0;
         labels.UpdateData(child);
         changed.push_back(child);
     }
     row->name = newName;
     row->last_modify = VellumDB::CurrentUTCTime();
+    row->registerd = 0;
     labels.UpdateData(*row);
     changed.push_back(*row);
 
-    VellumDB_ContentsTag tags(path);
-    tags.OpenContents_DB();
-    VellumDB_Contents contents(path);
-    contents.OpenContents_DB();
+    VellumDB_ContentsTag tags(transaction);
+    VellumDB_Contents contents(transaction);
     for (const auto& tag : tags.SelectDataByColumnToArray("label_id", row->label_id.value_or("")))
         contents.UpdateLastModify(std::to_string(tag.id));
+    transaction.Commit();
 
-    m_messages.post("UpdateLabel", [changed] { return VLServerConnectionWrapper::UpdateLabelWithList(changed); });
+    m_messages.post("UpdateLabel", [path, changed] {
+        auto answer = VLServerConnectionWrapper::UpdateLabelWithList(changed);
+        VLServerConnectionWrapper::MarkLabelsRegistered(path, changed, answer);
+        return answer;
+    });
 }
 
 void LabelCommands::markDeleted(const std::string& name)
 {
     const std::string path = libraryPath();
     const std::string now = VellumDB::CurrentUTCTime();
-    VellumDB_Label labels(path);
-    labels.OpenContents_DB();
+    // The labels, their contents' moves to the trash box and the lost tags: all or nothing.
+    VellumDBTransaction transaction(path);
+    VellumDB_Label labels(transaction);
     std::vector<VellumDB_labeltable> rows;
     labels.GetAllData(rows);
     std::vector<VellumDB_labeltable> marked;
@@ -289,15 +303,14 @@ void LabelCommands::markDeleted(const std::string& name)
             continue;
         row.last_modify = now;
         row.delete_flag = 1;
+        row.registerd = 0;
         labels.UpdateData(row);
         marked.push_back(row);
     }
 
     // Their contents go to the trash box and lose their label.
-    VellumDB_ContentsTag tags(path);
-    tags.OpenContents_DB();
-    VellumDB_Contents contents(path);
-    contents.OpenContents_DB();
+    VellumDB_ContentsTag tags(transaction);
+    VellumDB_Contents contents(transaction);
     std::vector<VLEntityContentsLabel> unlabeled;
     for (const auto& label : marked) {
         const std::string labelId = label.label_id.value_or("");
@@ -313,7 +326,12 @@ void LabelCommands::markDeleted(const std::string& name)
             unlabeled.push_back({"0", content->download_id.value_or("")});
         }
     }
-    m_messages.post("UpdateLabel", [marked] { return VLServerConnectionWrapper::UpdateLabelWithList(marked); });
+    transaction.Commit();
+    m_messages.post("UpdateLabel", [path, marked] {
+        auto answer = VLServerConnectionWrapper::UpdateLabelWithList(marked);
+        VLServerConnectionWrapper::MarkLabelsRegistered(path, marked, answer);
+        return answer;
+    });
     m_messages.post("UpdateContentsLabel",
                     [unlabeled] { return VLServerConnectionWrapper::UpdateContentsLabel(unlabeled); });
 }

@@ -191,6 +191,7 @@ void MyImageBrowserViewController::handleDoubleClick(const QModelIndex& index)
         const auto row = reader.contentsOf(index.data(FileItemModel::IdRole).toInt());
         if (!row)
             return;
+        emit contentsOpened(row->id);
         emit openContents(QString::fromStdString(row->download_id.value_or("")), path,
                           QString::fromStdString(row->file_type.value_or("")));
     } catch (const FrameworkException& error) {

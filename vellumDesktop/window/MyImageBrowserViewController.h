@@ -58,6 +58,8 @@ signals:
     void salesInfoInSelection(const QString& id);
     // A double-clicked content whose file exists: its download ID, path and type code.
     void openContents(const QString& downloadId, const QString& path, const QString& fileType);
+    // Sent just before openContents, with the content's row id: the opening is recorded then.
+    void contentsOpened(int id);
 
 private:
     void handleDoubleClick(const QModelIndex& index);

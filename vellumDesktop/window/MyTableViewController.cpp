@@ -137,6 +137,7 @@ void MyTableViewController::handleDoubleClick(const QModelIndex& index)
         if (!row->file_name || !isContentFile(path))
             throw QNException(QNExceptionName::kDesktop, 0,
                               QNBundle::mainBundle()->localizedString("VLErrNotExistFile", std::nullopt));
+        emit contentsOpened(row->id);
         emit openContents(QString::fromStdString(row->download_id.value_or("")), QString::fromStdString(path),
                           QString::fromStdString(row->file_type.value_or("")));
     } catch (const FrameworkException& error) {

@@ -42,6 +42,8 @@ signals:
     // After every click: the answer of haveSalesInfoInSelection.
     void salesInfoInSelection(const QString& id);
     void openContents(const QString& downloadId, const QString& path, const QString& fileType);
+    // Sent just before openContents, with the content's row id: the opening is recorded then.
+    void contentsOpened(int id);
 
 private:
     void handleDoubleClick(const QModelIndex& index);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "BookStoreView.h"
+#include "ContentsAccessRecord.h"
 #include "ContentsFiling.h"
 #include "DCInfoDlgCollectionCtrl.h"
 #include "DebugModeNotice.h"
@@ -148,6 +149,10 @@ void MyWindowController::setUpWindow()
     connect(m_imageBrowserViewController, &MyImageBrowserViewController::openContents, this,
             &MyWindowController::OpenPDFContents);
     connect(m_tableviewController, &MyTableViewController::openContents, this, &MyWindowController::OpenPDFContents);
+    connect(m_imageBrowserViewController, &MyImageBrowserViewController::contentsOpened, this,
+            &MyWindowController::RecordContentsOpened);
+    connect(m_tableviewController, &MyTableViewController::contentsOpened, this,
+            &MyWindowController::RecordContentsOpened);
     m_ui->Tabview->tabBar()->hide();
     connect(m_ui->Tabview, &QTabWidget::currentChanged, this,
             [this](int index) { runCommand([this, index] { handleTabChanged(index); }); });
@@ -829,6 +834,21 @@ void MyWindowController::clearGarbage()
 }
 
 // ---- Document viewer (ViewerMode)
+
+void MyWindowController::RecordContentsOpened(int id)
+{
+    runCommand([this, id] {
+        const std::string path = VellumDBStartup::DefaultPaths().library;
+        const auto opened = ContentsAccessRecord::Record(path, id);
+        if (!opened)
+            return;
+        m_tableviewController->updateTableView({});
+        m_labelMessages->post("UpdateContents", [path, opened = *opened] {
+            ContentsAccessRecord::Report(path, opened);
+            return std::shared_ptr<VLDTO>();
+        });
+    });
+}
 
 void MyWindowController::OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType)
 {

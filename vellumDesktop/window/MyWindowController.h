@@ -71,6 +71,10 @@ public:
     // Shows a content (type code 1, 2 or 10 as decimal text) in viewer mode; raises
     // QNException "VLMsgNonSupportedContents" for any other type, leaving library mode as it is.
     void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
+    // A content opened from the grid or the list: its last-opened time is stored (the list's
+    // "Last opened" column shows it at once) and reported to the web library off this thread;
+    // a report that does not arrive stays in the offline queue.
+    void RecordContentsOpened(int id);
     // Starts a synchronisation in one direction through the starter the application installs
     // (nothing happens before one is installed).
     void PerformSync(bool download);

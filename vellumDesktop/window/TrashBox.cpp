@@ -12,6 +12,7 @@
 #include "TreeController.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
+#include "VellumDBTransaction.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsInfo.h"
 #include "VellumDB_ContentsTag.h"
@@ -73,22 +74,33 @@ void TrashBox::clearGarbage()
             config.SetConfigInfo("msgflag_emptybin", "0");
     }
 
+    // The rows change in one transaction; the files go only once it has committed, so a failure
+    // never leaves a content shown whose file is gone.
     const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
-    VellumDB_ContentsInfo info(path);
-    info.OpenContents_DB();
-    for (auto& row : rows) {
-        if (row.recycle == 0)
-            continue;
-        RemoveContentsFile(folder, row.file_name);
-        row.recycle = 0;
-        contents.UpdateData(row);
-        contents.UpdateLastModify(std::to_string(row.id));
-        if (const auto description = info.SelectDataByColumn("id", std::to_string(row.id)))
-            RemoveContentsFile(folder, description->thumb_filename);
+    std::vector<std::optional<std::string>> files;
+    {
+        VellumDBTransaction transaction(path);
+        VellumDB_Contents emptied(transaction);
+        VellumDB_ContentsInfo info(transaction);
+        // Read again under the write lock: the question above may have been open a while.
+        std::vector<VellumDB_contentstable> current;
+        emptied.GetAllData(current);
+        for (auto& row : current) {
+            if (row.recycle == 0)
+                continue;
+            files.push_back(row.file_name);
+            row.recycle = 0;
+            emptied.UpdateData(row);
+            emptied.UpdateLastModify(std::to_string(row.id));
+            if (const auto description = info.SelectDataByColumn("id", std::to_string(row.id)))
+                files.push_back(description->thumb_filename);
+        }
+        VellumDB_ContentsTag tags(transaction);
+        tags.DeleteData("label_id", VellumDBStartup::kTrashLabelId);
+        transaction.Commit();
     }
-    VellumDB_ContentsTag tags(path);
-    tags.OpenContents_DB();
-    tags.DeleteData("label_id", VellumDBStartup::kTrashLabelId);
+    for (const auto& file : files)
+        RemoveContentsFile(folder, file);
     m_window.UpdateAllView();
 }
 

@@ -23,7 +23,18 @@
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
 #include "VellumDB_Identity.h"
+#include "VellumDB_ContentsInfo.h"
 #include "VellumDB_Label.h"
+#include "VellumDB_UpdateContents.h"
+#include "VellumUtilDate.h"
+#include "VLServerConnectionWrapper.h"
+#include "LabelManager.h"
+#include "MyImageBrowserViewController.h"
+#include "MyTableViewController.h"
+#include "ContentsRowModel.h"
+#include <QElapsedTimer>
+#include <QListView>
+#include <QTableView>
 
 #ifdef LABELS_TEST_WITH_WEBLIBD
 #include "FaultInjector.h"
@@ -65,13 +76,32 @@ public:
     }
     ~LoopbackWebLibrary() { m_server->stop(); }
 
-    // The server answers the message that late from now on.
-    void delay(const std::string& apiName, int milliseconds)
+    // The server answers the message that late from now on (for `count` requests, or all).
+    void delay(const std::string& apiName, int milliseconds, int count = -1)
     {
         FaultInjector::Fault fault;
         fault.kind = FaultInjector::Fault::Kind::Delay;
         fault.delayMs = milliseconds;
-        FaultInjector::set(m_server->database(), apiName, fault);
+        FaultInjector::set(m_server->database(), apiName, fault, count);
+    }
+
+    // One value of a query on the server's database ("" when there is none).
+    std::string value(const std::string& sql) const
+    {
+        auto lock = m_server->database().lock();
+        sqlite3_stmt* statement = nullptr;
+        std::string text;
+        if (sqlite3_prepare_v2(m_server->database().connection().handle(), sql.c_str(), -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+        return text;
+    }
+    void exec(const std::string& sql)
+    {
+        auto lock = m_server->database().lock();
+        m_server->database().connection().exec(sql);
     }
 
     // The account's labels as the server stored them, "name" or "name (deleted)", in the order
@@ -123,7 +153,7 @@ private slots:
         QCOMPARE(rows.size(), 3u);
         for (const auto& row : rows) {
             QVERIFY(QRegularExpression("^[0-9a-f]{16}$").match(QString::fromStdString(*row.label_id)).hasMatch());
-            QCOMPARE(row.registerd, 1);
+            QCOMPARE(row.registerd, 0); // no server took it yet
             QCOMPARE(row.delete_flag, 0);
         }
         QCOMPARE(rows[2].name.value_or(""), std::string("Untitled12"));
@@ -374,6 +404,89 @@ private slots:
             window->labelMessages()->waitUntilIdle();
         }
         QCOMPARE(server.labels(), QStringList({"Patient"}));
+    }
+#endif
+
+#ifdef LABELS_TEST_WITH_WEBLIBD
+    // Quitting gives the label messages a second at most; what did not go out then stays
+    // unregistered in the library and reaches the server with the next offline flush.
+    void quittingWaitsASecondAtMostAndLosesNoLabel()
+    {
+        Library library;
+        LoopbackWebLibrary server;
+        server.delay("SetLabel", 1500, 1);
+        QElapsedTimer clock;
+        {
+            auto window = shownWindow();
+            for (const char* title : {"Sent late", "Left queued"}) {
+                select(*window, {0});
+                window->addFolderAction();
+                QVERIFY(commitTitle(*window, QString::fromLatin1(title)));
+            }
+            QCOMPARE(labelNamed("Left queued")->registerd, 0);
+            clock.start();
+        }
+        QVERIFY2(clock.elapsed() < 1400, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(server.labels(), QStringList({"Sent late"}), 5000);
+        QTRY_COMPARE(labelNamed("Sent late")->registerd, 1);
+        QCOMPARE(labelNamed("Left queued")->registerd, 0);
+
+        VLServerConnectionWrapper::SendOfflineLog(); // as the next start or synchronisation does
+        QCOMPARE(server.labels(), QStringList({"Sent late", "Left queued"}));
+        QCOMPARE(labelNamed("Left queued")->registerd, 1);
+    }
+
+    // Opening a content from the grid or the list stores when it was opened, shows it in the
+    // list and reports it to the server, or queues the report while the server is away.
+    void openingAContentRecordsAndReportsTheAccess()
+    {
+        Library library;
+        LoopbackWebLibrary server;
+        DemoLibrary::Content content;
+        content.title = "Opened";
+        const std::int32_t id = DemoLibrary::addContent(content);
+        const std::string downloadId = contentRow(id).download_id.value_or("");
+        server.exec("INSERT INTO contents(download_id, user_id, contents_id, file_type, title, changed) VALUES('" +
+                    downloadId + "', 'u1', 'c-opened', '1', 'Opened', 0)");
+        auto accessOf = [id] {
+            VellumDB_ContentsInfo infos(VellumDBStartup::DefaultPaths().library);
+            infos.OpenContents_DB();
+            return infos.SelectDataByColumn("id", std::to_string(id))->last_access_date.value_or("");
+        };
+        auto queued = [] {
+            VellumDB_UpdateContents queue(VellumDBStartup::DefaultPaths().library);
+            queue.OpenContents_DB();
+            queue.CreateTable();
+            return queue.GetRowsFromTable("update_contents");
+        };
+        ageContent(id);
+        auto window = shownWindow();
+        select(*window, window->labelManager()->unlabeledPath());
+
+        QListView* grid = window->imageBrowserViewController()->getThumbView();
+        QTRY_COMPARE(grid->model()->rowCount(), 1);
+        emit grid->doubleClicked(grid->model()->index(0, 0));
+        const std::string opened = accessOf();
+        QVERIFY(opened != "2026-01-01 00:00:00");
+        QCOMPARE(contentRow(id).last_modify.value_or(""), opened);
+        window->labelMessages()->waitUntilIdle();
+        QCOMPARE(server.value("SELECT last_access_date FROM contents WHERE download_id = '" + downloadId + "'"), opened);
+        QCOMPARE(queued(), 0);
+
+        // The server is away: the list's double click still records it, and the report waits.
+        useUnreachableServer();
+        ageContent(id);
+        QTest::qWait(1100); // the next second
+        QTableView* list = window->tableviewController()->tableView();
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        emit list->doubleClicked(list->model()->index(0, 2));
+        const std::string reopened = accessOf();
+        QVERIFY(reopened > opened);
+        window->labelMessages()->waitUntilIdle();
+        QCOMPARE(queued(), 1);
+        const auto rows = window->tableviewController()->contentsInfoList()->rows();
+        QCOMPARE(rows.at(0).value("lastaccessdate").toString().toStdString(),
+                 VellumUtil::ConvertFromUTCToLocalStr(reopened));
     }
 #endif
 

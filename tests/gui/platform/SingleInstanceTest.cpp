@@ -108,6 +108,37 @@ private slots:
         QVERIFY(handOverFromAnotherThread(second, "/tmp/VL2/b.vld"));
         QTRY_COMPARE(received.size(), 1);
     }
+
+    // Two launches at the same moment: the one that took the lock runs, the other hands its file
+    // over as soon as the first listens, and neither removes the other's socket.
+    void twoLaunchesAtOnceMakeOneRunningInstance()
+    {
+        ScopedTempDir runtime;
+        const QString socket = QString::fromStdString(runtime.path()) + "/app.sock";
+        SingleInstance first(socket);
+        QVERIFY(first.Claim()); // started first, not listening yet
+        SingleInstance second(socket);
+        QVERIFY(!second.Claim());
+        QVERIFY2(!second.Listen(), "only the holder of the lock listens");
+
+        QSignalSpy received(&first, &SingleInstance::fileHandedOver);
+        auto role = std::async(std::launch::async, [&] { return second.Start("/tmp/VL3/c.vld", 5000); });
+        QTest::qWait(300);
+        QVERIFY(first.Listen());
+        while (role.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        QCOMPARE(role.get(), SingleInstance::Role::HandedOver);
+        QTRY_COMPARE(received.size(), 1);
+        QCOMPARE(received.front().front().toString(), QStringLiteral("/tmp/VL3/c.vld"));
+
+        // A launch that holds the lock but never answers: the next one gives up instead of
+        // running beside it.
+        const QString other = QString::fromStdString(runtime.path()) + "/other.sock";
+        SingleInstance stuck(other);
+        QVERIFY(stuck.Claim());
+        SingleInstance late(other);
+        QCOMPARE(late.Start(QString(), 500), SingleInstance::Role::Failed);
+    }
 };
 
 int runSingleInstanceTest(int argc, char** argv)

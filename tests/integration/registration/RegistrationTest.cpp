@@ -1,4 +1,10 @@
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <thread>
 
 #include "DataFileCipher.h"
 #include "FaultInjector.h"
@@ -8,12 +14,16 @@
 #include "RegistrationFixture.h"
 #include "RunProgram.h"
 #include "VellumDB_Contents.h"
+#include "SqliteConnection.h"
+#include "VellumDB_ContentsDBInfo.h"
 #include "VellumDB_ContentsInfo.h"
 #include "VellumDB_ContentsSales.h"
 #include "VellumDB_ContentsTag.h"
 #include "VellumDB_Label.h"
 #include "VellumUtilFile.h"
 #include "VellumUtilPath.h"
+
+extern char** environ;
 
 namespace {
 
@@ -49,6 +59,44 @@ std::string registrationError(const std::string& dataFile)
     } catch (const QNException& error) {
         return error.reason();
     }
+}
+
+void execSql(const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(library().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+int countRows(const std::string& table)
+{
+    VellumDB_Contents any(library());
+    any.OpenContents_DB();
+    return any.GetRowsFromTable(table);
+}
+
+// Every table of a registration, made as the first registration would make them.
+void createTables()
+{
+    VellumDB_ContentsDBInfo info(library());
+    info.OpenContents_DB();
+    info.CreateTable();
+    VellumDB_Contents contents(library());
+    contents.OpenContents_DB();
+    contents.CreateTable();
+    VellumDB_ContentsInfo infos(library());
+    infos.OpenContents_DB();
+    infos.CreateTable();
+    VellumDB_ContentsTag tags(library());
+    tags.OpenContents_DB();
+    tags.CreateTable();
+    VellumDB_Label labels(library());
+    labels.OpenContents_DB();
+    labels.CreateTable();
+    VellumDB_ContentsSales links(library());
+    links.OpenContents_DB();
+    links.CreateTable();
 }
 
 } // namespace
@@ -169,4 +217,85 @@ TEST_F(RegistrationFixture, UnreachableServerIsADownloadError)
     const std::string error = registrationError(dataFile);
     EXPECT_EQ(error.rfind("Contents Download Error : \n    Code = 7, Description = \"", 0), 0u) << error;
     EXPECT_TRUE(contentsRows().empty());
+}
+
+// A registration killed while it writes its rows leaves none of them: not the content, its
+// information, its labels, its tag nor its store entries.
+TEST_F(RegistrationFixture, KilledBetweenItsInsertsLeavesNoPartialRows)
+{
+    const std::string contentsId =
+        stock("QNPDF", "Killed", {}, {{"Shop One", "https://shop.one", "https://shop.one/icons/one.png", 1}});
+    const std::string dataFile = purchase(contentsId, "Shelf/Inner");
+    createTables();
+    // The last insert of the registration then takes seconds: long enough to be killed in it.
+    execSql("CREATE TABLE spin(n INTEGER); WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000)"
+            " INSERT INTO spin SELECT n FROM c;"
+            "CREATE TRIGGER hold AFTER INSERT ON library_contents_sales BEGIN"
+            " SELECT count(*) FROM spin a, spin b, spin c; END;");
+
+    const std::string program = BuiltProgram("vellumctl");
+    std::vector<std::string> args = {program, "--bundle", m_bundle->path(), "add", dataFile};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    // The rows are being written while the library's journal is there; the trigger holds it.
+    const std::string journal = library() + "-journal";
+    int seen = 0;
+    for (int i = 0; i < 4000 && seen < 40; ++i) {
+        seen = std::filesystem::exists(journal) ? seen + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the registration ended by itself";
+    ASSERT_GE(seen, 40) << "never got to its rows";
+
+    execSql("DROP TRIGGER hold; DROP TABLE spin;");
+    EXPECT_EQ(countRows("library_contents"), 0);
+    EXPECT_EQ(countRows("library_contents_info"), 0);
+    EXPECT_EQ(countRows("library_contents_tag"), 0);
+    EXPECT_EQ(countRows("library_contents_sales"), 0);
+    EXPECT_EQ(countRows("library_sales"), 0);
+    VellumDB_Label labels(library());
+    labels.OpenContents_DB();
+    EXPECT_FALSE(labels.SelectDataByColumn("name", "Shelf")) << "the label made for the tag went with it";
+
+    // Nothing half-written stands in the way of registering it again.
+    const auto result = RunProgram({program, "--bundle", m_bundle->path(), "add", dataFile});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(contentsRows().size(), 1u);
+}
+
+// A library database that another program keeps locked is an error the user sees, never an
+// empty library: the purchase is neither downloaded nor registered a second time.
+TEST_F(RegistrationFixture, BusyDatabaseStopsTheRegistration)
+{
+    const std::string contentsId = stock("PDF", "Busy");
+    const std::string dataFile = purchase(contentsId, {}, {}, "dl-busy");
+    ASSERT_EQ(registrationError(dataFile), "");
+    const std::size_t files = filesIn(contentsFolder());
+
+    VellumDBDetail::SqliteConnection::SetBusyTimeout(200);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(library().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string name;
+    try {
+        std::string label;
+        OpenFile(dataFile, nullptr, label);
+    } catch (const QNException& error) {
+        name = error.name();
+    }
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    VellumDBDetail::SqliteConnection::SetBusyTimeout(VellumDBDetail::SqliteConnection::kBusyTimeoutMs);
+
+    EXPECT_EQ(name, "VellumDataBaseException");
+    EXPECT_EQ(filesIn(contentsFolder()), files);
+    EXPECT_EQ(registrationError(dataFile), localized("VLMsgExistDownloadID"));
+    EXPECT_EQ(contentsRows().size(), 1u);
 }

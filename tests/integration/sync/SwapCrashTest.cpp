@@ -59,7 +59,8 @@ TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
         ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself: " << status;
 
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(live.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK) << kill;
+        // Opened as the application opens it: a copy cut off by the kill is rolled back here.
+        ASSERT_EQ(sqlite3_open_v2(live.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK) << kill;
         EXPECT_EQ(queryText(db, "PRAGMA integrity_check"), "ok") << kill;
         const long long now = std::stoll("0" + queryText(db, "SELECT count(*) FROM merged"));
         sqlite3_close(db);

@@ -70,6 +70,25 @@ TEST_F(LiveDatabaseSwapTest, KeepsALiveDatabaseEditedSinceTheSnapshot)
     EXPECT_EQ(names(live), "edited;live;merged;");
 }
 
+// A window keeps its connection across a synchronisation: a statement begun before the swap
+// and one run after it both work on the database as it is then.
+TEST_F(LiveDatabaseSwapTest, ConnectionOpenedBeforeTheSwapKeepsWorkingAfterIt)
+{
+    sqlite3* window = nullptr;
+    ASSERT_EQ(sqlite3_open(live.c_str(), &window), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(window, "INSERT INTO t VALUES('before')", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    LiveDatabaseSwap swap(live);
+    swap.TakeWorkingCopy(work);
+    exec(work, "INSERT INTO t VALUES('merged')");
+    ASSERT_TRUE(swap.ReplaceIfUnchanged(work));
+
+    EXPECT_EQ(sqlite3_exec(window, "INSERT INTO t VALUES('after')", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(window);
+    sqlite3_close(window);
+    EXPECT_EQ(names(live), "after;before;live;merged;");
+}
+
 TEST_F(LiveDatabaseSwapTest, MissingLiveDatabaseIsAnErrorNotANewLibrary)
 {
     LiveDatabaseSwap swap(dir.file("absent"));

@@ -1,0 +1,46 @@
+#include "VellumDBTransaction.h"
+
+#include <sqlite3.h>
+
+#include "QNException.h"
+
+namespace {
+
+[[noreturn]] void raise(const VellumDBDetail::SqliteConnection& connection)
+{
+    throw QNException(QNExceptionName::kDataBase, connection.errorCode(), connection.errorMessage());
+}
+
+} // namespace
+
+VellumDBTransaction::VellumDBTransaction(const std::string& path)
+    : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(path))
+{
+    sqlite3* db = m_connection->Open();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        raise(*m_connection);
+    m_open = true;
+}
+
+VellumDBTransaction::~VellumDBTransaction()
+{
+    if (m_open)
+        sqlite3_exec(m_connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void VellumDBTransaction::Commit()
+{
+    if (!m_open)
+        return;
+    if (sqlite3_exec(m_connection->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = m_connection->errorCode();
+        const std::string reason = m_connection->errorMessage();
+        // A commit that failed (busy past the time-out, a full disk) may leave the transaction
+        // open: it is rolled back, never left half done.
+        if (!sqlite3_get_autocommit(m_connection->handle()))
+            sqlite3_exec(m_connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_open = false;
+        throw QNException(QNExceptionName::kDataBase, code, reason);
+    }
+    m_open = false;
+}

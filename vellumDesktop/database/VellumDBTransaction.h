@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "SqliteConnection.h"
+
+// One write transaction on a database file, for a change of several rows that must land whole:
+// table objects made on the transaction (VellumDB(VellumDBTransaction&)) share its connection,
+// and their statements commit together in Commit(). Until then nothing is visible to other
+// connections; a transaction that is destroyed uncommitted (an error on the way) rolls back, and
+// one cut off by a crash or a kill is rolled back by SQLite when the file is next opened. Begins
+// at construction and takes the write lock at once, so other writers wait their busy time-out
+// while readers go on. Belongs to the thread that made it.
+class VellumDBTransaction final {
+public:
+    // Opens the file and begins. Raises "VellumDataBaseException".
+    explicit VellumDBTransaction(const std::string& path);
+    ~VellumDBTransaction();
+    VellumDBTransaction(const VellumDBTransaction&) = delete;
+    VellumDBTransaction& operator=(const VellumDBTransaction&) = delete;
+
+    // Makes every change of the transaction durable at once. Raises "VellumDataBaseException";
+    // the changes are then rolled back.
+    void Commit();
+
+    const std::shared_ptr<VellumDBDetail::SqliteConnection>& connection() const { return m_connection; }
+
+private:
+    std::shared_ptr<VellumDBDetail::SqliteConnection> m_connection;
+    bool m_open = false;
+};
