@@ -121,6 +121,7 @@ TEST_F(OfflineChangesTest, AnEntryChangedWhileItIsSentStaysQueued)
 {
     serverContent(kFirst, "oc1", "oc1");
     localContent(kFirst, "oc1", "oc1", "bytes", true);
+    sync();
     FaultInjector::setFromOption(m_server->database(), "UpdateContents:drop");
     reportOpened(kFirst, "2026-03-01 10:00:00");
     FaultInjector::clear(m_server->database(), "");
