@@ -17,8 +17,11 @@
 class LibraryRunLock;
 
 // One synchronisation run between the library, the web library and cloud storage. The merge
-// works on a working copy ("c_work") of the live library database and replaces the live file
-// only when the whole merge succeeded and nobody edited the live database meanwhile.
+// works on a working copy ("c_work") of the live library database and is copied into the live
+// database (LiveDatabaseSwap) only when the whole merge succeeded and nobody edited the live
+// database meanwhile; connections the window holds stay valid across it. Label rows with
+// registerd = 0 hold changes the server has not accepted: the run sends them before it fetches
+// the server's labels, and the merge never overwrites them.
 // Progress goes to the control as (position, message key). Runs on one worker thread; SetCancel
 // may come from any thread.
 class S3Sync : public S3SyncStorage {

@@ -85,6 +85,9 @@ public:
         FaultInjector::set(m_server->database(), apiName, fault, count);
     }
 
+    // "API:FAULT[:COUNT]" as weblibd's fault command takes it.
+    void fault(const std::string& option) { FaultInjector::setFromOption(m_server->database(), option); }
+
     // One value of a query on the server's database ("" when there is none).
     std::string value(const std::string& sql) const
     {
@@ -459,9 +462,10 @@ private slots:
             queue.CreateTable();
             return queue.GetRowsFromTable("update_contents");
         };
+        VLServerConnectionWrapper::GetServerLabelList(std::nullopt); // binds the library to the account
         ageContent(id);
         auto window = shownWindow();
-        select(*window, window->labelManager()->unlabeledPath());
+        select(*window, {0});
 
         QListView* grid = window->imageBrowserViewController()->getThumbView();
         QTRY_COMPARE(grid->model()->rowCount(), 1);
@@ -473,8 +477,9 @@ private slots:
         QCOMPARE(server.value("SELECT last_access_date FROM contents WHERE download_id = '" + downloadId + "'"), opened);
         QCOMPARE(queued(), 0);
 
-        // The server is away: the list's double click still records it, and the report waits.
-        useUnreachableServer();
+        // The server answers with a proxy's error page: the list's double click still records
+        // it, and the report waits in the queue.
+        server.fault("UpdateContents:html");
         ageContent(id);
         QTest::qWait(1100); // the next second
         QTableView* list = window->tableviewController()->tableView();
