@@ -23,7 +23,9 @@ class SyncProgressTest : public SyncFixture {};
 
 } // namespace
 
-TEST_F(SyncProgressTest, EveryReportReachesTheDialogOnTheGuiThread)
+// Off until its storage objects belong to the test account: the reference server now signs only
+// an account's own objects and refuses this run's upload ("not an object of this account").
+TEST_F(SyncProgressTest, DISABLED_EveryReportReachesTheDialogOnTheGuiThread)
 {
     // A content of this library, and one the server knows whose thumbnail (large enough to
     // arrive in many pieces) lies in storage.
