@@ -90,7 +90,7 @@ XmlAnswer ContentsInfoMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("GetContentsInfo");
     std::string contentsId = ctx.params.value("ContentsID");
-    if (!Validation::isIdentifier(contentsId)) {
+    if (!Validation::isContentsId(contentsId)) {
         answer.setStatus(WebLibStatus::kInvalidParam, "malformed or missing ContentsID");
         return answer;
     }

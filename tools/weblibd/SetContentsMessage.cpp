@@ -43,7 +43,7 @@ std::string readRecord(const FormParams& p, int n, Record& r)
     if (!Validation::isIdentifier(r.downloadId)) {
         return "malformed or missing DownloadID";
     }
-    if (!Validation::isIdentifier(r.contentsId)) {
+    if (!Validation::isContentsId(r.contentsId)) {
         return "malformed or missing ContentsID";
     }
     if (!r.fileType.empty() && !Validation::isNumber(r.fileType)) {

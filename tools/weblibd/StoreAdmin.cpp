@@ -122,7 +122,7 @@ std::string StoreAdmin::addPublication(const Publication& p, ContentsIdStamper& 
         if (contentsId.empty()) {
             contentsId = randomHex(16);
         }
-        if (!Validation::isIdentifier(contentsId)) {
+        if (!Validation::isContentsId(contentsId)) {
             throw std::invalid_argument("malformed contents ID: " + contentsId);
         }
         stored = contentsId + ".pdf";
@@ -222,7 +222,7 @@ std::string StoreAdmin::purchase(const Purchase& given)
         purchase.downloadId = randomHex(8);
     }
     if (!Validation::isIdentifier(purchase.downloadId) || !Validation::isIdentifier(purchase.libraryId) ||
-        !Validation::isIdentifier(purchase.contentsId)) {
+        !Validation::isContentsId(purchase.contentsId)) {
         throw std::invalid_argument("malformed download, library or contents ID");
     }
     auto lock = m_db.lock();

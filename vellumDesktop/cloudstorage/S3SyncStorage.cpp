@@ -53,6 +53,16 @@ bool hasObjectName(const VellumDB_contentstable& row)
     return false;
 }
 
+// A failure that concerns one object only: the server would not sign for it (status 50010; a
+// stopped or maintained service, 50011 and 50012, concerns every object), or its name is not one
+// storage can take. Connection failures and cancels end the run too.
+bool IsSingleObjectFailure(const QNException& error)
+{
+    constexpr std::int32_t kObjectRefused = 50010;
+    return (error.name() == QNExceptionName::kHttp && error.code() == kObjectRefused) ||
+           error.name() == QNExceptionName::kInvalidParam;
+}
+
 } // namespace
 
 S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress)
@@ -264,14 +274,22 @@ void S3SyncStorage::GetNewContentsForS3(const std::string& libraryDBPath)
         const std::int64_t size = fileSizeOf(file);
         if (size < 0 || fs::is_directory(file))
             continue;
-        if (auto stored = StoredObjectSize(S3HeadContents, *row.contents_id); stored && *stored == size)
-            continue;
-        SetObjectToS3(S3PutContents, *row.contents_id, folder + "/upload_s3", file);
-        auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
-        if (info && info->thumb_filename && !info->thumb_filename->empty()) {
-            const std::string thumb = folder + "/" + *info->thumb_filename;
-            if (fileSizeOf(thumb) >= 0)
-                SetObjectToS3(S3PutContents, *row.contents_id + "_thumb", folder + "/upload_thumb_s3", thumb);
+        try {
+            if (auto stored = StoredObjectSize(S3HeadContents, *row.contents_id); stored && *stored == size)
+                continue;
+            SetObjectToS3(S3PutContents, *row.contents_id, folder + "/upload_s3", file);
+            auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
+            if (info && info->thumb_filename && !info->thumb_filename->empty()) {
+                const std::string thumb = folder + "/" + *info->thumb_filename;
+                if (fileSizeOf(thumb) >= 0)
+                    SetObjectToS3(S3PutContents, *row.contents_id + "_thumb", folder + "/upload_thumb_s3", thumb);
+            }
+        } catch (const QNException& error) {
+            // One object refused (no signature for it, a name storage cannot take) leaves the
+            // others to upload; a lost connection or a cancel ends the run.
+            if (!IsSingleObjectFailure(error))
+                throw;
+            VLLog::Write(VLLOG_LOCATION(), "content " + std::to_string(row.id) + " not uploaded: " + error.reason());
         }
     }
 }

@@ -23,13 +23,13 @@ class SyncProgressTest : public SyncFixture {};
 
 } // namespace
 
-// Off until its storage objects belong to the test account: the reference server now signs only
-// an account's own objects and refuses this run's upload ("not an object of this account").
-TEST_F(SyncProgressTest, DISABLED_EveryReportReachesTheDialogOnTheGuiThread)
+TEST_F(SyncProgressTest, EveryReportReachesTheDialogOnTheGuiThread)
 {
     // A content of this library, and one the server knows whose thumbnail (large enough to
     // arrive in many pieces) lies in storage.
     localContent("dl0000000000000000000000000000001", "c1content", "Local", std::string(200000, 'l'));
+    // The server signs only for objects of contents the account owns: the content comes first.
+    serverContent("dl0000000000000000000000000000002", "c2content", "Remote");
     {
         S3SyncStorage storage(nullptr);
         const std::string thumb = contentsFolder() + "/thumb-source";
@@ -37,7 +37,6 @@ TEST_F(SyncProgressTest, DISABLED_EveryReportReachesTheDialogOnTheGuiThread)
         ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "c2content_thumb", contentsFolder() + "/upload_s3", thumb));
         std::filesystem::remove(thumb);
     }
-    serverContent("dl0000000000000000000000000000002", "c2content", "Remote");
 
     auto alerts = std::make_shared<RecordingAlerts>();
     AlertPresenter::setCurrent(alerts);

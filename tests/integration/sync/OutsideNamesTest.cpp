@@ -70,9 +70,7 @@ public:
 
 } // namespace
 
-// Off until its storage objects belong to the mail account: the reference server now signs only
-// an account's own objects and refuses this run ("not an object of this account").
-TEST_F(OutsideNamesTest, DISABLED_MailAddressAccountSynchronisesAndDownloads)
+TEST_F(OutsideNamesTest, MailAddressAccountSynchronisesAndDownloads)
 {
     // Another computer of the account left its database in storage (stored through a temporary
     // object and a copy, both named after the account).

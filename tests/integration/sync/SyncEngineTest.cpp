@@ -73,6 +73,20 @@ TEST_F(SyncEngineTest, FirstUploadRunRegistersAndStoresOnce)
     EXPECT_EQ(storedObject(S3GetContents, "c1content"), "FIRST FILE BYTES");
 }
 
+// A content the web library no longer holds (removed there after this computer registered it)
+// gets no storage signature; the other contents are still uploaded and the run goes on.
+TEST_F(SyncEngineTest, RefusedObjectLeavesTheOtherUploads)
+{
+    localContent("dl0000000000000000000000000000009", "gonecontent", "Gone", "gone bytes", true);
+    localContent("dl0000000000000000000000000000001", "c1content", "First", "first file bytes");
+    {
+        S3Sync sync(nullptr);
+        ASSERT_TRUE(sync.UploadProcess());
+    }
+    EXPECT_EQ(storedObject(S3GetContents, "c1content"), "first file bytes");
+    EXPECT_EQ(serverValue("SELECT count(*) FROM contents WHERE user_id = 'u1'"), "1");
+}
+
 namespace {
 
 std::string serverId(int n)

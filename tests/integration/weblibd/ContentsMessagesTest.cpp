@@ -225,6 +225,11 @@ TEST_P(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
          {"20040"}},
         {"malformed ID", "&DownloadID1=b%20x&ContentsID1=c3", 1, "10001", {"b x"}, {"20010"}},
         {"missing contents ID", "&DownloadID1=b4", 1, "10001", {"b4"}, {"20010"}},
+        // A publication's own ID may hold spaces, "@" and letters beyond ASCII ("c@t 1 \u65e5\u672c").
+        {"contents ID from outside", "&DownloadID1=b5&ContentsID1=c%40t%201%20%E6%97%A5%E6%9C%AC", 1, "10000", {}, {}},
+        {"contents ID naming a folder", "&DownloadID1=b6&ContentsID1=a%2Fb", 1, "10001", {"b6"}, {"20010"}},
+        {"contents ID that is no UTF-8", "&DownloadID1=b7&ContentsID1=c%FF", 1, "10001", {"b7"}, {"20010"}},
+        {"contents ID with a control character", "&DownloadID1=b8&ContentsID1=c%0A", 1, "10001", {"b8"}, {"20010"}},
     };
     for (const Case& c : cases) {
         XmlDoc doc = post("SetContents", "DataCount=" + std::to_string(c.count) + "&UserID=bob&AccessCode=" +
@@ -235,7 +240,8 @@ TEST_P(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
     }
     // Bob's library never sees alice's content.
     XmlDoc bobs = post("GetContents", std::string("UserID=bob&AccessCode=") + kBobCode + "&LibraryID=libBob2");
-    EXPECT_EQ(bobs.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"b2"}));
+    EXPECT_EQ(bobs.all("/GetContents/ContentsNew/DownloadID"), (std::vector<std::string>{"b2", "b5"}));
+    EXPECT_EQ(XmlDoc::decode(bobs.one("/GetContents/ContentsNew[DownloadID='b5']/ContentsID")), "c@t 1 \u65e5\u672c");
 }
 
 TEST_P(ContentsMessagesTest, UpdateContentsRefusesUnknownDownloadIds)
