@@ -9,6 +9,7 @@
 #include "PdfObjName.h"
 #include "PdfObjNumeric.h"
 #include "PdfWriter.h"
+#include "RaisedText.h"
 #include "ScopedTempDir.h"
 
 using namespace QNPdfLib;
@@ -22,17 +23,6 @@ std::string metadataBody(const std::string& packet)
 {
     return "<</Type/Metadata/Subtype/XML/Length " + std::to_string(packet.size()) + ">>stream\n" + packet +
            "\nendstream";
-}
-
-std::string raised(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        const std::string what = e.what();
-        return what.substr(0, what.find('\n'));
-    }
-    return "(nothing raised)";
 }
 
 // What the application reads of a file, in one line: catalog number, the /Pages it names (to

@@ -8,6 +8,7 @@
 #include "PdfFileOperator.h"
 #include "PdfObjNumeric.h"
 #include "PdfWriter.h"
+#include "RaisedText.h"
 #include "ScopedTempDir.h"
 
 using namespace QNPdfLib;
@@ -33,17 +34,6 @@ PdfWriter classicFile(const std::string& trailerExtra = "/ID[" + kId + kId + "]"
     pdf.object(3, metadataBody(kXmp));
     pdf.classicSection(0, 4, "<</Size 4/Root 1 0 R" + trailerExtra + ">>");
     return pdf;
-}
-
-std::string raised(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        const std::string what = e.what();
-        return what.substr(0, what.find('\n'));
-    }
-    return "(nothing raised)";
 }
 
 class PdfFileOperatorTest : public ::testing::Test {

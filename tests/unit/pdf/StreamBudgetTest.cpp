@@ -12,6 +12,7 @@
 #include "PdfObjName.h"
 #include "PdfWriter.h"
 #include "PeakMemory.h"
+#include "RaisedText.h"
 #include "ScopedTempDir.h"
 
 using namespace QNPdfLib;
@@ -29,17 +30,6 @@ std::string chainedFlatePdf()
                                    "\nendstream\nendobj\n");
     pdf.raw("startxref\n" + std::to_string(at) + "\n%%EOF\n");
     return pdf.bytes();
-}
-
-std::string raised(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& e) {
-        const std::string what = e.what();
-        return what.substr(0, what.find('\n'));
-    }
-    return "(nothing raised)";
 }
 
 TEST(StreamBudget, InflateStreamsWithinItsCapacityAndRefusesTrailingData)
