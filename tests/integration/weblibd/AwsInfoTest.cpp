@@ -65,21 +65,6 @@ protected:
         std::string text = amzHeaders.empty() ? std::string() : "AwsHeaders=" + escape(amzHeaders);
         return text + "&Verb=" + verb + "&Date=" + escape(kDate) + "&Path=" + escape(path) + "&Content-Type=";
     }
-    static std::string escape(const std::string& text)
-    {
-        static const char* const kHex = "0123456789ABCDEF";
-        std::string out;
-        for (unsigned char c : text) {
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-                out += static_cast<char>(c);
-            } else {
-                out += '%';
-                out += kHex[c >> 4];
-                out += kHex[c & 15];
-            }
-        }
-        return out;
-    }
     // Alice owns the content ab12cd, bob the content cd34ef.
     void ownContents()
     {

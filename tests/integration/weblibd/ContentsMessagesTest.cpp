@@ -7,22 +7,6 @@
 #include "WebLibFixture.h"
 
 namespace {
-// As the client escapes free texts: everything but unreserved characters, as UTF-8.
-std::string escape(const std::string& text)
-{
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
 
 class ContentsMessagesTest : public WebLibFixture {
 protected:

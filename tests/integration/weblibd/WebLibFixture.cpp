@@ -1,5 +1,6 @@
 #include "WebLibFixture.h"
 
+#include <cctype>
 #include <csignal>
 #include <memory>
 
@@ -53,4 +54,20 @@ XmlDoc WebLibFixture::post(const std::string& api, const std::string& body)
 std::string WebLibFixture::alice(const std::string& library)
 {
     return std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=" + library;
+}
+
+std::string WebLibFixture::escape(const std::string& text)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
 }

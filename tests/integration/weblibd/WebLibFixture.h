@@ -28,6 +28,8 @@ protected:
     std::string url(const std::string& path) const { return m_server->baseUrl() + path; }
     // "UserID=alice&AccessCode=...&LibraryID=<library>"
     static std::string alice(const std::string& library = "libA");
+    // As the client escapes free texts: everything but unreserved characters, as UTF-8 "%XX".
+    static std::string escape(const std::string& text);
     StoreAdmin& admin() { return *m_admin; }
     WebLibServer& server() { return *m_server; }
 
