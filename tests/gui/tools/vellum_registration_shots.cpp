@@ -85,12 +85,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(ResourceImage::icon(QStringLiteral("global.tiff")));
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
-    // The other shots programs use the same library: this one works on a copy.
     QTemporaryDir work;
-    const std::string copy = work.filePath(QStringLiteral("VellumDesktop.app")).toStdString();
-    std::filesystem::copy(std::getenv("VELLUM_BUNDLE"), copy,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
-    setenv("VELLUM_BUNDLE", copy.c_str(), 1);
+    ScreenshotTools::useCopyOfLibrary(work);
     setenv("TMPDIR", work.path().toLocal8Bit().constData(), 1);
     VellumDBUtil identity;
     identity.GetIdentityDBData();
