@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <unistd.h>
 
 #include "QNHttpCancelScope.h"
 
@@ -21,6 +22,47 @@ QNHttpTransfer::Limits g_limits;
 
 // How often a waiting exchange looks at its cancel flag and deadline.
 constexpr std::chrono::milliseconds kPollInterval(100);
+
+// The calling thread's caches of open connections, TLS sessions and name look-ups, shared by
+// every exchange the thread makes: a synchronisation of many pages then opens one connection to
+// the web library and one per storage host instead of one per request. libcurl does not let
+// threads share one connection cache, so each thread keeps its own. A forked child leaves the
+// parent's connections alone: closing them would end the parent's TLS sessions.
+class ThreadConnections final {
+public:
+    ThreadConnections() = default;
+    ThreadConnections(const ThreadConnections&) = delete;
+    ThreadConnections& operator=(const ThreadConnections&) = delete;
+    ~ThreadConnections()
+    {
+        if (m_share && m_owner == ::getpid())
+            curl_share_cleanup(m_share);
+    }
+
+    // The share handle of this thread; nullptr when it cannot be made (the exchange then opens
+    // its own connection).
+    CURLSH* share()
+    {
+        if (m_share && m_owner != ::getpid())
+            m_share = nullptr; // inherited across fork(): the parent's, not ours to close
+        if (!m_share) {
+            m_share = curl_share_init();
+            m_owner = ::getpid();
+            if (m_share) {
+                curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+                curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+                curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            }
+        }
+        return m_share;
+    }
+
+private:
+    CURLSH* m_share = nullptr;
+    pid_t m_owner = 0;
+};
+
+thread_local ThreadConnections t_connections;
 
 struct TransferState {
     const QNHttpTransfer::Callbacks* callbacks = nullptr;
@@ -213,6 +255,8 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
 
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, request.url().c_str());
+    if (CURLSH* share = t_connections.share())
+        curl_easy_setopt(c, CURLOPT_SHARE, share);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     // libcurl's own guard against a downgrade; onHeader applies the rest of the purpose's rule.
     const bool https = ::strncasecmp(request.url().c_str(), "https:", 6) == 0;

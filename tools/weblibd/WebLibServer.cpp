@@ -15,6 +15,7 @@
 
 namespace {
 constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+constexpr std::size_t kKeepAliveRequests = 100000;
 
 const char* const kHtmlErrorPage =
     "<!DOCTYPE html>\n<html><head><title>503 Service Unavailable</title></head>\n"
@@ -73,6 +74,9 @@ WebLibServer::WebLibServer(Options options, std::shared_ptr<ServerClock> clock)
     // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
     m_http->set_tcp_nodelay(true);
     m_http->set_read_timeout(30, 0);
+    // A client that synchronises a large library sends thousands of messages in a row: they
+    // share one connection (and one TLS handshake) rather than a new one every few requests.
+    m_http->set_keep_alive_max_count(kKeepAliveRequests);
     m_http->set_write_timeout(30, 0);
     installRoutes();
 }
