@@ -13,8 +13,13 @@
 // while readers go on. Belongs to the thread that made it.
 class VellumDBTransaction final {
 public:
+    // How commits reach the disk. Scratch is for a private file that a crash makes worthless
+    // anyway (a working copy that is swapped in as a whole later): its commits neither wait for
+    // the disk nor keep a journal file.
+    enum class Durability { Durable, Scratch };
+
     // Opens the file and begins. Raises "VellumDataBaseException".
-    explicit VellumDBTransaction(const std::string& path);
+    explicit VellumDBTransaction(const std::string& path, Durability durability = Durability::Durable);
     ~VellumDBTransaction();
     VellumDBTransaction(const VellumDBTransaction&) = delete;
     VellumDBTransaction& operator=(const VellumDBTransaction&) = delete;

@@ -10,6 +10,7 @@
 #include "QNProgress.h"
 #include "QNUtilFile.h"
 #include "SalesIconFiles.h"
+#include "ServerPageSpool.h"
 #include "VLDTOGetContents.h"
 #include "VLDTOGetLabel.h"
 #include "VLDTOGetSales.h"
@@ -28,6 +29,7 @@
 #include "VellumDB_ContentsTag.h"
 #include "VellumDB_Label.h"
 #include "VellumDB_Sales.h"
+#include "VellumDBTransaction.h"
 #include "VellumUtilFile.h"
 #include "VellumUtilPath.h"
 
@@ -53,10 +55,15 @@ std::int32_t toInt(const std::string& text)
 // Opens a table of the database. A working copy is scratch until it is flushed and swapped in
 // as a whole (a crash before that discards it), so its statements need neither wait for the disk
 // one by one nor keep a journal file.
+bool isWorkingCopy(const std::string& path)
+{
+    return path == S3SyncStorage::ContentsFolder() + "/" + S3Sync::kWorkingCopyName;
+}
+
 void openTable(VellumDB& table)
 {
     sqlite3* handle = table.OpenContents_DB();
-    if (table.path() == S3SyncStorage::ContentsFolder() + "/" + S3Sync::kWorkingCopyName)
+    if (isWorkingCopy(table.path()))
         sqlite3_exec(handle, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
 }
 
@@ -269,15 +276,34 @@ bool S3Sync::SyncServerDBProcess()
     // it is part of what the working copy starts from.
     VLServerConnectionWrapper::SendOfflineLog();
     // The server's changes are fetched once: it counts what it has sent as known to this
-    // library, so a second request would no longer list new contents as new.
+    // library, so a second request would no longer list new contents as new. The pages of the
+    // contents list go into the first working copy as they arrive and onto disk, from where a
+    // merge on a fresh copy reads them again.
+    const auto since = VellumDBUtil::GetDBInfoTableData_LastSyncDate(live);
     ServerChanges changes;
-    if (!FetchServerChanges(VellumDBUtil::GetDBInfoTableData_LastSyncDate(live), changes))
+    if (!FetchServerChanges(since, changes))
         return false;
+    ServerPageSpool pages(work + ".pages");
     LiveDatabaseSwap swap(live);
     for (int attempt = 0; attempt < kMergeTries && !isCancelled(); ++attempt) {
         swap.TakeWorkingCopy(work);
         try {
             ApplyServerChanges(work, changes);
+            if (attempt == 0) {
+                const bool fetched = FetchContentsPages(since, changes, [&](const VLDTOGetContents& page) {
+                    pages.append(page.getResponseXML());
+                    MergeContentsPage(work, page);
+                });
+                if (!fetched) {
+                    QNUtil::removeFileIfExist(work);
+                    return false;
+                }
+            } else {
+                pages.forEach([&](const std::string& answer) {
+                    MergeContentsPage(work, *VLDTOGetContents::initWithResultString(answer));
+                });
+            }
+            StoreLastSyncDate(work, changes);
         } catch (...) {
             QNUtil::removeFileIfExist(work);
             throw;
@@ -297,10 +323,15 @@ bool S3Sync::SyncServerDBProcess()
 
 bool S3Sync::syncServerContents(const std::string& libraryDBPath)
 {
+    const auto since = VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryDBPath);
     ServerChanges changes;
-    if (!FetchServerChanges(VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryDBPath), changes))
+    if (!FetchServerChanges(since, changes))
         return false;
     ApplyServerChanges(libraryDBPath, changes);
+    if (!FetchContentsPages(since, changes,
+                            [&](const VLDTOGetContents& page) { MergeContentsPage(libraryDBPath, page); }))
+        return false;
+    StoreLastSyncDate(libraryDBPath, changes);
     return true;
 }
 
@@ -312,12 +343,11 @@ bool S3Sync::FetchServerChanges(const std::optional<std::string>& lastSyncDate, 
         return false;
     changes.sales =
         std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
-    if (!changes.sales || !changes.sales->hasStatus("13000"))
-        return false;
-    return FetchContentsPages(lastSyncDate, changes);
+    return changes.sales && changes.sales->hasStatus("13000");
 }
 
-bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes)
+bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes,
+                                const std::function<void(const VLDTOGetContents& page)>& take)
 {
     std::int64_t offset = 0;
     for (;;) {
@@ -334,7 +364,7 @@ bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, 
         offset = page->getOffset();
         if (page->getLastSyncDate())
             changes.lastSyncDate = page->getLastSyncDate();
-        changes.pages.push_back(std::move(page));
+        take(*page);
         if (!more)
             return true;
     }
@@ -344,7 +374,10 @@ void S3Sync::ApplyServerChanges(const std::string& libraryDBPath, const ServerCh
 {
     MergeLabels(libraryDBPath, *changes.labels);
     MergeSales(libraryDBPath, changes.sales->getSalesList());
-    MergeContents(libraryDBPath, changes.pages);
+}
+
+void S3Sync::StoreLastSyncDate(const std::string& libraryDBPath, const ServerChanges& changes)
+{
     VellumDB_ContentsDBInfo info(libraryDBPath);
     openTable(info);
     info.CreateTable();
@@ -377,9 +410,9 @@ bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::option
                              std::optional<std::string>& newLastSyncDate)
 {
     ServerChanges changes;
-    if (!FetchContentsPages(lastSyncDate, changes))
+    if (!FetchContentsPages(lastSyncDate, changes,
+                            [&](const VLDTOGetContents& page) { MergeContentsPage(libraryDBPath, page); }))
         return false;
-    MergeContents(libraryDBPath, changes.pages);
     if (changes.lastSyncDate)
         newLastSyncDate = changes.lastSyncDate;
     return true;
@@ -425,23 +458,22 @@ void S3Sync::MergeSales(const std::string& libraryDBPath, const std::vector<VLEn
         VLMergeSalesRecord(sales, record);
 }
 
-void S3Sync::MergeContents(const std::string& libraryDBPath,
-                           const std::vector<std::shared_ptr<VLDTOGetContents>>& pages)
+void S3Sync::MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetContents& answer)
 {
-    VellumDB_Contents contents(libraryDBPath);
-    openTable(contents);
+    // A working copy is scratch until it is swapped in as a whole; the live database keeps
+    // every page's transaction durable.
+    VellumDBTransaction transaction(libraryDBPath, isWorkingCopy(libraryDBPath)
+                                                       ? VellumDBTransaction::Durability::Scratch
+                                                       : VellumDBTransaction::Durability::Durable);
+    VellumDB_Contents contents(transaction);
     contents.CreateTable();
-    VellumDB_ContentsInfo infos(libraryDBPath);
-    openTable(infos);
+    VellumDB_ContentsInfo infos(transaction);
     infos.CreateTable();
-    VellumDB_ContentsTag tags(libraryDBPath);
-    openTable(tags);
+    VellumDB_ContentsTag tags(transaction);
     tags.CreateTable();
-    VellumDB_ContentsSales links(libraryDBPath);
-    openTable(links);
+    VellumDB_ContentsSales links(transaction);
     links.CreateTable();
-    VellumDB_Sales sales(libraryDBPath);
-    openTable(sales);
+    VellumDB_Sales sales(transaction);
     sales.CreateTable();
 
     auto linkSales = [&links](std::int32_t id, const std::vector<std::string>& salesIds) {
@@ -450,93 +482,92 @@ void S3Sync::MergeContents(const std::string& libraryDBPath,
                 links.InsertData({id, value});
     };
 
-    for (const auto& answer : pages) {
-        for (const auto& record : answer->getContentsNewList().value_or(std::vector<VLEntityContentsInfo>{})) {
-            if (contents.SelectDataByColumn("download_id", record.DownloadID.value_or("")))
-                continue;
-            VellumDB_contentstable row;
-            row.contents_id = record.ContentsID;
-            row.download_id = record.DownloadID;
-            row.original_file_name = record.OriginalFileName;
-            row.file_type = record.FileType;
-            row.last_modify = record.LastModify;
-            row.file_size = static_cast<std::int32_t>(record.FileSize.value_or(0));
-            row.file_name = RandomHex(4);
-            row.delete_flag = isTrue(record.Delete) ? 1 : 0;
-            row.registerd = 1;
-            row.global_id = 1;
-            row.contents_url = record.ContentsUrl;
-            row.thumb_url = record.ThumbUrl;
-            // The related rows use the id the insert assigned, also after rows were removed.
-            const std::int32_t id = contents.InsertData(row);
-            VellumDB_contentsinfotable info;
-            info.id = id;
-            info.title = record.Title;
-            info.author = record.Author;
-            info.distributor_name = record.DistributorName;
-            info.distributor_url = record.DistributorUrl;
-            info.keywords = record.Keywords;
-            info.page_count = static_cast<std::int32_t>(record.PageCount.value_or(0));
-            info.download_date = record.DownloadDate;
-            info.last_access_date = record.LastAccessDate;
-            info.thumb_filename = RandomHex(4);
-            infos.InsertData(info);
-            if (record.LabelID && !record.LabelID->empty()) {
-                if (*record.LabelID == "0")
-                    tags.DeleteData("id", std::to_string(id));
-                else
-                    tags.InsertData({id, record.LabelID});
-            }
-            if (record.SalesIDs)
-                linkSales(id, *record.SalesIDs);
+    for (const auto& record : answer.getContentsNewList().value_or(std::vector<VLEntityContentsInfo>{})) {
+        if (contents.SelectDataByColumn("download_id", record.DownloadID.value_or("")))
+            continue;
+        VellumDB_contentstable row;
+        row.contents_id = record.ContentsID;
+        row.download_id = record.DownloadID;
+        row.original_file_name = record.OriginalFileName;
+        row.file_type = record.FileType;
+        row.last_modify = record.LastModify;
+        row.file_size = static_cast<std::int32_t>(record.FileSize.value_or(0));
+        row.file_name = RandomHex(4);
+        row.delete_flag = isTrue(record.Delete) ? 1 : 0;
+        row.registerd = 1;
+        row.global_id = 1;
+        row.contents_url = record.ContentsUrl;
+        row.thumb_url = record.ThumbUrl;
+        // The related rows use the id the insert assigned, also after rows were removed.
+        const std::int32_t id = contents.InsertData(row);
+        VellumDB_contentsinfotable info;
+        info.id = id;
+        info.title = record.Title;
+        info.author = record.Author;
+        info.distributor_name = record.DistributorName;
+        info.distributor_url = record.DistributorUrl;
+        info.keywords = record.Keywords;
+        info.page_count = static_cast<std::int32_t>(record.PageCount.value_or(0));
+        info.download_date = record.DownloadDate;
+        info.last_access_date = record.LastAccessDate;
+        info.thumb_filename = RandomHex(4);
+        infos.InsertData(info);
+        if (record.LabelID && !record.LabelID->empty()) {
+            if (*record.LabelID == "0")
+                tags.DeleteData("id", std::to_string(id));
+            else
+                tags.InsertData({id, record.LabelID});
         }
-
-        for (const auto& record : answer->getContentsUpdateList().value_or(std::vector<VLEntityContentsInfo>{})) {
-            std::vector<VellumDB_contentstable> matches;
-            contents.SelectContentsByColmn(matches, "download_id", record.DownloadID.value_or(""));
-            if (matches.empty())
-                continue;
-            auto row = matches.front();
-            if (record.LastModify)
-                row.last_modify = record.LastModify;
-            if (record.Delete)
-                row.delete_flag = isTrue(record.Delete) ? 1 : 0;
-            row.registerd = 1;
-            if (record.ContentsUrl)
-                row.contents_url = record.ContentsUrl;
-            if (record.ThumbUrl)
-                row.thumb_url = record.ThumbUrl;
-            contents.UpdateData(row);
-            if (auto info = infos.SelectDataByColumn("id", std::to_string(row.id))) {
-                if (record.Title)
-                    info->title = record.Title;
-                if (record.Author)
-                    info->author = record.Author;
-                if (record.DistributorName)
-                    info->distributor_name = record.DistributorName;
-                if (record.DistributorUrl)
-                    info->distributor_url = record.DistributorUrl;
-                if (record.Keywords)
-                    info->keywords = record.Keywords;
-                if (record.LastAccessDate)
-                    info->last_access_date = record.LastAccessDate;
-                infos.UpdateData(*info);
-            }
-            if (record.LabelID && !record.LabelID->empty()) {
-                if (*record.LabelID == "0")
-                    tags.DeleteData("id", std::to_string(row.id));
-                else
-                    tags.UpdateData({row.id, record.LabelID});
-            }
-            if (record.SalesIDs && !record.SalesIDs->empty()) {
-                links.DeleteData(row.id);
-                linkSales(row.id, *record.SalesIDs);
-            }
-        }
-
-        for (const auto& record : answer->getSalesList().value_or(std::vector<VLEntitySales>{}))
-            VLMergeSalesRecord(sales, record);
+        if (record.SalesIDs)
+            linkSales(id, *record.SalesIDs);
     }
+
+    for (const auto& record : answer.getContentsUpdateList().value_or(std::vector<VLEntityContentsInfo>{})) {
+        std::vector<VellumDB_contentstable> matches;
+        contents.SelectContentsByColmn(matches, "download_id", record.DownloadID.value_or(""));
+        if (matches.empty())
+            continue;
+        auto row = matches.front();
+        if (record.LastModify)
+            row.last_modify = record.LastModify;
+        if (record.Delete)
+            row.delete_flag = isTrue(record.Delete) ? 1 : 0;
+        row.registerd = 1;
+        if (record.ContentsUrl)
+            row.contents_url = record.ContentsUrl;
+        if (record.ThumbUrl)
+            row.thumb_url = record.ThumbUrl;
+        contents.UpdateData(row);
+        if (auto info = infos.SelectDataByColumn("id", std::to_string(row.id))) {
+            if (record.Title)
+                info->title = record.Title;
+            if (record.Author)
+                info->author = record.Author;
+            if (record.DistributorName)
+                info->distributor_name = record.DistributorName;
+            if (record.DistributorUrl)
+                info->distributor_url = record.DistributorUrl;
+            if (record.Keywords)
+                info->keywords = record.Keywords;
+            if (record.LastAccessDate)
+                info->last_access_date = record.LastAccessDate;
+            infos.UpdateData(*info);
+        }
+        if (record.LabelID && !record.LabelID->empty()) {
+            if (*record.LabelID == "0")
+                tags.DeleteData("id", std::to_string(row.id));
+            else
+                tags.UpdateData({row.id, record.LabelID});
+        }
+        if (record.SalesIDs && !record.SalesIDs->empty()) {
+            links.DeleteData(row.id);
+            linkSales(row.id, *record.SalesIDs);
+        }
+    }
+
+    for (const auto& record : answer.getSalesList().value_or(std::vector<VLEntitySales>{}))
+        VLMergeSalesRecord(sales, record);
+    transaction.Commit();
 }
 
 void S3Sync::UpdateDownloadID(const std::string& libraryDBPath)

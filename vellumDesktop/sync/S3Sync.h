@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,9 +50,10 @@ public:
     void RegistCloudCopy(const RegistrationRows& copy);
     // The work a cloud copy may cost: the defaults, stopped by SetCancel.
     VellumDBDetail::SqliteConnection::WorkLimits CloudCopyLimits() const;
-    // Sends the offline queue, fetches the server's changes, merges them into a working copy and
-    // swaps it in. A live database edited during the merge gets the same changes merged again
-    // on a fresh copy, up to kMergeTries times; then the run fails and the live file stays.
+    // Sends the offline queue, fetches the server's changes and merges them into a working copy,
+    // each page of the contents list as it arrives, then swaps the copy in. A live database
+    // edited during the merge gets the same changes merged again on a fresh copy (the pages read
+    // back from disk), up to kMergeTries times; then the run fails and the live file stays.
     bool SyncServerDBProcess();
     // The merge proper on the database; true on success.
     bool syncServerContents(const std::string& libraryDBPath);
@@ -71,19 +73,29 @@ public:
     // Whether the last SyncServerDBProcess gave up because the live database kept changing.
     bool liveDatabaseKeptChanging() const { return m_liveKeptChanging; }
 
-    // What the server answered in one run: labels, sales and every page of the contents list.
+    // What the server answered in one run besides the pages of the contents list, which are
+    // merged one at a time and never held together.
     struct ServerChanges {
         std::shared_ptr<VLDTOGetLabel> labels;
         std::shared_ptr<VLDTOGetSales> sales;
-        std::vector<std::shared_ptr<VLDTOGetContents>> pages;
+        // The server's date of the contents list (from its last page that gave one).
         std::optional<std::string> lastSyncDate;
     };
-    // Fetches the label, sales and contents lists since the date; false at the first request
-    // answered with anything but its success status.
+    // Fetches the label and sales lists since the date; false at the first request answered
+    // with anything but its success status.
     bool FetchServerChanges(const std::optional<std::string>& lastSyncDate, ServerChanges& changes);
-    // Merges fetched answers into the database, the server's values winning, and stores the
-    // new "LastSyncDate" (the server's, else now in UTC).
+    // Fetches the contents list since the date and hands each page to `take` as it arrives,
+    // keeping none; false at the first page answered with anything but a success status, at a
+    // server that does not move on, or when the run is cancelled. The server's date goes into
+    // `changes`.
+    bool FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes,
+                            const std::function<void(const VLDTOGetContents& page)>& take);
+    // Merges the fetched labels and sales into the database, the server's values winning.
     void ApplyServerChanges(const std::string& libraryDBPath, const ServerChanges& changes);
+    // Merges one page of the contents list into the database in one transaction.
+    void MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetContents& page);
+    // Stores the new "LastSyncDate": the server's, else now in UTC.
+    static void StoreLastSyncDate(const std::string& libraryDBPath, const ServerChanges& changes);
 
     static constexpr int kMergeTries = 3;
     // The working copy's file in the contents folder.
@@ -97,10 +109,8 @@ protected:
 private:
     std::unique_ptr<LibraryRunLock> TakeLibrary();
     static std::string LibraryPath();
-    bool FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes);
     void MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& answer);
     void MergeSales(const std::string& libraryDBPath, const std::vector<VLEntitySales>& records);
-    void MergeContents(const std::string& libraryDBPath, const std::vector<std::shared_ptr<VLDTOGetContents>>& pages);
 
     bool m_liveKeptChanging = false;
 };
