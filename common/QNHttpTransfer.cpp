@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "QNHttpCancelScope.h"
@@ -22,6 +23,9 @@ QNHttpTransfer::Limits g_limits;
 
 // How often a waiting exchange looks at its cancel flag and deadline.
 constexpr std::chrono::milliseconds kPollInterval(100);
+// The piece of a body file read and sent at once: large enough that a big upload is not held
+// back by many small writes, small enough that memory stays flat.
+constexpr long kUploadBufferBytes = 512 * 1024;
 
 // The calling thread's caches of open connections, TLS sessions and name look-ups, shared by
 // every exchange the thread makes: a synchronisation of many pages then opens one connection to
@@ -176,6 +180,27 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// The body of a request sent from a file, read piece by piece as curl sends it.
+struct BodyFile {
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file{nullptr, &std::fclose};
+    std::int64_t size = 0;
+};
+
+size_t onReadBody(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* body = static_cast<BodyFile*>(user);
+    const size_t got = std::fread(buffer, 1, size * count, body->file.get());
+    return got == 0 && std::ferror(body->file.get()) ? CURL_READFUNC_ABORT : got;
+}
+
+// curl rewinds the body to send it again (a redirect, a reused connection the server closed).
+int onSeekBody(void* user, curl_off_t offset, int origin)
+{
+    auto* body = static_cast<BodyFile*>(user);
+    return ::fseeko(body->file.get(), static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
+                                                                              : CURL_SEEKFUNC_CANTSEEK;
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto* state = static_cast<TransferState*>(user);
@@ -244,6 +269,17 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
         result.errorDescription = "transfer could not be created";
         return result;
     }
+    BodyFile bodyFile;
+    if (const auto& path = request.bodyFile()) {
+        bodyFile.file.reset(std::fopen(path->c_str(), "rbe"));
+        struct stat info {};
+        if (!bodyFile.file || ::fstat(::fileno(bodyFile.file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+            result.errorCode = CURLE_READ_ERROR;
+            result.errorDescription = "could not read " + *path;
+            return result;
+        }
+        bodyFile.size = static_cast<std::int64_t>(info.st_size);
+    }
     const Limits limits = QNHttpTransfer::limits();
     TransferState state;
     state.callbacks = &callbacks;
@@ -281,7 +317,17 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
 
     const std::string& method = request.method();
-    if (method == "POST") {
+    if (bodyFile.file) {
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        if (method != "PUT")
+            curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bodyFile.size));
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, onReadBody);
+        curl_easy_setopt(c, CURLOPT_READDATA, &bodyFile);
+        curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, onSeekBody);
+        curl_easy_setopt(c, CURLOPT_SEEKDATA, &bodyFile);
+        curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
+    } else if (method == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body().size()));
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body().data());
@@ -317,7 +363,7 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
     // poll interval, also while the server sends nothing.
     const auto start = Clock::now();
     const auto base = request.deadline().value_or(limits.deadline);
-    const auto bodySize = static_cast<std::int64_t>(request.body().size());
+    const auto bodySize = bodyFile.file ? bodyFile.size : static_cast<std::int64_t>(request.body().size());
     auto cancelled = [cancelFlag] { return (cancelFlag && cancelFlag->load()) || QNHttpCancelScope::cancelled(); };
     CURLcode code = CURLE_OK;
     curl_multi_add_handle(multi.get(), c);

@@ -34,6 +34,10 @@ public:
     void setHTTPMethod(std::string method) { m_method = std::move(method); }
     const std::string& body() const { return m_body; }
     void setHTTPBody(std::string body) { m_body = std::move(body); }
+    // A body read from this file while it is sent, in place of body(): memory stays flat
+    // whatever the file's size. The file is opened when the exchange starts.
+    const std::optional<std::string>& bodyFile() const { return m_bodyFile; }
+    void setHTTPBodyFile(std::string path) { m_bodyFile = std::move(path); }
     int timeoutSeconds() const { return m_timeout; }
     void setTimeoutSeconds(int seconds) { m_timeout = seconds; }
     Purpose purpose() const { return m_purpose; }
@@ -55,6 +59,7 @@ private:
     std::string m_url;
     std::string m_method;
     std::string m_body;
+    std::optional<std::string> m_bodyFile;
     int m_timeout = kTimeoutSeconds;
     Purpose m_purpose = Purpose::Message;
     std::optional<std::chrono::milliseconds> m_deadline;

@@ -21,16 +21,6 @@ namespace {
 // Answers are parsed for an error document only up to this size; storage error documents are small.
 constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
-std::string readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw QNException(QNExceptionName::kOSError, 0, "Could not read " + path);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -198,7 +188,12 @@ QNURLRequest VLOperationExchangeWithAmazonS3::makeS3Request(const VLDTOGetAwsInf
     request.setValueForHTTPHeaderFieldWithoutCapitalisation(date, "Date");
     request.setValueForHTTPHeaderFieldWithoutCapitalisation(kContentType, "Content-Type");
     if (m_kind == S3PutContents || m_kind == S3PutDatabase) {
-        request.setHTTPBody(m_uploadPath ? readWholeFile(*m_uploadPath) : std::string());
+        // The file is sent as it is read, so that a large content takes no more memory than a small one.
+        if (m_uploadPath) {
+            if (!std::ifstream(*m_uploadPath, std::ios::binary))
+                throw QNException(QNExceptionName::kOSError, 0, "Could not read " + *m_uploadPath);
+            request.setHTTPBodyFile(*m_uploadPath);
+        }
         request.setValueForHTTPHeaderFieldWithoutCapitalisation(aclOf(m_kind), "x-amz-acl");
     } else if (m_kind == S3CopyContents || m_kind == S3CopyDatabase || m_kind == S3CopyDatabaseBackup) {
         request.setValueForHTTPHeaderFieldWithoutCapitalisation(aclOf(m_kind), "x-amz-acl");

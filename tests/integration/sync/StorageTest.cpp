@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <httplib.h>
 
 #include "FaultInjector.h"
+#include "PeakMemory.h"
 #include "QNException.h"
 #include "QNUtilDate.h"
 #include "S3SyncStorage.h"
@@ -64,6 +66,38 @@ TEST_F(StorageTest, SafeStoreAndFetchRoundTrip)
     auto after = folderEntries(contentsFolder());
     after.erase(std::remove(after.begin(), after.end(), "fetched.pdf"), after.end());
     EXPECT_EQ(after, before);
+}
+
+// A content far larger than the memory the upload may take is read while it is sent: it is
+// stored whole, and this process's peak resident memory hardly moves.
+TEST_F(StorageTest, LargeUploadIsSentAsItIsRead)
+{
+    constexpr long kFileMiB = 160;
+    constexpr long kAllowedGrowthKiB = 32 * 1024;
+    serverContent("d-ab77ee", "ab77ee", "Large");
+    const std::string source = contentsFolder() + "/large.pdf";
+    {
+        std::ofstream out(source, std::ios::binary);
+        std::string piece(1 << 20, 'x');
+        for (long m = 0; m < kFileMiB; ++m) {
+            piece[0] = static_cast<char>('a' + m % 26); // pieces differ
+            out << piece;
+        }
+    }
+    S3SyncStorage storage(nullptr);
+    // A small upload first: what the first exchanges cost once (TLS set-up, trusted CAs) is no
+    // upload's size.
+    const std::string small = contentsFolder() + "/small.pdf";
+    writeFile(small, std::string(1000, 's'));
+    serverContent("d-ab77ef", "ab77ef", "Small");
+    ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "ab77ef", contentsFolder() + "/upload_s3", small));
+    const PeakMemory peak;
+    ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "ab77ee", contentsFolder() + "/upload_s3", source));
+    const auto growth = peak.growthKiB();
+    EXPECT_EQ(storage.StoredObjectSize(S3HeadContents, "ab77ee"), kFileMiB << 20);
+    if (!growth)
+        GTEST_SKIP() << "the kernel does not let this process reset its peak memory";
+    EXPECT_LT(*growth, kAllowedGrowthKiB) << "KiB more at the peak for a " << kFileMiB << " MiB upload";
 }
 
 TEST_F(StorageTest, ErrorDocumentKeepsStatusAndWritesNoSaveFile)
