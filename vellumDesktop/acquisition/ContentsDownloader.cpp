@@ -221,7 +221,8 @@ std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string
 }
 
 std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const std::string& thumbPath,
-                                         const std::string& contentsId, const std::string& downloadId)
+                                         const std::string& contentsId, const std::string& downloadId,
+                                         const std::shared_ptr<VLDTO>& storeRecord)
 {
     // Every row of the content, its labels, tag and store entries, or none of them: a failure
     // or a kill on the way leaves the library as it was.
@@ -359,7 +360,10 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
             links.InsertData({id, row.sales_id});
         }
     }
+    const bool supported = VLServerConnectionWrapper::ApplyContentsInfo(transaction, contentsId, storeRecord);
     transaction.Commit();
+    if (!supported)
+        VLServerConnectionWrapper::RaiseUnsupportedContents();
     return id;
 }
 
@@ -407,8 +411,11 @@ std::string ContentsDownloader::Process()
     }
 
     VellumUtil::ProgressUpdate(m_progress, 80, "VLMsgRegistering", true);
-    AddToDB(contentsPath, thumbPath, contentsId, *downloadId);
+    // The store's record is fetched first, so that the library is written once, and no exchange
+    // with the server happens while its write lock is held. Without an answer the rows are
+    // written as the data file describes them.
+    const auto storeRecord = VLServerConnectionWrapper::FetchContentsInfo(contentsId);
+    AddToDB(contentsPath, thumbPath, contentsId, *downloadId, storeRecord);
     VellumUtil::ProgressUpdate(m_progress, 100, "VLMsgComplete", true);
-    VLServerConnectionWrapper::GetContentsInfo(contentsId);
     return GetSpecifledLabel();
 }

@@ -13,6 +13,7 @@
 #include "Sales.h"
 
 class VellumDB_Sales;
+class VLDTO;
 
 // Registers one store data file: fetches the content and its thumbnail into the contents folder,
 // identifies the content, announces it to the web library and writes its library rows. One
@@ -39,10 +40,13 @@ public:
     bool RegistUserContents(const std::string& contentsId, const std::string& downloadId);
     // Store entries 1 to 10 of the data file that have a title, address or icon address.
     std::vector<Sales> GetSalesInfo() const;
-    // Writes the contents, information, label, tag and sales rows in one transaction; returns the
-    // content's id. Raises "VLMsgExistDownloadID" when the purchase was registered meanwhile.
+    // Writes the contents, information, label, tag and sales rows, and applies the store's record
+    // (a GetContentsInfo answer, when given), in one transaction; returns the content's id.
+    // Raises "VLMsgExistDownloadID" when the purchase was registered meanwhile, and what
+    // VLServerConnectionWrapper::GetContentsInfo raises for a type this application cannot open
+    // (after the commit, the row marked deleted).
     std::int32_t AddToDB(const std::string& contentsPath, const std::string& thumbPath, const std::string& contentsId,
-                         const std::string& downloadId);
+                         const std::string& downloadId, const std::shared_ptr<VLDTO>& storeRecord = nullptr);
     // Fetches the content and the thumbnail into new files; nullopt on success.
     std::optional<FileDownload::Error> startDownload(std::string& contentsPath, std::string& thumbPath);
 

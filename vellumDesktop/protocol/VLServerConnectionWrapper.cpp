@@ -15,6 +15,7 @@
 #include "VLOperationUpdateLabel.h"
 #include "VLSalesMerge.h"
 #include "VellumConfigFile.h"
+#include "VellumDBTransaction.h"
 #include "VellumDBUtil.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsInfo.h"
@@ -159,28 +160,52 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::SetContents(VLPRMSetContents p
 
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetContentsInfo(const std::string& contentsId)
 {
-    const auto account = getUserAccountInfo();
-    VLPRMGetContentsInfo params{account.getLibraryID(), account.getAccessCode(), contentsId};
-    auto answer = send<VLOperationGetContentsInfo>(params);
+    auto answer = FetchContentsInfo(contentsId);
     auto info = std::dynamic_pointer_cast<VLDTOGetContentsInfo>(answer);
     if (!info || !info->hasStatus("11100"))
         return answer;
+    // Every row the record changes, or none: one commit, one synchronised write of the file.
+    VellumDBTransaction transaction(libraryPath());
+    const bool supported = ApplyContentsInfo(transaction, contentsId, answer);
+    transaction.Commit();
+    if (!supported)
+        RaiseUnsupportedContents();
+    return answer;
+}
 
-    const std::string path = libraryPath();
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::FetchContentsInfo(const std::string& contentsId)
+{
+    const auto account = getUserAccountInfo();
+    VLPRMGetContentsInfo params{account.getLibraryID(), account.getAccessCode(), contentsId};
+    return send<VLOperationGetContentsInfo>(params);
+}
+
+void VLServerConnectionWrapper::RaiseUnsupportedContents()
+{
+    throw QNException("ダウンロードエラー", 0, "このコンテンツはお使いの端末ではサポートされていない形式です。");
+}
+
+bool VLServerConnectionWrapper::ApplyContentsInfo(VellumDBTransaction& transaction, const std::string& contentsId,
+                                                  const std::shared_ptr<VLDTO>& answer)
+{
+    auto info = std::dynamic_pointer_cast<VLDTOGetContentsInfo>(answer);
+    if (!info || !info->hasStatus("11100"))
+        return true;
+
     std::vector<std::int32_t> salesIds;
     {
-        VellumDB_Sales sales(path);
+        VellumDB_Sales sales(transaction);
         sales.OpenContents_DB();
         for (const auto& record : info->getSalesList())
             salesIds.push_back(VLMergeSalesRecord(sales, record));
     }
 
     const VLEntityContentsInfo& fields = info->getResContentsInfo();
-    VellumDB_Contents contents(path);
+    VellumDB_Contents contents(transaction);
     contents.OpenContents_DB();
-    VellumDB_ContentsInfo infoTable(path);
+    VellumDB_ContentsInfo infoTable(transaction);
     infoTable.OpenContents_DB();
-    VellumDB_ContentsSales contentsSales(path);
+    VellumDB_ContentsSales contentsSales(transaction);
     contentsSales.OpenContents_DB();
 
     std::vector<VellumDB_contentstable> rows;
@@ -192,7 +217,7 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetContentsInfo(const std::str
         if (!VellumUtil::isSupportedContentsType(type)) {
             row.delete_flag = 1;
             contents.UpdateData(row);
-            throw QNException("ダウンロードエラー", 0, "このコンテンツはお使いの端末ではサポートされていない形式です。");
+            return false;
         }
         auto existing = infoTable.SelectDataByColumn("id", std::to_string(row.id));
         VellumDB_contentsinfotable record = existing.value_or(VellumDB_contentsinfotable{});
@@ -222,7 +247,7 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetContentsInfo(const std::str
                 contentsSales.InsertData({row.id, salesId});
         }
     }
-    return answer;
+    return true;
 }
 
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateContents(const VellumDB_contentstable& row,

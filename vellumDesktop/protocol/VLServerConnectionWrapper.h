@@ -21,6 +21,8 @@
 #include "VellumDB_contentstable.h"
 #include "VellumDB_labeltable.h"
 
+class VellumDBTransaction;
+
 // The calls through which the application talks to the web library. Each reads the account
 // from the identity database, sends one message synchronously (worker threads only) and returns
 // the answer, or the "ConnectionError" envelope; none raises for a refused or failed message
@@ -51,9 +53,19 @@ public:
     // GetContentsInfo is applied for it); every refused record's row gets registerd = 0.
     static std::shared_ptr<VLDTO> SetContents(VLPRMSetContents params, bool withGetContentsInfo);
     // Fetches the store's record of a publication and applies it to every row of that contents
-    // ID. Raises "ダウンロードエラー" when the server names a type this application cannot open
-    // (the row is then marked deleted).
+    // ID, in one transaction. Raises "ダウンロードエラー" when the server names a type this
+    // application cannot open (the row is then marked deleted).
     static std::shared_ptr<VLDTO> GetContentsInfo(const std::string& contentsId);
+    // Only the exchange of GetContentsInfo: the answer, applied to nothing yet.
+    static std::shared_ptr<VLDTO> FetchContentsInfo(const std::string& contentsId);
+    // Applies a GetContentsInfo answer (a "11100" one; any other changes nothing) to every row of
+    // that contents ID inside the caller's transaction. Returns false when the server names a type
+    // this application cannot open: the rows are then marked deleted, and the caller commits and
+    // raises with RaiseUnsupportedContents().
+    static bool ApplyContentsInfo(VellumDBTransaction& transaction, const std::string& contentsId,
+                                  const std::shared_ptr<VLDTO>& answer);
+    // Raises "ダウンロードエラー" for a content of a type this application cannot open.
+    [[noreturn]] static void RaiseUnsupportedContents();
     // Reports last access, last change and deletion of one content; queues the change when the
     // server did not take the message (no connection, an error page, a refusal of the message).
     static std::shared_ptr<VLDTO> UpdateContents(const VellumDB_contentstable& row, const VellumDB_contentsinfotable& info);

@@ -1,6 +1,8 @@
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -67,6 +69,17 @@ void execSql(const std::string& sql)
     ASSERT_EQ(sqlite3_open(library().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+}
+
+// The library file's change counter (bytes 24 to 27 of its header, big-endian): SQLite adds one
+// for every transaction that changed the file.
+std::uint32_t commitsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char bytes[28] = {};
+    file.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    return static_cast<std::uint32_t>(bytes[24]) << 24 | static_cast<std::uint32_t>(bytes[25]) << 16 |
+           static_cast<std::uint32_t>(bytes[26]) << 8 | bytes[27];
 }
 
 int countRows(const std::string& table)
@@ -217,6 +230,41 @@ TEST_F(RegistrationFixture, UnreachableServerIsADownloadError)
     const std::string error = registrationError(dataFile);
     EXPECT_EQ(error.rfind("Contents Download Error : \n    Code = 7, Description = \"", 0), 0u) << error;
     EXPECT_TRUE(contentsRows().empty());
+}
+
+// A registration writes the content, its information, tag and store entries and the store's own
+// record of the publication in one commit: one synchronised write of the library, not one per row.
+TEST_F(RegistrationFixture, ARegistrationCommitsTheLibraryOnce)
+{
+    const std::vector<StoreAdmin::Sale> sales = {{"Shop One", "https://shop.one", "https://shop.one/icons/one.png", 1},
+                                                 {"Shop Two", "https://shop.two", "https://shop.two/icons/two.png", 2}};
+    // The first registration makes the tables and the label "Shelf".
+    ASSERT_EQ(registrationError(purchase(stock("PDF", "First", {}, sales), "Shelf")), "");
+    struct Case {
+        const char* name;
+        const char* type;
+        std::string tag;
+    };
+    const Case cases[] = {
+        {"identified by its tag, no label", "QNPDF", ""},
+        {"identified by its hash, no label", "PDF", ""},
+        {"filed under a label the library has", "QNPDF", "Shelf"},
+    };
+    for (const auto& c : cases) {
+        const std::string dataFile = purchase(stock(c.type, c.name, {}, sales), c.tag);
+        const std::uint32_t before = commitsOf(library());
+        ASSERT_EQ(registrationError(dataFile), "") << c.name;
+        EXPECT_EQ(commitsOf(library()) - before, 1u) << c.name;
+    }
+    // That commit holds the store's record too.
+    const auto rows = contentsRows();
+    ASSERT_EQ(rows.size(), 4u);
+    VellumDB_ContentsSales links(library());
+    links.OpenContents_DB();
+    for (const auto& row : rows) {
+        EXPECT_GT(row.file_size, 0) << row.id;
+        EXPECT_EQ(links.SelectDataByColumn("id", std::to_string(row.id)).size(), 2u) << row.id;
+    }
 }
 
 // A registration killed while it writes its rows leaves none of them: not the content, its
