@@ -1,8 +1,8 @@
-// Library database benchmarks on a library of 10,000 contents (each with information, tag and
-// store rows). The sqlite3 shell runs the equivalent statements on the same file as the anchor:
-// the shell's own ".timer" figure is reported as manual time.
+// Library database benchmarks on a library of 10,000 contents unless given (each with information,
+// tag and store rows). The sqlite3 shell runs the equivalent statements on the same file as the
+// anchor: the shell's own ".timer" figure is reported as manual time.
 //
-//   build/rel/bench/bench_database [--benchmark_filter=...]
+//   build/rel/bench/bench_database [contents] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "VellumDBCipher.h"
+#include "LibraryFill.h"
 #include "VellumDBStartup.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_ContentsInfo.h"
@@ -24,19 +24,9 @@
 
 namespace {
 
-constexpr int kContents = 10000;
+int s_contents = 10000; // set from the command line before the first benchmark runs
 
 std::string downloadIdOf(int i) { return "download-" + std::to_string(i); }
-
-void exec(sqlite3* db, const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string text = error ? error : "?";
-        sqlite3_free(error);
-        throw std::runtime_error(text);
-    }
-}
 
 // A fresh application folder for the run, removed at exit.
 class TempBundle {
@@ -73,72 +63,14 @@ private:
     std::string m_path;
 };
 
-// A library folder with the schema made by start-up and 10,000 registered contents, filled in one
-// transaction (the classes commit every statement, which would only measure the disk).
+// A library folder with the schema made by start-up and s_contents registered contents.
 class Library {
 public:
     Library()
     {
         paths = VellumDBStartup::DefaultPaths();
         VellumDBStartup::InitDataBase(paths, "Trash");
-        sqlite3* db = nullptr;
-        sqlite3_open(paths.library.c_str(), &db);
-        std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close);
-        exec(db, "BEGIN");
-        VellumDBCipher cipher;
-        sqlite3_stmt* contents = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO library_contents(contents_id,download_id,original_file_name,file_name,"
-                           "file_type,last_modify,delete_flag,file_size,registerd,upload,recycle,global_id,"
-                           "contents_url,thumb_url) VALUES(?1,?2,?3,?4,'1',?5,0,123456,1,0,0,1,?6,?7)",
-                           -1, &contents, nullptr);
-        sqlite3_stmt* info = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO library_contents_info(id,title,author,distributor_name,distributor_url,"
-                           "keywords,meta_name1,meta_value1,page_count,thumb_filename,download_date,last_access_date) "
-                           "VALUES(?1,?2,?3,'Store','https://store.example/','novel mystery','isbn',?4,240,?5,?6,'')",
-                           -1, &info, nullptr);
-        for (int i = 1; i <= kContents; ++i) {
-            const std::string n = std::to_string(i);
-            const auto text = [](sqlite3_stmt* s, int index, const std::string& value) {
-                sqlite3_bind_text(s, index, value.c_str(), -1, SQLITE_TRANSIENT);
-            };
-            text(contents, 1, "contents-" + n);
-            text(contents, 2, downloadIdOf(i));
-            text(contents, 3, "Original " + n + ".pdf");
-            text(contents, 4, n + ".pdf");
-            text(contents, 5, *cipher.Encrypt(std::string("2012-05-01 13:45:00")));
-            text(contents, 6, "https://storage.example/c/" + n);
-            text(contents, 7, "https://storage.example/t/" + n);
-            sqlite3_step(contents);
-            sqlite3_reset(contents);
-            const auto id = sqlite3_last_insert_rowid(db);
-            sqlite3_bind_int64(info, 1, id);
-            text(info, 2, "Title of content number " + n);
-            text(info, 3, "Author " + std::to_string(i % 300));
-            text(info, 4, "978-" + n);
-            text(info, 5, n + ".png");
-            // Spread over about two years, not in insertion order.
-            char date[32];
-            const int day = (i * 7919) % 730;
-            std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:00", 2011 + day / 365, 1 + (day % 365) / 31,
-                          1 + (day % 31) % 28, i % 24, i % 60);
-            text(info, 6, date);
-            sqlite3_step(info);
-            sqlite3_reset(info);
-            const std::string links = "INSERT INTO library_contents_tag VALUES(" + std::to_string(id) + ",'label" +
-                                      std::to_string(i % 20) + "');INSERT INTO library_contents_sales VALUES(" +
-                                      std::to_string(id) + "," + std::to_string(10000 + i % 10) + ");";
-            exec(db, links.c_str());
-        }
-        sqlite3_finalize(contents);
-        sqlite3_finalize(info);
-        for (int s = 0; s < 10; ++s) {
-            const std::string store = "INSERT INTO library_sales VALUES(" + std::to_string(10000 + s) +
-                                      ",'https://store.example/','Store','icon.png','https://store.example/icon.png',1)";
-            exec(db, store.c_str());
-        }
-        exec(db, "COMMIT");
+        FillLibrary(paths.library, s_contents);
     }
 
     // Runs statements in the sqlite3 shell with its timer on; the sum of the "real" times, seconds.
@@ -190,7 +122,7 @@ void BM_OrderedRead(benchmark::State& state)
         VellumDB_ContentsInfo info(lib.paths.library);
         info.OpenContents_DB();
         std::vector<VellumDB_contentsinfotable> rows;
-        if (info.GetALlDataWithOrderColmn(rows, "download_date", true) != kContents)
+        if (info.GetALlDataWithOrderColmn(rows, "download_date", true) != s_contents)
             state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(rows.data());
     }
@@ -216,7 +148,7 @@ void BM_LookupByDownloadID(benchmark::State& state)
     contents.OpenContents_DB();
     int i = 0;
     for (auto _ : state) {
-        auto row = contents.SelectDataByColumn("download_id", downloadIdOf(1 + (i++ * 7) % kContents));
+        auto row = contents.SelectDataByColumn("download_id", downloadIdOf(1 + (i++ * 7) % s_contents));
         if (!row)
             state.SkipWithError("not found");
         benchmark::DoNotOptimize(row);
@@ -232,7 +164,7 @@ void BM_LookupByDownloadIDWithOpen(benchmark::State& state)
     for (auto _ : state) {
         VellumDB_Contents contents(lib.paths.library);
         contents.OpenContents_DB();
-        auto row = contents.SelectDataByColumn("download_id", downloadIdOf(1 + (i++ * 7) % kContents));
+        auto row = contents.SelectDataByColumn("download_id", downloadIdOf(1 + (i++ * 7) % s_contents));
         if (!row)
             state.SkipWithError("not found");
         benchmark::DoNotOptimize(row);
@@ -259,7 +191,7 @@ void BM_TagAndStoresOfContent(benchmark::State& state)
     links.OpenContents_DB();
     int i = 0;
     for (auto _ : state) {
-        const std::string id = std::to_string(1 + (i++ * 7) % kContents);
+        const std::string id = std::to_string(1 + (i++ * 7) % s_contents);
         auto tag = tags.SelectDataByColumn("id", id);
         auto stores = links.SelectDataByColumn("id", id);
         if (!tag || stores.size() != 1)
@@ -276,11 +208,31 @@ void BM_UpdateLastModify(benchmark::State& state)
     for (auto _ : state) {
         VellumDB_Contents contents(lib.paths.library);
         contents.OpenContents_DB();
-        contents.UpdateLastModify(std::to_string(1 + (i++ * 13) % kContents));
+        contents.UpdateLastModify(std::to_string(1 + (i++ * 13) % s_contents));
     }
 }
 BENCHMARK(BM_UpdateLastModify)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // A leading number is the library's size; the rest goes to Google Benchmark.
+    if (argc > 1 && argv[1][0] >= '0' && argv[1][0] <= '9') {
+        s_contents = std::atoi(argv[1]);
+        for (int i = 1; i + 1 < argc; ++i)
+            argv[i] = argv[i + 1];
+        --argc;
+    }
+    if (s_contents < 1) {
+        std::fprintf(stderr, "usage: bench_database [contents] [benchmark options]\n");
+        return 2;
+    }
+    benchmark::AddCustomContext("contents", std::to_string(s_contents));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

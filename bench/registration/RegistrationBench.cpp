@@ -1,15 +1,21 @@
-// Registers 200 contents in a row against the reference server on loopback (plain HTTP) and
+// Registers contents one after another (200 unless given) against the reference server on
+// loopback (plain HTTP), into a library that already holds 10,000 contents unless given, and
 // prints contents per second and where the time goes: the checks before the download, the
-// download with identification and the server's registration, the library rows, and the store
-// information fetched afterwards.
+// download with identification and the server's registration, and the store's record with the
+// library rows. The anchor, from the same run: the sqlite3 shell writing the same rows into the
+// same library, one transaction per content.
+//
+//   build/rel/bench/bench_registration [contents] [registrations]
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "ContentsIdStamper.h"
+#include "LibraryFill.h"
 #include "LibraryStartup.h"
 #include "MetadataFixture.h"
 #include "OpenContentsFile.h"
@@ -49,11 +55,49 @@ double ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The rows a registration writes, as the sqlite3 shell writes them: one transaction per content
+// (at the shell's default durability, as the library's). Returns the shell's wall time, ms.
+double shellRegistrationsMs(const std::string& dir, const std::string& library, int count)
+{
+    const std::string script = dir + "/shell.sql";
+    {
+        std::ofstream out(script);
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            out << "BEGIN IMMEDIATE;\n"
+                   "INSERT INTO library_contents(contents_id,download_id,original_file_name,file_name,file_type,"
+                   "last_modify,delete_flag,file_size,registerd,upload,recycle,global_id) VALUES('shell-"
+                << n << "','shell-download-" << n << "','content.pdf','shell" << n
+                << ".pdf','2','x',0,1234,1,0,0,1);\n"
+                   "INSERT INTO library_contents_info(id,title,author,distributor_name,distributor_url,page_count,"
+                   "thumb_filename,download_date,last_access_date) VALUES(last_insert_rowid(),'Shell "
+                << n << "','Author',' ',' ',12,'shell" << n << ".png','2026-01-01 00:00:00','');\n"
+                   "INSERT INTO library_contents_tag VALUES((SELECT max(id) FROM library_contents),'label');\n"
+                   "INSERT INTO library_sales VALUES("
+                << 2000000000 + i << ",'http://shop','Shop','icon.png','http://shop/icon.png',1);\n"
+                   "INSERT INTO library_contents_sales VALUES((SELECT max(id) FROM library_contents),"
+                << 2000000000 + i << ");\nCOMMIT;\n";
+        }
+    }
+    const std::string command = "sqlite3 -batch -bail '" + library + "' < '" + script + "'";
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "the sqlite3 shell failed\n");
+        std::exit(1);
+    }
+    return ms(Clock::now() - start);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const int count = 200;
+    const int contents = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int count = argc > 2 ? std::atoi(argv[2]) : 200;
+    if (contents < 0 || count < 1) {
+        std::fprintf(stderr, "usage: bench_registration [contents] [registrations]\n");
+        return 2;
+    }
     char pattern[] = "/tmp/vellum-bench-registration-XXXXXX";
     const std::string dir = ::mkdtemp(pattern);
     ::setenv("VELLUM_BUNDLE", (dir + "/app").c_str(), 1);
@@ -77,6 +121,8 @@ int main()
         identity.InsertData({"ac", "bench-code-1"});
     }
     LibraryStartup::Run();
+    const std::string library = *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+    FillLibrary(library, contents);
     VellumConfigFile config;
     config.SetConfigInfo("debug_mode", "1");
     config.SetConfigInfo("staging_host", "127.0.0.1:" + std::to_string(server.port()));
@@ -111,7 +157,7 @@ int main()
         dataFiles.push_back(order.outPath);
     }
 
-    double checks = 0, transfer = 0, rows = 0, info = 0;
+    double checks = 0, transfer = 0, rows = 0;
     const auto start = Clock::now();
     for (const auto& dataFile : dataFiles) {
         PhaseTimer timer;
@@ -121,15 +167,19 @@ int main()
         const auto end = Clock::now();
         checks += ms(timer.marks.at("VLMsgDownloading") - begin);
         transfer += ms(timer.marks.at("VLMsgRegistering") - timer.marks.at("VLMsgDownloading"));
-        rows += ms(timer.marks.at("VLMsgComplete") - timer.marks.at("VLMsgRegistering"));
-        info += ms(end - timer.marks.at("VLMsgComplete"));
+        rows += ms(end - timer.marks.at("VLMsgRegistering"));
     }
     const double total = ms(Clock::now() - start);
     server.stop();
-    std::printf("registered %d contents in %.0f ms: %.1f contents/s\n", count, total, count * 1000.0 / total);
-    std::printf("per content: checks %.2f ms, download + identify + SetContents %.2f ms, library rows %.2f ms,"
-                " GetContentsInfo %.2f ms\n",
-                checks / count, transfer / count, rows / count, info / count);
+    const double shell = shellRegistrationsMs(dir, library, count);
+    std::printf("library of %d contents: registered %d in %.0f ms: %.1f contents/s\n", contents, count, total,
+                count * 1000.0 / total);
+    std::printf("per content: checks %.2f ms, download + identify + SetContents %.2f ms,"
+                " GetContentsInfo + library rows %.2f ms\n",
+                checks / count, transfer / count, rows / count);
+    std::printf("anchor: sqlite3 shell, the same rows one transaction per content: %.0f ms, %.1f contents/s;"
+                " registration takes %.1fx the shell's time\n",
+                shell, count * 1000.0 / shell, total / shell);
     std::filesystem::remove_all(dir);
     return 0;
 }

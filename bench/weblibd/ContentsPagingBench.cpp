@@ -1,5 +1,8 @@
-// Lists 10,000 contents of one account page by page (DataMax 50) from a loopback client and
-// prints requests per second and the total time. Usage: weblibd_bench_contents [contents] [page]
+// Lists the contents of one account (10,000 unless given) page by page (DataMax 50) from a loopback
+// client and prints requests per second and the total time, and, as the anchor of the same run,
+// what the pages at the start of the list cost beside those at its end: paging that scans up to
+// the offset makes the last pages cost more the longer the list is.
+// Usage: weblibd_bench_contents [contents] [page]
 #include <curl/curl.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "StoreAdmin.h"
 #include "WebLibServer.h"
@@ -109,13 +113,16 @@ int main(int argc, char** argv)
     // List them all from another library, as its first synchronisation does.
     auto start = std::chrono::steady_clock::now();
     int offset = 0, requests = 0, listed = 0;
+    std::vector<double> pageMs;
     for (;;) {
+        const auto pageStart = std::chrono::steady_clock::now();
         std::string body = account + "&LibraryID=reader";
         if (offset != 0) {
             body += "&Offset=" + std::to_string(offset);
         }
         body += "&DataMax=" + std::to_string(pageSize);
         Page page = readPage(post(curl.get(), server->baseUrl() + "/Vellum/GetContents", body));
+        pageMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pageStart).count());
         ++requests;
         listed += page.records;
         if (page.status == "11001") {
@@ -136,5 +143,19 @@ int main(int argc, char** argv)
                 listed);
     std::printf("total %.3f s, %.1f requests/s, %.2f ms per page\n", seconds, requests / seconds,
                 1000.0 * seconds / requests);
+    // The first page also fixes the run's list, so the start is measured from the second page on.
+    const std::size_t window = std::min<std::size_t>(20, pageMs.size() / 3);
+    if (window > 0) {
+        const auto mean = [&](std::size_t from) {
+            double sum = 0;
+            for (std::size_t i = from; i < from + window; ++i)
+                sum += pageMs[i];
+            return sum / static_cast<double>(window);
+        };
+        const double first = mean(1), last = mean(pageMs.size() - window);
+        std::printf("first page (fixes the run) %.2f ms; pages 2-%zu %.3f ms each (anchor), last %zu pages %.3f ms"
+                    " each: %.2fx the anchor\n",
+                    pageMs.front(), window + 1, first, window, last, last / first);
+    }
     return listed == contents ? 0 : 1;
 }
