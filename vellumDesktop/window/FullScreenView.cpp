@@ -6,6 +6,7 @@
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
 #include <QPdfPageNavigator>
+#include <algorithm>
 
 FullScreenView::FullScreenView(QWidget* parent) : QPdfView(parent), m_document(new QPdfDocument(this))
 {
@@ -35,10 +36,33 @@ void FullScreenView::loadEmptyPage()
     m_document->close();
 }
 
+int FullScreenView::currentPage() const
+{
+    return pageNavigator()->currentPage();
+}
+
+void FullScreenView::goToPage(int page)
+{
+    if (m_document->status() == QPdfDocument::Status::Ready && m_document->pageCount() > 0)
+        pageNavigator()->jump(std::clamp(page, 0, m_document->pageCount() - 1), QPointF(), 0);
+}
+
 void FullScreenView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Escape) {
-        QPdfView::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F11:
+        break;
+    case Qt::Key_Home:
+        goToPage(0);
+        event->accept();
+        return;
+    case Qt::Key_End:
+        goToPage(m_document->pageCount() - 1);
+        event->accept();
+        return;
+    default:
+        QPdfView::keyPressEvent(event); // arrows and Page Up/Down scroll through the pages
         return;
     }
     if (isInFullScreenMode())
@@ -47,6 +71,15 @@ void FullScreenView::keyPressEvent(QKeyEvent* event)
         fullScreenEnable();
     event->accept();
     emit escapePressed();
+}
+
+void FullScreenView::resizeEvent(QResizeEvent* event)
+{
+    // The pages are laid out again for the new width: the page read stays at the top.
+    const int page = currentPage();
+    QPdfView::resizeEvent(event);
+    if (page > 0)
+        goToPage(page);
 }
 
 void FullScreenView::mousePressEvent(QMouseEvent* event)

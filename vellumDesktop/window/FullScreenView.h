@@ -6,8 +6,9 @@
 class QPdfDocument;
 
 // The web display: the content file shown whole, page after page, as a browser's PDF handler
-// shows a file given its path. It always takes the keyboard focus. Escape toggles its own
-// full-screen mode; other keys scroll as usual. Main thread only.
+// shows a file given its path. It always takes the keyboard focus. Escape and F11 toggle its own
+// full-screen mode, Home and End go to the first and last page; other keys scroll as usual.
+// Main thread only.
 class FullScreenView final : public QPdfView {
     Q_OBJECT
 public:
@@ -19,6 +20,10 @@ public:
     // Shows nothing: the document is closed.
     void loadEmptyPage();
     QPdfDocument* pdfDocument() const { return m_document; }
+    // The page at the top of the view (counted from 0).
+    int currentPage() const;
+    // Scrolls to the top of the page, clamped to the document; nothing without pages.
+    void goToPage(int page);
 
     // Full-screen mode on the screen of the view's window.
     void fullScreenEnable() { m_fullScreen.enter(); }
@@ -26,12 +31,13 @@ public:
     bool isInFullScreenMode() const { return m_fullScreen.isActive(); }
 
 signals:
-    // Escape was pressed and full-screen mode toggled; the overlay is to be hidden.
+    // Escape or F11 was pressed and full-screen mode toggled; the overlay is to be hidden.
     void escapePressed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPdfDocument* m_document;

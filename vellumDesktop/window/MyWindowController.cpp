@@ -311,6 +311,8 @@ void MyWindowController::InitToolbarItem(bool libraryMode)
 
 ToolbarItem* MyWindowController::itemForItemIdentifier(const QString& identifier)
 {
+    if (ToolbarItem* viewerItem = m_viewerMode ? m_viewerMode->makeToolbarItem(identifier) : nullptr)
+        return viewerItem;
     auto* item = new ToolbarItem(identifier);
     if (identifier == kSeparatorItem) {
         item->action()->setSeparator(true);

@@ -6,6 +6,7 @@
 #include <QPdfPageNavigator>
 #include <QPdfPageRenderer>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 #include <cmath>
 
@@ -122,16 +123,54 @@ void VellumView::setScale(qreal scale)
     setZoomMode(ZoomMode::Custom);
 }
 
+void VellumView::goToPage(int page)
+{
+    if (hasPages())
+        pageNavigator()->jump(std::clamp(page, 0, document()->pageCount() - 1), QPointF(), 0);
+}
+
 void VellumView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Escape) {
+    QScrollBar* vertical = verticalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F11:
+        if (isInFullScreenMode())
+            fullScreenDisable();
+        else
+            fullScreenEnable();
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_Right:
+        goToNextPage();
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_Left:
+        goToPreviousPage();
+        break;
+    // Up and Down move within a page taller than the view first, and page at its ends.
+    case Qt::Key_Down:
+        if (vertical->value() < vertical->maximum())
+            vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        else
+            goToNextPage();
+        break;
+    case Qt::Key_Up:
+        if (vertical->value() > vertical->minimum())
+            vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else
+            goToPreviousPage();
+        break;
+    case Qt::Key_Home:
+        goToPage(0);
+        break;
+    case Qt::Key_End:
+        goToPage(hasPages() ? document()->pageCount() - 1 : 0);
+        break;
+    default:
         event->ignore();
         return;
     }
-    if (isInFullScreenMode())
-        fullScreenDisable();
-    else
-        fullScreenEnable();
     event->accept();
 }
 

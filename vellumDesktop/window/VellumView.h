@@ -5,7 +5,8 @@
 
 // The built-in display: one page of the document at a time, scaled to fit the view until the
 // user zooms. It pages and zooms on command, and tells whether it can page or zoom further.
-// Escape toggles its own full-screen mode; other keys and clicks (links too) do nothing.
+// Escape and F11 toggle its own full-screen mode; Page Up/Down, the arrows, Home and End page;
+// other keys and clicks (links too) do nothing.
 // Main thread only.
 class VellumView final : public QPdfView {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     void zoomIn();
     void zoomOut();
     int currentPage() const;
+    // Shows the page (counted from 0), clamped to the document; nothing without pages.
+    void goToPage(int page);
     // The scale the page is drawn at (1 = its size at 72 points per logical inch).
     qreal scaleFactor() const;
 

@@ -1,19 +1,28 @@
 #include "ViewerMode.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QEvent>
+#include <QLineEdit>
+#include <QToolBar>
 #include <QMainWindow>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+#include <optional>
+#include <utility>
 
 #include "DocumentPrinter.h"
 #include "FullScreenView.h"
 #include "MyVellumViewController.h"
 #include "MyWindowController.h"
+#include "PageNumberField.h"
 #include "QNBundle.h"
 #include "QNException.h"
+#include "ReadingPositions.h"
 #include "ResourceImage.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
@@ -27,6 +36,7 @@ const QString kDownloadItem = QStringLiteral("NSToolbarDownloadItem");
 constexpr int kDownloadPosition = 3;
 constexpr int kFirstDocumentItemPosition = 6;
 constexpr int kBuiltInDisplayTag = 221;
+constexpr int kPageNumberPosition = 11;
 
 QString localized(const char* key)
 {
@@ -34,6 +44,8 @@ QString localized(const char* key)
 }
 
 } // namespace
+
+const QString ViewerMode::kPageNumberItem = QStringLiteral("PageNumber");
 
 const QStringList& ViewerMode::documentItemIdentifiers()
 {
@@ -58,10 +70,19 @@ ViewerMode::ViewerMode(MyWindowController& window, Views views)
 
     auto* layout = new QVBoxLayout(m_views.documentContainer);
     layout->setContentsMargins(0, 0, 0, 0);
+    setUpShortcuts();
+    // Closing the window (quitting) keeps the page read, as leaving viewer mode does.
+    if (QWidget* window = m_window.window())
+        window->installEventFilter(this);
 }
 
 ViewerMode::~ViewerMode()
 {
+    rememberReadingPosition();
+    // The document view tells of its last changes while it goes: not to this half-gone mode.
+    if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
+        disconnect(view, nullptr, this, nullptr);
+    m_vellumViewController.reset();
     // The web view in full screen goes back into the window, which owns it.
     m_views.webview->fullScreenDisable();
     delete m_printDialog.data();
@@ -77,6 +98,7 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
         throw QNException(QNExceptionName::kDesktop, 0,
                           QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt));
 
+    rememberReadingPosition(); // of the content shown until now
     for (QWidget* widget : m_views.library)
         widget->hide();
     try {
@@ -87,9 +109,14 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
             m_views.webview->show();
             m_views.webview->loadFile(filePath);
             m_views.webview->setFocus(Qt::OtherFocusReason); // Escape works at once
+            m_openInBuiltInDisplay = false;
         } else {
             openInBuiltInDisplay(downloadId, filePath, type);
+            m_openInBuiltInDisplay = true;
         }
+        m_openDownloadId = downloadId;
+        restoreReadingPosition(downloadId);
+        nameToolbarItems();
     } catch (const FrameworkException&) {
         showLibraryViews(); // the toolbar changes made so far stay
         throw;
@@ -114,7 +141,7 @@ void ViewerMode::enterToolbar()
 void ViewerMode::removeDocumentItems()
 {
     Toolbar* toolbar = m_window.toolbar();
-    for (const QString& identifier : documentItemIdentifiers()) {
+    for (const QString& identifier : documentItemIdentifiers() + QStringList{kPageNumberItem}) {
         for (int at = toolbar->indexOfItem(identifier); at >= 0; at = toolbar->indexOfItem(identifier))
             toolbar->removeItemAtIndex(at);
     }
@@ -138,6 +165,123 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
     int position = kFirstDocumentItemPosition;
     for (const QString& identifier : documentItemIdentifiers())
         m_window.toolbar()->insertItemWithItemIdentifier(identifier, position++);
+    m_window.toolbar()->insertItemWithItemIdentifier(kPageNumberItem, kPageNumberPosition);
+    connect(m_vellumViewController->GetVellumView(), &VellumView::stateChanged, this,
+            &ViewerMode::updatePageNumberField);
+    updatePageNumberField();
+}
+
+ToolbarItem* ViewerMode::makeToolbarItem(const QString& identifier)
+{
+    if (identifier != kPageNumberItem)
+        return nullptr;
+    auto* item = new ToolbarItem(identifier);
+    auto* field = new PageNumberField;
+    item->setView(field);
+    item->setLabel(localized("VLTitleGoToPage"));
+    item->setToolTip(localized("VLMsgGoToPageTip"));
+    connect(field, &PageNumberField::pageRequested, this, &ViewerMode::goToPage);
+    m_pageNumberField = field;
+    return item;
+}
+
+void ViewerMode::updatePageNumberField()
+{
+    const VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr;
+    if (!m_pageNumberField || !view)
+        return;
+    const QPdfDocument* document = m_vellumViewController->document();
+    const bool ready = document->status() == QPdfDocument::Status::Ready;
+    m_pageNumberField->setPage(view->currentPage(), ready ? document->pageCount() : 0);
+}
+
+void ViewerMode::goToPage(int page)
+{
+    if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr) {
+        view->goToPage(page);
+        view->setFocus(Qt::OtherFocusReason); // the keys page again
+    }
+    endDocumentCommand();
+}
+
+// ---- Reading positions
+
+void ViewerMode::rememberReadingPosition()
+{
+    if (m_openDownloadId.isEmpty())
+        return;
+    const QString downloadId = std::exchange(m_openDownloadId, QString());
+    std::optional<int> page;
+    if (m_openInBuiltInDisplay) {
+        const VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr;
+        const QPdfDocument* document = m_vellumViewController ? m_vellumViewController->document() : nullptr;
+        if (view && document && document->status() == QPdfDocument::Status::Ready && document->pageCount() > 0)
+            page = view->currentPage();
+    } else if (m_views.webview->pdfDocument()->pageCount() > 0) {
+        page = m_views.webview->currentPage();
+    }
+    if (page)
+        ReadingPositions::forLibrary().remember(downloadId, *page);
+}
+
+void ViewerMode::restoreReadingPosition(const QString& downloadId)
+{
+    const std::optional<int> page = ReadingPositions::forLibrary().pageOf(downloadId);
+    if (!page)
+        return;
+    if (!m_openInBuiltInDisplay)
+        m_views.webview->goToPage(*page);
+    else if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
+        view->goToPage(*page);
+}
+
+bool ViewerMode::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched == m_window.window())
+        rememberReadingPosition();
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- Keyboard and accessibility
+
+void ViewerMode::setUpShortcuts()
+{
+    QWidget* window = m_window.window();
+    // Only while a content is shown; the displays handle these keys themselves in full screen,
+    // where they are windows of their own.
+    m_printShortcut = new QAction(localized("Print"), window);
+    m_printShortcut->setObjectName(QStringLiteral("printShortcut"));
+    m_printShortcut->setShortcut(QKeySequence::Print);
+    m_printShortcut->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(m_printShortcut);
+    connect(m_printShortcut, &QAction::triggered, this, [this] {
+        if (m_window.isViewerMode() && !m_views.documentContainer->isHidden())
+            MyWindowController::runCommand([this] { printDocument(); });
+    });
+    m_fullScreenShortcut = new QAction(MyWindowController::infoPlistString("fullscreen tip"), window);
+    m_fullScreenShortcut->setObjectName(QStringLiteral("fullScreenShortcut"));
+    m_fullScreenShortcut->setShortcut(QKeySequence(Qt::Key_F11));
+    m_fullScreenShortcut->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(m_fullScreenShortcut);
+    connect(m_fullScreenShortcut, &QAction::triggered, this, [this] {
+        if (m_window.isViewerMode())
+            toggleFullScreen();
+    });
+}
+
+void ViewerMode::nameToolbarItems()
+{
+    QToolBar* bar = m_window.toolbar()->bar();
+    for (ToolbarItem* item : m_window.toolbar()->items()) {
+        QWidget* widget = bar->widgetForAction(item->action());
+        if (!widget || item->action()->isSeparator() || item->itemIdentifier().contains(QStringLiteral("Space")))
+            continue;
+        if (item->toolTip().isEmpty() && item->itemIdentifier() == QStringLiteral("NSToolbarBuyItem"))
+            item->setToolTip(localized("VLTitleStoreSites"));
+        const QString name = item->label().isEmpty() ? item->toolTip() : item->label();
+        widget->setAccessibleName(name);
+        widget->setToolTip(item->toolTip());
+    }
 }
 
 void ViewerMode::showLibraryViews()
@@ -150,6 +294,10 @@ void ViewerMode::showLibraryViews()
 
 void ViewerMode::emptyDisplays()
 {
+    rememberReadingPosition();
+    for (int at = m_window.toolbar()->indexOfItem(kPageNumberItem); at >= 0;
+         at = m_window.toolbar()->indexOfItem(kPageNumberItem))
+        m_window.toolbar()->removeItemAtIndex(at);
     m_views.webview->fullScreenDisable();
     setHiddenCloseFullScreenBtn();
     m_views.webview->loadEmptyPage();
@@ -259,6 +407,21 @@ void ViewerMode::disableFullScreen()
 {
     m_views.webview->fullScreenDisable();
     setHiddenCloseFullScreenBtn();
+}
+
+void ViewerMode::toggleFullScreen()
+{
+    if (!m_views.webview->isHidden() && m_views.webview->isInFullScreenMode()) {
+        disableFullScreen();
+        return;
+    }
+    VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr;
+    if (view && !m_views.documentContainer->isHidden() && view->isInFullScreenMode()) {
+        view->fullScreenDisable();
+        setHiddenCloseFullScreenBtn();
+        return;
+    }
+    enableFullScreen();
 }
 
 void ViewerMode::setHiddenCloseFullScreenBtn()

@@ -6,12 +6,16 @@
 #include <QString>
 #include <memory>
 
+#include "PageNumberField.h"
+
 class FullScreenView;
 class MyVellumViewController;
 class MyWindowController;
+class QAction;
 class QPrinter;
 class QPushButton;
 class QWidget;
+class ToolbarItem;
 
 // The library window's viewer mode: opening a content in the web display or the built-in
 // display, the toolbar of that mode, paging, zooming, printing and full screen. The window
@@ -35,8 +39,14 @@ public:
     // QNException "VLMsgNonSupportedContents" for a type other than 1, 2 or 10, leaving the
     // window in library mode.
     void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
-    // On the way back to library mode: neither display keeps showing the content.
+    // On the way back to library mode: the page read is kept, the page indicator leaves the
+    // toolbar and neither display keeps showing the content.
     void emptyDisplays();
+    // Keeps the page shown of the content open, for its next opening (see ReadingPositions).
+    // Called when another content opens, when viewer mode ends and when the window closes.
+    void rememberReadingPosition();
+    // The toolbar item this mode makes itself (the page indicator), nullptr for other identifiers.
+    ToolbarItem* makeToolbarItem(const QString& identifier);
 
     // Toolbar enabling: "Next", "Previous", "ZoomIn" and "ZoomOut" follow the built-in
     // display; every other item is enabled.
@@ -53,6 +63,8 @@ public:
     void didEndPrintSheet(int returnCode);
     void enableFullScreen();
     void disableFullScreen();
+    // F11: leaves full screen when the display shown is in it, else enters it as the toolbar does.
+    void toggleFullScreen();
     void setHiddenCloseFullScreenBtn();
 
     MyVellumViewController* vellumViewController() const { return m_vellumViewController.get(); }
@@ -60,9 +72,14 @@ public:
     QPrintDialog* printDialog() const { return m_printDialog; }
     QWidget* closeFullScreenView() const { return m_closeFullScreenView; }
     QPushButton* closeFullScreenBtn() const { return m_closeFullScreenBtn; }
+    PageNumberField* pageNumberField() const { return m_pageNumberField; }
+    QAction* printShortcut() const { return m_printShortcut; }
+    QAction* fullScreenShortcut() const { return m_fullScreenShortcut; }
 
     // Toolbar identifiers of the built-in display's items, in their order from position 6.
     static const QStringList& documentItemIdentifiers();
+    // The page indicator with its go-to-page field, after the built-in display's items.
+    static const QString kPageNumberItem;
 
 signals:
     // A new document view controller was made.
@@ -77,6 +94,13 @@ private:
     void showLibraryViews();
     // Clears the toolbar's selected item after a page or zoom command, and revalidates.
     void endDocumentCommand();
+    void restoreReadingPosition(const QString& downloadId);
+    void updatePageNumberField();
+    void goToPage(int page);
+    void setUpShortcuts();
+    // Every item of the viewer's toolbar has an accessible name and a tooltip.
+    void nameToolbarItems();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     MyWindowController& m_window;
     Views m_views;
@@ -85,4 +109,10 @@ private:
     std::unique_ptr<MyVellumViewController> m_vellumViewController;
     std::unique_ptr<QPrinter> m_printer; // the shared print settings, kept from one print to the next
     QPointer<QPrintDialog> m_printDialog;
+    QPointer<PageNumberField> m_pageNumberField; // owned by its toolbar item
+    QAction* m_printShortcut = nullptr;
+    QAction* m_fullScreenShortcut = nullptr;
+    // The content open (its download ID) and the display it is shown in.
+    QString m_openDownloadId;
+    bool m_openInBuiltInDisplay = false;
 };

@@ -1,4 +1,11 @@
+#include <QAccessible>
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QListView>
 #include <QMainWindow>
 #include <QPdfDocument>
@@ -20,8 +27,10 @@
 #include "MyImageBrowserViewController.h"
 #include "MyVellumViewController.h"
 #include "MyWindowController.h"
+#include "PageNumberField.h"
 #include "QNBundle.h"
 #include "QNException.h"
+#include "ReadingPositions.h"
 #include "SamplePdf.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
@@ -35,7 +44,8 @@ const QStringList kLibraryToolbar = {"NSToolbarViewModeItem", "NSToolbarSynchron
                                      "NSToolbarBuyItem"};
 const QStringList kWebToolbar = {"NSToolbarViewModeItem", "NSToolbarSynchronizeItem", "NSToolbarSeparatorItem",
                                  "NSToolbarHelpItem", "NSToolbarFlexibleSpaceItem", "NSToolbarBuyItem"};
-const QStringList kBuiltInToolbar = kWebToolbar + QStringList{"Print", "Next", "Previous", "ZoomIn", "ZoomOut"};
+const QStringList kBuiltInToolbar =
+    kWebToolbar + QStringList{"Print", "Next", "Previous", "ZoomIn", "ZoomOut", "PageNumber"};
 
 QString tip(const char* key)
 {
@@ -366,8 +376,8 @@ private slots:
         QVERIFY(!view->isWindow());
         QCOMPARE(view->parentWidget(), place);
         QVERIFY(!view->isHidden());
-        // Other keys do nothing to the view.
-        QTest::keyClick(view, Qt::Key_PageDown);
+        // Keys other than those of full screen and paging do nothing to the view.
+        QTest::keyClick(view, Qt::Key_A);
         QTest::keyClick(view, Qt::Key_F);
         QCOMPARE(view->currentPage(), 0);
         QVERIFY(!view->isInFullScreenMode());
@@ -506,6 +516,364 @@ private slots:
         // Something was drawn: the page is not blank.
         const QImage image = printed.render(0, QSize(200, 140));
         QVERIFY(image.pixelColor(100, 70) != QColor(Qt::white));
+    }
+
+    // ---- Resuming where the reader left
+
+    void reopeningShowsThePageLeft_data()
+    {
+        QTest::addColumn<int>("display");
+        QTest::addColumn<QString>("closing");
+        for (const int display : {221, 222}) {
+            const char* name = display == 221 ? "built-in" : "web";
+            for (const char* closing : {"back to the library", "another content", "window closed", "window restarted"})
+                QTest::addRow("%s, %s", name, closing) << display << QString(closing);
+        }
+    }
+    void reopeningShowsThePageLeft()
+    {
+        QFETCH(int, display);
+        QFETCH(QString, closing);
+        LibraryFixture library;
+        QTemporaryDir files;
+        const QString book = files.filePath("book.pdf");
+        const QString other = files.filePath("other.pdf");
+        SamplePdf::write(book.toStdString(), {.pages = 12});
+        SamplePdf::write(other.toStdString(), {.pages = 5});
+        const QString bookId = "0123456789abcdef0123456789abcdef";
+        auto window = std::make_unique<MyWindowController>();
+        const auto open = [&](const QString& id, const QString& path) {
+            window->menuItemWithTag(display)->trigger();
+            window->OpenPDFContents(id, path, "2");
+        };
+        const auto page = [&] {
+            if (display == 222)
+                return window->window()->findChild<FullScreenView*>("webview")->currentPage();
+            return window->viewerMode()->vellumViewController()->GetVellumView()->currentPage();
+        };
+        window->window()->resize(900, 700);
+        window->showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+        open(bookId, book);
+        QCOMPARE(page(), 0);
+        if (display == 221)
+            window->viewerMode()->pageNumberField()->field()->setText("8");
+        if (display == 221)
+            QTest::keyClick(window->viewerMode()->pageNumberField()->field(), Qt::Key_Return);
+        else
+            window->window()->findChild<FullScreenView*>("webview")->goToPage(7);
+        QCOMPARE(page(), 7);
+
+        if (closing == "back to the library") {
+            window->viewModeAction();
+        } else if (closing == "another content") {
+            open("another", other);
+            QCOMPARE(page(), 0); // a content never read starts at its first page
+        } else {
+            window->window()->close();
+            if (closing == "window restarted") {
+                window.reset();
+                window = std::make_unique<MyWindowController>();
+                window->window()->resize(900, 700);
+                window->showWindow();
+                QVERIFY(QTest::qWaitForWindowExposed(window->window()));
+            }
+        }
+        open(bookId, book);
+        QCOMPARE(page(), 7);
+    }
+
+    void keptPositionsSurviveDamageAndStayBounded_data()
+    {
+        QTest::addColumn<QByteArray>("sideFile");
+        QTest::addColumn<int>("expectedPage"); // of the four-page document, counted from 0
+        QTest::newRow("no file") << QByteArray() << 0;
+        QTest::newRow("not JSON") << QByteArray("{\"0123456789abcdef0123456789abcdef\": {\"pa") << 0;
+        QTest::newRow("a JSON array") << QByteArray("[1, 2, 3]") << 0;
+        QTest::newRow("page not a number") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": "2"}})") << 0;
+        QTest::newRow("negative page") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": -4}})") << 0;
+        QTest::newRow("page beyond the end") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2000000000000}})") << 3;
+        QTest::newRow("too large") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2}, "x": ")") +
+                                          QByteArray(ReadingPositions::kMaxFileSize, 'x') + "\"}"
+                                   << 0;
+        QTest::newRow("kept page") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2}})") << 2;
+    }
+    void keptPositionsSurviveDamageAndStayBounded()
+    {
+        QFETCH(QByteArray, sideFile);
+        QFETCH(int, expectedPage);
+        Viewer v;
+        const QString path = ReadingPositions::forLibrary().filePath();
+        QVERIFY(!path.isEmpty());
+        if (!sideFile.isNull()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sideFile);
+        }
+        v.openBuiltIn(v.pdf("four.pdf", {.pages = 4}));
+        QCOMPARE(v.vellumView()->currentPage(), expectedPage);
+        // Leaving writes a sound file in place of a damaged one.
+        v.window.goToPreviousPage();
+        v.window.viewModeAction();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject kept = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(kept.value("0123456789abcdef0123456789abcdef").toObject().value("page").toInt(-1),
+                 std::max(expectedPage - 1, 0));
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList({"reading-positions*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"reading-positions.json"}); // written whole, no leftovers
+    }
+
+    void keptPositionsAreBoundedByCountAndIdLength()
+    {
+        LibraryFixture library;
+        const ReadingPositions positions = ReadingPositions::forLibrary();
+        const int total = ReadingPositions::kMaxEntries + 20;
+        for (int i = 0; i < total; ++i)
+            positions.remember(QString("id-%1").arg(i), i);
+        QCOMPARE(positions.pageOf("id-0"), std::nullopt); // read longest ago: gone first
+        QCOMPARE(positions.pageOf("id-19"), std::nullopt);
+        QCOMPARE(positions.pageOf("id-20"), std::optional<int>(20));
+        QCOMPARE(positions.pageOf(QString("id-%1").arg(total - 1)), std::optional<int>(total - 1));
+        QFile file(positions.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().size(), ReadingPositions::kMaxEntries);
+        QVERIFY(file.size() < ReadingPositions::kMaxFileSize);
+        // Reading again keeps a content: it is then the newest.
+        positions.remember("id-20", 21);
+        positions.remember("one more", 1);
+        QCOMPARE(positions.pageOf("id-20"), std::optional<int>(21));
+        QCOMPARE(positions.pageOf("id-21"), std::nullopt);
+        // An ID no store gives is not kept.
+        const QString huge(ReadingPositions::kMaxIdLength + 1, 'a');
+        positions.remember(huge, 3);
+        positions.remember(QString(), 3);
+        QCOMPARE(positions.pageOf(huge), std::nullopt);
+        QCOMPARE(positions.pageOf(QString()), std::nullopt);
+    }
+
+    void anUnwritableSideFileNeverStopsTheReader()
+    {
+        Viewer v;
+        const QString path = ReadingPositions::forLibrary().filePath();
+        QVERIFY(QDir().mkpath(path)); // a folder where the file belongs: it cannot be written
+        v.openBuiltIn(v.pdf("four.pdf", {.pages = 4}));
+        v.window.goToNextPage();
+        v.window.viewModeAction();
+        QVERIFY(!v.window.isViewerMode());
+        v.openBuiltIn(v.pdf("four.pdf", {.pages = 4}));
+        QCOMPARE(v.vellumView()->currentPage(), 0);
+    }
+
+    // ---- Page indicator and the go-to-page field
+
+    void thePageIndicatorFollowsThePage()
+    {
+        Viewer v;
+        v.openBuiltIn(v.pdf("forty.pdf", {.pages = 40}));
+        PageNumberField* field = v.viewer().pageNumberField();
+        QVERIFY(field);
+        QCOMPARE(v.window.toolbar()->indexOfItem("PageNumber"), 11);
+        QCOMPARE(field->indicator()->text(), QStringLiteral("page 1 of 40"));
+        v.vellumView()->goToPage(11);
+        QCOMPARE(field->indicator()->text(), QStringLiteral("page 12 of 40"));
+        v.window.goToNextPage();
+        QCOMPARE(field->indicator()->text(), QStringLiteral("page 13 of 40"));
+        // Back in the library the indicator leaves with the other viewer items.
+        v.window.viewModeAction();
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(), kLibraryToolbar);
+        QVERIFY(!v.viewer().pageNumberField());
+    }
+
+    void theGoToPageFieldGoesClampsOrRefuses_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("expectedPage"); // counted from 0; the start is page 2 (index 1)
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a page") << "7" << 6 << false;
+        QTest::newRow("spaces around") << " 3 " << 2 << false;
+        QTest::newRow("the last page") << "10" << 9 << false;
+        QTest::newRow("beyond the end: the last page") << "11" << 9 << false;
+        QTest::newRow("huge: the last page") << "999999999" << 9 << false;
+        QTest::newRow("zero: the first page") << "0" << 0 << false;
+        QTest::newRow("negative: the first page") << "-5" << 0 << false;
+        QTest::newRow("not a number") << "seven" << 1 << true;
+        QTest::newRow("a number with text") << "7a" << 1 << true;
+        QTest::newRow("a fraction") << "2.5" << 1 << true;
+        QTest::newRow("nothing") << "" << 1 << true;
+    }
+    void theGoToPageFieldGoesClampsOrRefuses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, expectedPage);
+        QFETCH(bool, refused);
+        Viewer v;
+        v.window.showWindow();
+        v.openBuiltIn(v.pdf("ten.pdf", {.pages = 10}));
+        v.window.goToNextPage();
+        PageNumberField* field = v.viewer().pageNumberField();
+        QLineEdit* edit = field->field();
+        edit->setFocus();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(v.vellumView()->currentPage(), expectedPage);
+        QCOMPARE(field->isRefused(), refused);
+        QCOMPARE(field->indicator()->text(), QString("page %1 of 10").arg(expectedPage + 1));
+        if (refused) {
+            QCOMPARE(edit->text(), typed); // kept, to be corrected
+            QVERIFY(!edit->styleSheet().isEmpty());
+            QTest::keyClick(edit, Qt::Key_4); // editing ends the refusal
+            QVERIFY(!field->isRefused());
+        } else {
+            QVERIFY(edit->text().isEmpty());
+        }
+    }
+
+    void theGoToPageFieldWaitsForADocument()
+    {
+        Viewer v;
+        const QString path = v.files.filePath("broken.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a pdf");
+        file.close();
+        v.openBuiltIn(path);
+        PageNumberField* field = v.viewer().pageNumberField();
+        QVERIFY(field->indicator()->text().isEmpty());
+        QVERIFY(!field->field()->isEnabled());
+        field->field()->setText("3");
+        emit field->field()->returnPressed(); // no pages: nothing to go to, no failure
+        QCOMPARE(v.vellumView()->currentPage(), 0);
+    }
+
+    // ---- Keyboard and accessible names
+
+    void viewerKeysPage_data()
+    {
+        QTest::addColumn<int>("display");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expectedPage"); // counted from 0; the start is page index 2
+        for (const auto& [key, name, page] : std::initializer_list<std::tuple<int, const char*, int>>{
+                 {Qt::Key_PageDown, "Page Down", 3}, {Qt::Key_PageUp, "Page Up", 1}, {Qt::Key_Right, "Right", 3},
+                 {Qt::Key_Left, "Left", 1}, {Qt::Key_Down, "Down", 3}, {Qt::Key_Up, "Up", 1},
+                 {Qt::Key_Home, "Home", 0}, {Qt::Key_End, "End", 4}})
+            QTest::addRow("built-in, %s", name) << 221 << key << page;
+        QTest::addRow("web, Home") << 222 << int(Qt::Key_Home) << 0;
+        QTest::addRow("web, End") << 222 << int(Qt::Key_End) << 4;
+    }
+    void viewerKeysPage()
+    {
+        QFETCH(int, display);
+        QFETCH(int, key);
+        QFETCH(int, expectedPage);
+        Viewer v;
+        v.window.window()->resize(900, 700);
+        v.window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(v.window.window()));
+        v.window.menuItemWithTag(display)->trigger();
+        v.window.OpenPDFContents("id", v.pdf("five.pdf", {.pages = 5}), "2");
+        if (display == 221) {
+            v.vellumView()->goToPage(2);
+            QTest::keyClick(v.vellumView(), Qt::Key(key));
+            QCOMPARE(v.vellumView()->currentPage(), expectedPage);
+        } else {
+            v.webview()->goToPage(2);
+            QTest::keyClick(v.webview(), Qt::Key(key));
+            QCOMPARE(v.webview()->currentPage(), expectedPage);
+        }
+    }
+
+    void upAndDownScrollAZoomedPageBeforePaging()
+    {
+        Viewer v;
+        v.window.window()->resize(900, 700);
+        v.window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(v.window.window()));
+        v.openBuiltIn(v.pdf("three.pdf"));
+        VellumView* view = v.vellumView();
+        for (int i = 0; i < 3; ++i)
+            v.window.zoomIn();
+        QScrollBar* bar = view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(view->currentPage(), 0);
+        QVERIFY(bar->value() > 0);
+        bar->setValue(bar->maximum());
+        QTest::keyClick(view, Qt::Key_Down); // at the foot of the page: the next one
+        QCOMPARE(view->currentPage(), 1);
+    }
+
+    void shortcutsPrintAndToggleFullScreen()
+    {
+        Viewer v;
+        v.window.showWindow();
+        QVERIFY(QTest::qWaitForWindowActive(v.window.window()));
+        QWidget* window = v.window.window();
+        // In the library the viewer's shortcuts do nothing.
+        QTest::keySequence(window, QKeySequence::Print);
+        QTest::keyClick(window, Qt::Key_F11);
+        QVERIFY(!v.viewer().printDialog());
+        QVERIFY(!v.webview()->isInFullScreenMode());
+
+        v.openBuiltIn(v.pdf("three.pdf"));
+        QTest::keySequence(v.vellumView(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QTRY_VERIFY(v.viewer().printDialog());
+        v.viewer().printDialog()->reject();
+        QTRY_VERIFY(!v.viewer().printDialog());
+
+        QTest::keyClick(v.vellumView(), Qt::Key_F11);
+        QVERIFY(v.vellumView()->isInFullScreenMode());
+        QTest::keyClick(v.vellumView(), Qt::Key_F11); // the view is a window of its own now
+        QVERIFY(!v.vellumView()->isInFullScreenMode());
+
+        // The web display: F11 from anywhere in the window, the overlay as with the toolbar.
+        v.window.viewModeAction();
+        v.window.menuItemWithTag(222)->trigger();
+        v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
+        QTest::keySequence(v.webview(), QKeySequence::Print); // no print in the web display
+        QVERIFY(!v.viewer().printDialog());
+        window->activateWindow(); // full screen, left, may have left no window active
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_F11);
+        QVERIFY(v.webview()->isInFullScreenMode());
+        QVERIFY(!v.viewer().closeFullScreenView()->isHidden());
+        QTest::keyClick(v.webview(), Qt::Key_F11);
+        QVERIFY(!v.webview()->isInFullScreenMode());
+        QVERIFY(v.viewer().closeFullScreenView()->isHidden());
+    }
+
+    void everyViewerToolbarItemHasANameAndATip_data()
+    {
+        QTest::addColumn<int>("display");
+        QTest::newRow("built-in display") << 221;
+        QTest::newRow("web display") << 222;
+    }
+    void everyViewerToolbarItemHasANameAndATip()
+    {
+        QFETCH(int, display);
+        Viewer v;
+        v.window.showWindow();
+        v.window.menuItemWithTag(display)->trigger();
+        v.window.OpenPDFContents("id", v.pdf("three.pdf"), "2");
+        QToolBar* bar = v.window.toolbar()->bar();
+        int named = 0;
+        for (const ToolbarItem* item : v.window.toolbar()->items()) {
+            const QString identifier = item->itemIdentifier();
+            if (identifier.contains("Separator") || identifier.contains("Space"))
+                continue;
+            QWidget* widget = bar->widgetForAction(item->action());
+            QVERIFY2(widget, qPrintable(identifier));
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY2(accessible && !accessible->text(QAccessible::Name).isEmpty(), qPrintable(identifier));
+            QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(identifier));
+            ++named;
+        }
+        QCOMPARE(named, display == 221 ? 10 : 4);
+        if (display == 221) {
+            QLineEdit* edit = v.viewer().pageNumberField()->field();
+            QVERIFY(!edit->accessibleName().isEmpty());
+            QVERIFY(!edit->toolTip().isEmpty());
+        }
     }
 };
 

@@ -1,0 +1,96 @@
+#include "ReadingPositions.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "QNUtilFile.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+const QString kPage = QStringLiteral("page");
+const QString kReadAt = QStringLiteral("readAt");
+
+bool usableId(const QString& downloadId)
+{
+    return !downloadId.isEmpty() && downloadId.size() <= ReadingPositions::kMaxIdLength;
+}
+
+// The kept positions, or an empty object when the file is missing, too large or not JSON.
+QJsonObject readAll(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {};
+    if (file.size() > ReadingPositions::kMaxFileSize) {
+        qWarning().noquote() << "reading positions ignored, file too large:" << path;
+        return {};
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(ReadingPositions::kMaxFileSize), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning().noquote() << "reading positions ignored, damaged file:" << path;
+        return {};
+    }
+    return document.object();
+}
+
+// Drops the entries read longest ago until at most `keep` remain.
+void trim(QJsonObject& entries, int keep)
+{
+    if (entries.size() <= keep)
+        return;
+    std::vector<std::pair<qint64, QString>> byAge;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        byAge.emplace_back(it.value().toObject().value(kReadAt).toInteger(), it.key());
+    std::sort(byAge.begin(), byAge.end());
+    for (qsizetype i = 0; i < entries.size() - keep && i < qsizetype(byAge.size()); )
+        entries.remove(byAge[i++].second);
+}
+
+} // namespace
+
+ReadingPositions::ReadingPositions(QString filePath) : m_filePath(std::move(filePath)) {}
+
+ReadingPositions ReadingPositions::forLibrary()
+{
+    const auto folder = VellumUtil::GetDirPath(VellumUtil::ConfigDir);
+    if (!folder)
+        return ReadingPositions(QString());
+    return ReadingPositions(QString::fromStdString(QNUtil::appendPathComponent(*folder, "reading-positions.json")));
+}
+
+std::optional<int> ReadingPositions::pageOf(const QString& downloadId) const
+{
+    if (!usableId(downloadId))
+        return std::nullopt;
+    const QJsonValue page = readAll(m_filePath).value(downloadId).toObject().value(kPage);
+    if (!page.isDouble() || page.toInteger(-1) < 0)
+        return std::nullopt;
+    return static_cast<int>(std::min<qint64>(page.toInteger(), INT32_MAX));
+}
+
+void ReadingPositions::remember(const QString& downloadId, int page) const
+{
+    if (m_filePath.isEmpty() || !usableId(downloadId) || page < 0)
+        return;
+    QJsonObject entries = readAll(m_filePath);
+    // Later than every kept entry, even within one millisecond: the order decides what goes.
+    qint64 readAt = QDateTime::currentMSecsSinceEpoch();
+    for (const QJsonValue& entry : std::as_const(entries))
+        readAt = std::max(readAt, entry.toObject().value(kReadAt).toInteger() + 1);
+    entries.insert(downloadId, QJsonObject{{kPage, page}, {kReadAt, readAt}});
+    trim(entries, kMaxEntries);
+    // Written beside and renamed over: a crash leaves the old file or the new one, never half.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(entries).toJson(QJsonDocument::Compact)) < 0 ||
+        !file.commit())
+        qWarning().noquote() << "cannot keep the reading position in" << m_filePath << ":" << file.errorString();
+}
