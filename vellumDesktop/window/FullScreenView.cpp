@@ -73,15 +73,6 @@ void FullScreenView::keyPressEvent(QKeyEvent* event)
     emit escapePressed();
 }
 
-void FullScreenView::resizeEvent(QResizeEvent* event)
-{
-    // The pages are laid out again for the new width: the page read stays at the top.
-    const int page = currentPage();
-    QPdfView::resizeEvent(event);
-    if (page > 0)
-        goToPage(page);
-}
-
 void FullScreenView::mousePressEvent(QMouseEvent* event)
 {
     // Control-click is the secondary click, Alt-click the other-button click, as on a one-button

@@ -583,6 +583,29 @@ private slots:
         QCOMPARE(page(), 7);
     }
 
+    void theWebDisplayKeepsThePageScrolledTo()
+    {
+        // The reader scrolls rather than pages in the web display; a new window width lays the
+        // pages out again and must not move the reader elsewhere.
+        Viewer v;
+        v.window.window()->resize(900, 700);
+        v.window.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(v.window.window()));
+        v.window.OpenPDFContents("id", v.pdf("ten.pdf", {.pages = 10}), "2");
+        QScrollBar* bar = v.webview()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int scrolledTo = v.webview()->currentPage();
+        QVERIFY(scrolledTo >= 3 && scrolledTo <= 6);
+        v.window.window()->resize(1000, 760);
+        QTRY_COMPARE(v.webview()->width(), v.window.window()->centralWidget()->width());
+        QCOMPARE(v.webview()->currentPage(), scrolledTo);
+        v.window.viewModeAction();
+        v.window.OpenPDFContents("id", v.pdf("ten.pdf", {.pages = 10}), "2");
+        QCOMPARE(v.webview()->currentPage(), scrolledTo);
+        QVERIFY(bar->value() > 0);
+    }
+
     void keptPositionsSurviveDamageAndStayBounded_data()
     {
         QTest::addColumn<QByteArray>("sideFile");
