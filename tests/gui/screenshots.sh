@@ -4,8 +4,10 @@
 # Writes app-screen.png (the X screen with the running vellumDesktop), window-label-grid.png,
 # window-all-grid.png, window-all-list.png, account-dialog.png and alert-error.png (Qt's own grab
 # of the windows), and what each area's vellum_*_shots program adds: store-site-list.png,
-# viewer-web.png, viewer-builtin.png, viewer-fullscreen.png, the download dialog's pictures and
-# a registration's (registration-progress.png with its "Downloading" text, and
+# viewer-web.png, viewer-builtin.png, viewer-fullscreen.png, viewer-page-12-of-40.png (the
+# built-in display gone to page 12 of a forty-page document through the toolbar's go-to-page
+# field, its indicator reading "page 12 of 40"), the download dialog's pictures and a
+# registration's (registration-progress.png with its "Downloading" text, and
 # registration-download-error.png for a store that answers 404).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -54,4 +56,5 @@ xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
     [ "$shots" = "$1/tools/vellum_window_shots" ] || "$shots" "$2"
   done
 ' screenshots "$build" "$out"
+[ -s "$out/viewer-page-12-of-40.png" ] || { echo "screenshots: viewer-page-12-of-40.png is missing" >&2; exit 1; }
 ls -l "$out"/*.png

@@ -2,11 +2,13 @@
 // Opens the library window on the library of VELLUM_BUNDLE, opens a four-page sample document
 // in the web display and then in the built-in display, and saves pictures of both:
 // viewer-web.png and viewer-builtin.png; then the whole screen with the web display in full
-// screen and its close button (viewer-fullscreen.png).
+// screen and its close button (viewer-fullscreen.png); then a forty-page document in the built-in
+// display, gone to page 12 through the toolbar's go-to-page field (viewer-page-12-of-40.png).
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -16,10 +18,12 @@
 
 #include "ScreenshotTools.h"
 #include "MyWindowController.h"
+#include "PageNumberField.h"
 #include "ResourceImage.h"
 #include "SamplePdf.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
+#include "ViewerMode.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;
@@ -35,8 +39,10 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QTemporaryDir files;
     const QString document = files.filePath("orbital-gardens.pdf");
+    const QString longDocument = files.filePath("atlas-of-tides.pdf");
     try {
         SamplePdf::write(document.toStdString(), {.pages = 4, .title = "Orbital Gardens"});
+        SamplePdf::write(longDocument.toStdString(), {.pages = 40, .title = "Atlas of Tides"});
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vellum_viewer_shots: %s\n", error.what());
         return 1;
@@ -75,6 +81,17 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "%s %s\n", grabbed ? "wrote" : "could not write", qPrintable(screenShot));
     failures += grabbed ? 0 : 1;
     window.disableFullScreen();
+    window.viewModeAction();
+
+    // The page indicator: page 12 of 40, reached as a reader would, through the field.
+    window.menuItemWithTag(221)->trigger();
+    window.OpenPDFContents(QStringLiteral("atlas"), longDocument, QStringLiteral("2"));
+    if (PageNumberField* field = window.viewerMode()->pageNumberField()) {
+        field->field()->setText(QStringLiteral("12"));
+        emit field->field()->returnPressed();
+    }
+    settle(800);
+    failures += save(window.window(), out.filePath("viewer-page-12-of-40.png")) ? 0 : 1;
     window.viewModeAction();
     return failures == 0 ? 0 : 1;
 }
