@@ -51,9 +51,11 @@ void VellumDB_Contents::CreateTable()
             {"contents_url", "ALTER TABLE library_contents ADD COLUMN contents_url TEXT"},
             {"thumb_url", "ALTER TABLE library_contents ADD COLUMN thumb_url TEXT"},
         },
-        // Registration and synchronisation find rows by purchase and by publication.
+        // Registration and synchronisation find rows by purchase and by publication; start-up
+        // looks for the few rows the server has not registered yet.
         {"CREATE INDEX IF NOT EXISTS library_contents_download_id ON library_contents(download_id)",
-         "CREATE INDEX IF NOT EXISTS library_contents_contents_id ON library_contents(contents_id)"});
+         "CREATE INDEX IF NOT EXISTS library_contents_contents_id ON library_contents(contents_id)",
+         "CREATE INDEX IF NOT EXISTS library_contents_registerd ON library_contents(registerd)"});
 }
 
 std::int32_t VellumDB_Contents::InsertData(const VellumDB_contentstable& record)
