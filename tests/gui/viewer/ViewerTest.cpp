@@ -31,6 +31,7 @@
 #include "QNBundle.h"
 #include "QNException.h"
 #include "ReadingPositions.h"
+#include "ScopedEnv.h"
 #include "SamplePdf.h"
 #include "Toolbar.h"
 #include "ToolbarItem.h"
@@ -690,18 +691,29 @@ private slots:
 
     // ---- Page indicator and the go-to-page field
 
+    void thePageIndicatorFollowsThePage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts"); // at pages 1, 12 and 13
+        QTest::newRow("English") << "en" << QStringList{"page 1 of 40", "page 12 of 40", "page 13 of 40"};
+        QTest::newRow("Japanese") << "ja"
+                                  << QStringList{u"1 / 40 ページ"_qs, u"12 / 40 ページ"_qs, u"13 / 40 ページ"_qs};
+    }
     void thePageIndicatorFollowsThePage()
     {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        ScopedEnv languageSetting("LANGUAGE", language.toStdString());
         Viewer v;
         v.openBuiltIn(v.pdf("forty.pdf", {.pages = 40}));
         PageNumberField* field = v.viewer().pageNumberField();
         QVERIFY(field);
         QCOMPARE(v.window.toolbar()->indexOfItem("PageNumber"), 11);
-        QCOMPARE(field->indicator()->text(), QStringLiteral("page 1 of 40"));
+        QCOMPARE(field->indicator()->text(), texts[0]);
         v.vellumView()->goToPage(11);
-        QCOMPARE(field->indicator()->text(), QStringLiteral("page 12 of 40"));
+        QCOMPARE(field->indicator()->text(), texts[1]);
         v.window.goToNextPage();
-        QCOMPARE(field->indicator()->text(), QStringLiteral("page 13 of 40"));
+        QCOMPARE(field->indicator()->text(), texts[2]);
         // Back in the library the indicator leaves with the other viewer items.
         v.window.viewModeAction();
         QCOMPARE(v.window.toolbar()->itemIdentifiers(), kLibraryToolbar);

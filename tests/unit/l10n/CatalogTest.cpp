@@ -68,7 +68,8 @@ const std::vector<std::string> kRequiredKeys = {
     "VLErrS3InvalidParam", "VLErrS3ServiceStop", "VLErrS3Maintenance", "VLErrS3InternalErr",
     "QNURLConnectException0", "QNEXXmlException0", "QNEXHttpException404", "QNEXHttpException500",
     "QNEXHttpException50010", "QNEXHttpException50011", "QNEXHttpException50012", "QNEXHttpException50099",
-    "VellumDataBaseException11", "QNOSErrorException2"};
+    "VellumDataBaseException11", "QNOSErrorException2", "VLMsgPageOfPages", "VLTitleGoToPage",
+    "VLMsgGoToPageTip", "VLErrNotAPageNumber", "VLTitleStoreSites"};
 
 class CatalogTest : public ::testing::TestWithParam<std::string> {};
 
@@ -96,7 +97,7 @@ TEST(CatalogKeys, PlaceholdersAgreeAcrossLanguages)
         for (const char* placeholder : {"%@", "%s", "%d"})
             EXPECT_EQ(countOf(en, placeholder), countOf(ja, placeholder)) << placeholder;
     }
-    // Formats the code fills: the application name ("%@") or a path as a C string ("%s").
+    // Formats the code fills: the application name or page numbers ("%@"), a path as a C string ("%s").
     struct Format {
         const char* key;
         int objects;
@@ -105,7 +106,8 @@ TEST(CatalogKeys, PlaceholdersAgreeAcrossLanguages)
     for (const auto& language : kLanguages) {
         const auto catalog = MessageCatalog::load(catalogPath(language, "default"));
         for (const Format& format : {Format{"VLUpdateCheck1", 1, 0}, Format{"MenuQuitApp", 1, 0},
-                                     Format{"MenuAboutApp", 1, 0}, Format{"VLErrHaveSpaceInPath", 0, 1}}) {
+                                     Format{"MenuAboutApp", 1, 0}, Format{"VLErrHaveSpaceInPath", 0, 1},
+                                     Format{"VLMsgPageOfPages", 2, 0}, Format{"VLErrNotAPageNumber", 1, 0}}) {
             SCOPED_TRACE(language + " " + format.key);
             const std::string text = catalog.lookup(format.key).value_or("");
             EXPECT_EQ(countOf(text, "%@"), format.objects);
