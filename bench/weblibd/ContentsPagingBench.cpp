@@ -7,6 +7,7 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,18 +144,19 @@ int main(int argc, char** argv)
                 listed);
     std::printf("total %.3f s, %.1f requests/s, %.2f ms per page\n", seconds, requests / seconds,
                 1000.0 * seconds / requests);
-    // The first page also fixes the run's list, so the start is measured from the second page on.
-    const std::size_t window = std::min<std::size_t>(20, pageMs.size() / 3);
+    // The first page also fixes the run's list, so the start is measured from the second page on;
+    // medians of a tenth of the pages (at least 20), so that a stall of the machine does not count.
+    const std::size_t window = std::min(std::max<std::size_t>(20, pageMs.size() / 10), (pageMs.size() - 1) / 2);
     if (window > 0) {
-        const auto mean = [&](std::size_t from) {
-            double sum = 0;
-            for (std::size_t i = from; i < from + window; ++i)
-                sum += pageMs[i];
-            return sum / static_cast<double>(window);
+        const auto median = [&](std::size_t from) {
+            std::vector<double> part(pageMs.begin() + static_cast<std::ptrdiff_t>(from),
+                                     pageMs.begin() + static_cast<std::ptrdiff_t>(from + window));
+            std::nth_element(part.begin(), part.begin() + static_cast<std::ptrdiff_t>(window / 2), part.end());
+            return part[window / 2];
         };
-        const double first = mean(1), last = mean(pageMs.size() - window);
-        std::printf("first page (fixes the run) %.2f ms; pages 2-%zu %.3f ms each (anchor), last %zu pages %.3f ms"
-                    " each: %.2fx the anchor\n",
+        const double first = median(1), last = median(pageMs.size() - window);
+        std::printf("first page (fixes the run) %.2f ms; median of pages 2-%zu %.3f ms (anchor), of the last %zu"
+                    " pages %.3f ms: %.2fx the anchor\n",
                     pageMs.front(), window + 1, first, window, last, last / first);
     }
     return listed == contents ? 0 : 1;
