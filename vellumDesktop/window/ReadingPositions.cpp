@@ -51,8 +51,9 @@ void trim(QJsonObject& entries, int keep)
     for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
         byAge.emplace_back(it.value().toObject().value(kReadAt).toInteger(), it.key());
     std::sort(byAge.begin(), byAge.end());
-    for (qsizetype i = 0; i < entries.size() - keep && i < qsizetype(byAge.size()); )
-        entries.remove(byAge[i++].second);
+    const qsizetype excess = entries.size() - keep;
+    for (qsizetype i = 0; i < excess; ++i)
+        entries.remove(byAge[size_t(i)].second);
 }
 
 } // namespace

@@ -663,11 +663,27 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().size(), ReadingPositions::kMaxEntries);
         QVERIFY(file.size() < ReadingPositions::kMaxFileSize);
+        file.close();
         // Reading again keeps a content: it is then the newest.
         positions.remember("id-20", 21);
         positions.remember("one more", 1);
         QCOMPARE(positions.pageOf("id-20"), std::optional<int>(21));
         QCOMPARE(positions.pageOf("id-21"), std::nullopt);
+        // A file written with more entries (by hand, by another build) is brought to the bound at once.
+        QJsonObject many;
+        for (int i = 0; i < 3 * ReadingPositions::kMaxEntries; ++i)
+            many.insert(QString("old-%1").arg(i), QJsonObject{{"page", 1}, {"readAt", i}});
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(many).toJson(QJsonDocument::Compact));
+        file.close();
+        positions.remember("newest", 2);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject trimmed = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QCOMPARE(trimmed.size(), ReadingPositions::kMaxEntries);
+        QVERIFY(trimmed.contains("newest"));
+        QVERIFY(trimmed.contains(QString("old-%1").arg(3 * ReadingPositions::kMaxEntries - 1)));
+        QVERIFY(!trimmed.contains(QString("old-%1").arg(2 * ReadingPositions::kMaxEntries)));
         // An ID no store gives is not kept.
         const QString huge(ReadingPositions::kMaxIdLength + 1, 'a');
         positions.remember(huge, 3);
