@@ -1,10 +1,14 @@
-// A download-direction synchronisation of 10,000 contents (200 pages of the contents list) into an
-// empty library, beside the sqlite3 shell inserting the same rows in one transaction; and three
-// content downloads at once from the reference server's store, beside curl fetching the same
-// files in parallel. The reference server runs as its own process (plain HTTP, debug mode), so
-// the memory figures are the client's own: the peak growth of resident memory while it works.
+// Each figure beside its anchor, measured in the same run:
+// - a download-direction synchronisation of N contents (N / 50 pages of the contents list) into
+//   an empty library, beside the sqlite3 shell inserting the same rows in one transaction; then a
+//   second synchronisation with nothing new;
+// - a storage upload of a large file to s3rver, beside curl -T sending the same request;
+// - three content downloads at once from the reference server's store, beside curl fetching the
+//   same files in parallel.
+// The reference server and s3rver run as their own processes, so the memory figures are the
+// client's own: the peak growth of resident memory while it works.
 //
-//   build/rel/bench/bench_sync [--benchmark_filter=...]
+//   build/rel/bench/bench_sync [CONTENTS (10000)] [--upload-mb=1024] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,7 +31,14 @@
 #include <unistd.h>
 
 #include "OperationQueue.h"
+#include "QNHttpTransfer.h"
+#include "QNUtilDate.h"
+#include "S3OperationType.h"
 #include "S3Sync.h"
+#include "S3rverProcess.h"
+#include "TestCertificates.h"
+#include "VLDTOGetAwsInfo.h"
+#include "VLOperationExchangeWithAmazonS3.h"
 #include "VLOperationDownloadFile.h"
 #include "VellumConfigFile.h"
 #include "VellumDBStartup.h"
@@ -38,7 +49,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kContents = 10000;
+int g_contents = 10000;
+int g_uploadMegabytes = 1024;
 constexpr const char* kUser = "benchuser";
 constexpr const char* kCode = "bench-access-code";
 
@@ -136,10 +148,13 @@ public:
         return shell(command);
     }
 
-    void start()
+    // Over HTTPS when a certificate and key are given.
+    void start(const std::string& certFile = {}, const std::string& keyFile = {})
     {
         const std::string log = m_dataDir + "/serve.log";
-        const std::vector<std::string> argv = {WEBLIBD_PROGRAM, "serve", "--data", m_dataDir, "--quiet"};
+        std::vector<std::string> argv = {WEBLIBD_PROGRAM, "serve", "--data", m_dataDir, "--quiet"};
+        if (!certFile.empty())
+            argv.insert(argv.end(), {"--cert", certFile, "--key", keyFile});
         std::vector<char*> raw;
         for (const auto& arg : argv)
             raw.push_back(const_cast<char*>(arg.c_str()));
@@ -151,7 +166,7 @@ public:
         if (::posix_spawn(&m_pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
             throw std::runtime_error("could not start weblibd");
         posix_spawn_file_actions_destroy(&actions);
-        const std::regex listening("listening on (http://[0-9.]+:[0-9]+)");
+        const std::regex listening("listening on (https?://[0-9.]+:([0-9]+))");
         for (int i = 0; i < 1000; ++i) {
             std::ifstream in(log);
             std::stringstream text;
@@ -160,7 +175,8 @@ public:
             std::smatch match;
             if (std::regex_search(output, match, listening)) {
                 baseUrl = match[1];
-                host = baseUrl.substr(7);
+                host = baseUrl.substr(baseUrl.find("//") + 2);
+                port = match[2];
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -180,6 +196,7 @@ public:
     std::string database() const { return m_dataDir + "/weblibd.sqlite3"; }
     std::string baseUrl;
     std::string host;
+    std::string port;
 
 private:
     std::string m_dataDir;
@@ -203,7 +220,8 @@ struct Setup {
 
     void startLibrary()
     {
-        server.start();
+        if (server.baseUrl.empty())
+            server.start();
         paths = VellumDBStartup::DefaultPaths();
         VellumDBStartup::InitDataBase(paths, "Trash");
         VellumDB_Identity identity(paths.identity);
@@ -232,55 +250,19 @@ std::string contentSql(int i)
            n + "', " + std::to_string(10000 + i % 10) + ");";
 }
 
-void BM_SyncDownload10000Contents(benchmark::State& state)
+// Seconds the sqlite3 shell takes to write the rows a synchronisation of `count` contents
+// brings (contents, information, tag and sales links) into an empty library in one transaction.
+double shellInsertSeconds(int count)
 {
-    for (auto _ : state) {
-        Setup setup;
-        {
-            sqlite3* db = nullptr;
-            sqlite3_open(setup.server.database().c_str(), &db);
-            exec(db, "BEGIN");
-            for (int s = 0; s < 10; ++s)
-                exec(db, "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed) VALUES(" +
-                             std::to_string(10000 + s) + ", 'Store', 1, 'https://store.example/', "
-                                                         "'https://store.example/icon.png', 1)");
-            for (int l = 0; l < 20; ++l)
-                exec(db, "INSERT INTO label(user_id, label_id, name, changed) VALUES('" + std::string(kUser) +
-                             "', 'label" + std::to_string(l) + "', 'Label " + std::to_string(l) + "', 1)");
-            for (int i = 1; i <= kContents; ++i)
-                exec(db, contentSql(i));
-            exec(db, "COMMIT");
-            sqlite3_close(db);
-        }
-        setup.startLibrary();
-        MemorySampler memory;
-        const auto start = std::chrono::steady_clock::now();
-        S3Sync sync(nullptr);
-        const bool merged = sync.SyncServerDBProcess();
-        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        memory.stop();
-        state.SetIterationTime(seconds);
-        VellumDB_Contents contents(setup.paths.library);
-        contents.OpenContents_DB();
-        if (!merged || contents.GetRowsFromTable("library_contents") != kContents)
-            state.SkipWithError("the synchronisation did not bring every content");
-        state.counters["peak_rss_growth_MB"] = memory.peakGrowthMB();
-    }
-}
-BENCHMARK(BM_SyncDownload10000Contents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The anchor: the same rows (contents, information, tag and sales links) written by the sqlite3
-// shell into an empty library in one transaction.
-void BM_Shell_Insert10000Contents(benchmark::State& state)
-{
-    for (auto _ : state) {
-        TempDir dir;
-        setenv("VELLUM_BUNDLE", (dir.path + "/VellumDesktop.app").c_str(), 1);
-        auto paths = VellumDBStartup::DefaultPaths();
-        VellumDBStartup::InitDataBase(paths, "Trash");
-        std::ostringstream sql;
+    TempDir dir;
+    setenv("VELLUM_BUNDLE", (dir.path + "/VellumDesktop.app").c_str(), 1);
+    auto paths = VellumDBStartup::DefaultPaths();
+    VellumDBStartup::InitDataBase(paths, "Trash");
+    const std::string script = dir.path + "/insert.sql";
+    {
+        std::ofstream sql(script);
         sql << ".timer on\nBEGIN;\n";
-        for (int i = 1; i <= kContents; ++i) {
+        for (int i = 1; i <= count; ++i) {
             const std::string n = std::to_string(i);
             sql << "INSERT INTO library_contents(id,contents_id,download_id,original_file_name,file_name,file_type,"
                    "last_modify,delete_flag,file_size,registerd,upload,recycle,global_id) VALUES("
@@ -296,17 +278,139 @@ void BM_Shell_Insert10000Contents(benchmark::State& state)
                 << "INSERT INTO library_contents_sales VALUES(" << n << "," << 10000 + i % 10 << ");\n";
         }
         sql << "COMMIT;\n";
-        const std::string script = dir.path + "/insert.sql";
-        std::ofstream(script) << sql.str();
-        const std::string output = shell("sqlite3 -batch '" + paths.library + "' < '" + script + "' 2>&1");
-        static const std::regex real(R"(Run Time: real ([0-9.]+))");
-        double total = 0;
-        for (std::sregex_iterator it(output.begin(), output.end(), real), end; it != end; ++it)
-            total += std::stod((*it)[1]);
-        state.SetIterationTime(total);
+    }
+    const std::string output = shell("sqlite3 -batch '" + paths.library + "' < '" + script + "' 2>&1");
+    static const std::regex real(R"(Run Time: real ([0-9.]+))");
+    double total = 0;
+    for (std::sregex_iterator it(output.begin(), output.end(), real), end; it != end; ++it)
+        total += std::stod((*it)[1]);
+    return total;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A download-direction synchronisation of every content into an empty library (the figure),
+// the shell writing the same rows (its anchor) and a second synchronisation with nothing new.
+void BM_SyncDownload(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Setup setup;
+        {
+            sqlite3* db = nullptr;
+            sqlite3_open(setup.server.database().c_str(), &db);
+            exec(db, "BEGIN");
+            for (int s = 0; s < 10; ++s)
+                exec(db, "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed) VALUES(" +
+                             std::to_string(10000 + s) + ", 'Store', 1, 'https://store.example/', "
+                                                         "'https://store.example/icon.png', 1)");
+            for (int l = 0; l < 20; ++l)
+                exec(db, "INSERT INTO label(user_id, label_id, name, changed) VALUES('" + std::string(kUser) +
+                             "', 'label" + std::to_string(l) + "', 'Label " + std::to_string(l) + "', 1)");
+            for (int i = 1; i <= count; ++i)
+                exec(db, contentSql(i));
+            exec(db, "COMMIT");
+            sqlite3_close(db);
+        }
+        setup.startLibrary();
+        MemorySampler memory;
+        auto start = std::chrono::steady_clock::now();
+        bool merged = S3Sync(nullptr).SyncServerDBProcess();
+        const double seconds = secondsSince(start);
+        memory.stop();
+        start = std::chrono::steady_clock::now();
+        merged = S3Sync(nullptr).SyncServerDBProcess() && merged;
+        const double secondSeconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        VellumDB_Contents contents(setup.paths.library);
+        contents.OpenContents_DB();
+        if (!merged || contents.GetRowsFromTable("library_contents") != count)
+            state.SkipWithError("the synchronisation did not bring every content");
+        const double shell = shellInsertSeconds(count);
+        state.counters["sync_s"] = seconds;
+        state.counters["shell_s"] = shell;
+        state.counters["x_shell"] = shell > 0 ? seconds / shell : 0;
+        state.counters["second_sync_s"] = secondSeconds;
+        state.counters["peak_rss_growth_MB"] = memory.peakGrowthMB();
     }
 }
-BENCHMARK(BM_Shell_Insert10000Contents)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A storage upload of a large content to s3rver (the figure) and curl -T sending the same
+// request (its anchor); the reference server signs both over HTTPS.
+void BM_Upload(benchmark::State& state)
+{
+    const std::int64_t megabytes = state.range(0);
+    auto& storage = S3rverProcess::Shared();
+    const std::string bucket = storage.CreateBucket();
+    TestCertificates certificates;
+    Setup setup;
+    const std::string trusted = setup.dir.path + "/trusted.pem";
+    shell("cat '" + certificates.caFile() + "' '" + storage.caFile() + "' > '" + trusted + "'");
+    QNHttpTransfer::SetCABundle(trusted);
+    setup.server.admin("set-storage --bucket " + bucket + " --access-id " + S3rverProcess::kAccessKey + " --host " +
+                           storage.host() + " --secret-stdin",
+                       "S3RVER");
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(setup.server.database().c_str(), &db);
+        for (const char* id : {"ab77ee", "ab77ef"})
+            exec(db, std::string("INSERT INTO contents(download_id, user_id, contents_id, file_type, changed) VALUES('d-") +
+                         id + "', '" + kUser + "', '" + id + "', '1', 1)");
+        sqlite3_close(db);
+    }
+    setup.server.start(certificates.certFile(), certificates.keyFile());
+    setup.startLibrary();
+    VellumConfigFile config;
+    config.SetConfigInfo("debug_mode", "0");
+    config.SetConfigInfo("production_host", "localhost:" + setup.server.port);
+    config.SetConfigInfo("ca_bundle", trusted);
+
+    const std::string file = setup.dir.path + "/large.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        std::string piece(1 << 20, 'x');
+        for (std::int64_t m = 0; m < megabytes; ++m) {
+            piece[0] = static_cast<char>('a' + m % 26);
+            out << piece;
+        }
+    }
+    const double bytes = static_cast<double>(megabytes << 20);
+    for (auto _ : state) {
+        MemorySampler memory;
+        auto start = std::chrono::steady_clock::now();
+        VLOperationExchangeWithAmazonS3 put(S3PutContents, "ab77ee", std::nullopt, file, nullptr, false, nullptr);
+        put.start();
+        const double seconds = secondsSince(start);
+        memory.stop();
+        if (put.statusCode() != 200)
+            state.SkipWithError("the upload was not stored");
+        state.SetIterationTime(seconds);
+
+        // The anchor sends the request the library would send, signed the same way.
+        VLOperationExchangeWithAmazonS3 same(S3PutContents, "ab77ef", std::nullopt, file, nullptr, false, nullptr);
+        const std::string date = VLOperationExchangeWithAmazonS3::dateText(QNUtil::now());
+        const auto info = VLOperationExchangeWithAmazonS3::getAwsInfo(
+            VLOperationExchangeWithAmazonS3::awsInfoQuery(S3PutContents, same.target(), bucket, {}, date), false);
+        const QNURLRequest request = same.makeS3Request(*info, date);
+        std::string command = "curl -sS -o /dev/null -w '%{http_code}' --cacert '" + trusted + "' -T '" + file + "'";
+        for (const auto& [name, value] : request.headerFields())
+            command += " -H '" + name + ": " + value + "'";
+        command += " -H 'Expect:' '" + request.url() + "'";
+        start = std::chrono::steady_clock::now();
+        const std::string status = shell(command);
+        const double curlSeconds = secondsSince(start);
+        if (status != "200")
+            state.SkipWithError(("curl -T answered " + status).c_str());
+        state.counters["MB_per_s"] = bytes / 1048576.0 / seconds;
+        state.counters["curl_MB_per_s"] = bytes / 1048576.0 / curlSeconds;
+        state.counters["x_curl_throughput"] = curlSeconds / seconds;
+        state.counters["peak_rss_growth_MB"] = memory.peakGrowthMB();
+    }
+    QNHttpTransfer::SetCABundle(std::nullopt);
+}
 
 // Three store files of the given size (MB) served by the reference server.
 struct Store {
@@ -390,4 +494,30 @@ BENCHMARK(BM_Curl_Download3Files)->Arg(200)->UseManualTime()->Iterations(3)->Uni
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The sizes come first; what is left goes to the benchmark library.
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--upload-mb=", 0) == 0)
+            g_uploadMegabytes = std::stoi(arg.substr(12));
+        else if (!arg.empty() && arg[0] != '-')
+            g_contents = std::stoi(arg);
+        else
+            rest.push_back(argv[i]);
+    }
+    // s3rver is found in the source tree.
+    setenv("VELLUM_SOURCE_DIR", VELLUM_SOURCE_DIR, 0);
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 1;
+    benchmark::RegisterBenchmark("BM_SyncDownload", BM_SyncDownload)
+        ->Arg(g_contents)->ArgName("contents")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Upload", BM_Upload)
+        ->Arg(g_uploadMegabytes)->ArgName("MB")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
