@@ -186,6 +186,8 @@ QNXmlReader::QNXmlReader(std::string_view bytes)
 
 QNXmlReader::~QNXmlReader()
 {
+    if (m_xpath)
+        xmlXPathFreeContext(m_xpath);
     if (m_doc)
         xmlFreeDoc(m_doc);
 }
@@ -273,15 +275,28 @@ QNXmlDict QNXmlReader::childrenToLevel(const xmlNode* node, int depth, int level
     return out;
 }
 
+xmlXPathContext* QNXmlReader::xpathContext(const xmlNode* node) const
+{
+    if (!m_xpath)
+        m_xpath = xmlXPathNewContext(m_doc);
+    if (m_xpath) {
+        // Every evaluation starts from the same state: the given node (or the document), no
+        // position left from the one before.
+        m_xpath->node = const_cast<xmlNode*>(node);
+        m_xpath->contextSize = -1;
+        m_xpath->proximityPosition = -1;
+    }
+    return m_xpath;
+}
+
 std::vector<const xmlNode*> QNXmlReader::xpathNodes(const std::string& expression) const
 {
     std::vector<const xmlNode*> out;
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(m_doc),
-                                                                             &xmlXPathFreeContext);
+    xmlXPathContext* context = xpathContext(nullptr);
     if (!context)
         return out;
     std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
-        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context.get()), &xmlXPathFreeObject);
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), context), &xmlXPathFreeObject);
     if (!result || !result->nodesetval)
         return out;
     for (int i = 0; i < result->nodesetval->nodeNr; ++i)
@@ -300,13 +315,11 @@ std::vector<std::string> QNXmlReader::xpathValues(const std::string& expression)
 std::vector<std::string> QNXmlReader::xpathValues(const xmlNode* context, const std::string& expression) const
 {
     std::vector<std::string> out;
-    std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> xpath(xmlXPathNewContext(m_doc),
-                                                                           &xmlXPathFreeContext);
+    xmlXPathContext* xpath = xpathContext(context);
     if (!xpath)
         return out;
-    xpath->node = const_cast<xmlNode*>(context);
     std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
-        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), xpath.get()), &xmlXPathFreeObject);
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression.c_str()), xpath), &xmlXPathFreeObject);
     if (!result || !result->nodesetval)
         return out;
     for (int i = 0; i < result->nodesetval->nodeNr; ++i)

@@ -9,6 +9,7 @@
 
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;
+typedef struct _xmlXPathContext xmlXPathContext;
 
 // One parsed XML document (libxml2). The network is never used, and a document that declares a
 // DTD (and so could declare entities) is refused: the protocol never uses one, and a declared
@@ -56,6 +57,10 @@ private:
     // Names that occur at least twice among the root's children, sorted.
     NameSet namesRepeatedUnderRoot() const;
     QNXmlDict childrenToLevel(const xmlNode* node, int depth, int levelLimit, const NameSet& repeated) const;
+    // The document's XPath context, made once: a list of many records reads many values, and
+    // making a context registers every XPath function anew. nullptr when it cannot be made.
+    xmlXPathContext* xpathContext(const xmlNode* node) const;
 
     xmlDoc* m_doc = nullptr;
+    mutable xmlXPathContext* m_xpath = nullptr;
 };

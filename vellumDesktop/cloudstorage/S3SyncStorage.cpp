@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
+#include <cerrno>
+#include <sys/random.h>
+#include <vector>
 
 #include "PropertyListFile.h"
 #include "QNException.h"
@@ -99,10 +101,19 @@ std::string S3SyncStorage::ContentsFolder()
 std::string S3SyncStorage::RandomHex(std::size_t bytes)
 {
     static const char* const kDigits = "0123456789abcdef";
-    std::random_device device;
+    // Straight from the kernel: a synchronisation names two files for every new content, and
+    // setting up a std::random_device for each name costs more than the rest of the row.
+    std::vector<unsigned char> random(bytes);
+    for (std::size_t got = 0; got < bytes;) {
+        const ssize_t count = ::getrandom(random.data() + got, bytes - got, 0);
+        if (count > 0)
+            got += static_cast<std::size_t>(count);
+        else if (errno != EINTR)
+            throw QNException(QNExceptionName::kOSError, errno, "no random bytes");
+    }
     std::string text;
     for (std::size_t i = 0; i < bytes; ++i) {
-        const unsigned value = device() & 0xffu;
+        const unsigned value = random[i];
         text += kDigits[value >> 4];
         text += kDigits[value & 0xfu];
     }

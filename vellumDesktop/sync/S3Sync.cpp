@@ -289,6 +289,7 @@ bool S3Sync::SyncServerDBProcess()
         swap.TakeWorkingCopy(work);
         try {
             ApplyServerChanges(work, changes);
+            PrepareContentsTables(work);
             if (attempt == 0) {
                 const bool fetched = FetchContentsPages(since, changes, [&](const VLDTOGetContents& page) {
                     pages.append(page.getResponseXML());
@@ -328,6 +329,7 @@ bool S3Sync::syncServerContents(const std::string& libraryDBPath)
     if (!FetchServerChanges(since, changes))
         return false;
     ApplyServerChanges(libraryDBPath, changes);
+    PrepareContentsTables(libraryDBPath);
     if (!FetchContentsPages(since, changes,
                             [&](const VLDTOGetContents& page) { MergeContentsPage(libraryDBPath, page); }))
         return false;
@@ -410,6 +412,7 @@ bool S3Sync::SendGetContents(const std::string& libraryDBPath, const std::option
                              std::optional<std::string>& newLastSyncDate)
 {
     ServerChanges changes;
+    PrepareContentsTables(libraryDBPath);
     if (!FetchContentsPages(lastSyncDate, changes,
                             [&](const VLDTOGetContents& page) { MergeContentsPage(libraryDBPath, page); }))
         return false;
@@ -458,6 +461,19 @@ void S3Sync::MergeSales(const std::string& libraryDBPath, const std::vector<VLEn
         VLMergeSalesRecord(sales, record);
 }
 
+void S3Sync::PrepareContentsTables(const std::string& libraryDBPath)
+{
+    VellumDBTransaction transaction(libraryDBPath, isWorkingCopy(libraryDBPath)
+                                                       ? VellumDBTransaction::Durability::Scratch
+                                                       : VellumDBTransaction::Durability::Durable);
+    VellumDB_Contents(transaction).CreateTable();
+    VellumDB_ContentsInfo(transaction).CreateTable();
+    VellumDB_ContentsTag(transaction).CreateTable();
+    VellumDB_ContentsSales(transaction).CreateTable();
+    VellumDB_Sales(transaction).CreateTable();
+    transaction.Commit();
+}
+
 void S3Sync::MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetContents& answer)
 {
     // A working copy is scratch until it is swapped in as a whole; the live database keeps
@@ -466,15 +482,10 @@ void S3Sync::MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetC
                                                        ? VellumDBTransaction::Durability::Scratch
                                                        : VellumDBTransaction::Durability::Durable);
     VellumDB_Contents contents(transaction);
-    contents.CreateTable();
     VellumDB_ContentsInfo infos(transaction);
-    infos.CreateTable();
     VellumDB_ContentsTag tags(transaction);
-    tags.CreateTable();
     VellumDB_ContentsSales links(transaction);
-    links.CreateTable();
     VellumDB_Sales sales(transaction);
-    sales.CreateTable();
 
     auto linkSales = [&links](std::int32_t id, const std::vector<std::string>& salesIds) {
         for (const auto& salesId : salesIds)

@@ -92,7 +92,10 @@ public:
                             const std::function<void(const VLDTOGetContents& page)>& take);
     // Merges the fetched labels and sales into the database, the server's values winning.
     void ApplyServerChanges(const std::string& libraryDBPath, const ServerChanges& changes);
-    // Merges one page of the contents list into the database in one transaction.
+    // Creates the tables a merge of the contents list writes, where missing.
+    static void PrepareContentsTables(const std::string& libraryDBPath);
+    // Merges one page of the contents list into the database (its tables prepared) in one
+    // transaction.
     void MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetContents& page);
     // Stores the new "LastSyncDate": the server's, else now in UTC.
     static void StoreLastSyncDate(const std::string& libraryDBPath, const ServerChanges& changes);
