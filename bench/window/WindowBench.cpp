@@ -1,24 +1,47 @@
-// Opens the library window on a library of 10,000 contents (offscreen platform by default) and
-// prints the time to the first paint and the time of UpdateAllView for All contents.
-// Targets: first paint under 1 s, UpdateAllView under 200 ms (thumbnails fill in afterwards).
+// Opens the library window on a library of N contents (first argument, default 10,000; offscreen
+// platform by default) and prints, each beside its anchor from the same run:
+//   - first paint: from making the window to its first paint;
+//   - UpdateAllView for All contents after the library changed (a content's last-opened time);
+//   - label switch: to a label holding a third of the contents and back to All contents (the slower);
+//   - resident memory growth of the window (after the thumbnails on screen filled in).
+// The anchor is a bare QTableView over a QStandardItemModel of the same rows, run in a child process
+// (so that the two memory figures do not mix): first paint reads the rows and fills the model,
+// UpdateAllView reads them again and refills it, a label switch refills it from the rows in memory.
+// Targets: first paint < 1 s, UpdateAllView < 200 ms, label switch < 100 ms, memory growth
+// < 100 MB at 10,000 and < 300 MB at 100,000.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHeaderView>
 #include <QListView>
 #include <QMainWindow>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <unordered_map>
+#include <unistd.h>
 
 #include "DemoLibrary.h"
 #include "FileItemModel.h"
+#include "LabelManager.h"
 #include "LibraryFixture.h"
 #include "MyImageBrowserViewController.h"
 #include "MyWindowController.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_ContentsInfo.h"
+#include "VellumDB_ContentsTag.h"
 
 namespace {
 
-// Notes when the window has been painted for the first time.
+constexpr const char* kLabelName = "Novels";
+
+// Notes when a widget has been painted.
 class PaintWatcher final : public QObject {
 public:
     bool painted = false;
@@ -32,6 +55,184 @@ protected:
     }
 };
 
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+qint64 untilPainted(QApplication& app, QWidget* widget, const std::function<void()>& show)
+{
+    PaintWatcher watcher;
+    widget->installEventFilter(&watcher);
+    QElapsedTimer timer;
+    timer.start();
+    show();
+    while (!watcher.painted && timer.elapsed() < 60000)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    widget->removeEventFilter(&watcher);
+    return timer.elapsed();
+}
+
+void makeLibrary(int count)
+{
+    DemoLibrary::Generated spec;
+    spec.count = count;
+    spec.labelId = DemoLibrary::addLabel(kLabelName);
+    DemoLibrary::addGeneratedContents(spec);
+}
+
+// The library changes as when a content is opened: its last-opened time.
+void touchLibrary()
+{
+    VellumDB_ContentsInfo infos(VellumDBStartup::DefaultPaths().library);
+    infos.OpenContents_DB();
+    std::vector<VellumDB_contentsinfotable> rows;
+    infos.GetAllData(rows);
+    if (rows.empty())
+        return;
+    rows.front().last_access_date = VellumDB::CurrentUTCTime();
+    infos.UpdateData(rows.front());
+}
+
+struct Figures {
+    qint64 firstPaint = -1;
+    qint64 updateAll = -1;
+    qint64 labelSwitch = -1;
+    double memory = -1;
+};
+
+// The anchor: a bare table over a QStandardItemModel of the same rows.
+Figures runAnchor(QApplication& app)
+{
+    struct Row {
+        VellumDB_contentsinfotable info;
+        std::string tag;
+    };
+    std::vector<Row> rows;
+    std::string novels;
+    const auto read = [&] {
+        const std::string db = VellumDBStartup::DefaultPaths().library;
+        VellumDB_ContentsInfo infos(db);
+        infos.OpenContents_DB();
+        VellumDB_ContentsTag tags(db);
+        tags.OpenContents_DB();
+        std::unordered_map<std::int32_t, std::string> tagOf;
+        for (const auto& tag : tags.GetAllData())
+            tagOf.emplace(tag.id, tag.label_id.value_or(""));
+        std::vector<VellumDB_contentsinfotable> list;
+        infos.GetALlDataWithOrderColmn(list, "download_date", true);
+        rows.clear();
+        rows.reserve(list.size());
+        for (auto& info : list) {
+            const auto found = tagOf.find(info.id);
+            rows.push_back({std::move(info), found == tagOf.end() ? std::string() : found->second});
+        }
+        for (const auto& [id, tag] : tagOf)
+            if (!tag.empty() && tag != "_TRASH_BOX")
+                novels = tag;
+    };
+    QStandardItemModel model;
+    const auto fill = [&](const std::string* onlyTag) {
+        model.clear();
+        model.setColumnCount(7);
+        for (const Row& row : rows) {
+            if (onlyTag && row.tag != *onlyTag)
+                continue;
+            QList<QStandardItem*> items;
+            items << new QStandardItem << new QStandardItem;
+            for (const auto& text : {row.info.title, row.info.author, row.info.distributor_name, row.info.download_date,
+                                     row.info.last_access_date})
+                items << new QStandardItem(QString::fromStdString(text.value_or("")));
+            model.appendRow(items);
+        }
+    };
+
+    Figures figures;
+    const double before = residentMegabytes();
+    QTableView table;
+    table.resize(1000, 700);
+    table.verticalHeader()->hide();
+    figures.firstPaint = untilPainted(app, table.viewport(), [&] {
+        read();
+        fill(nullptr);
+        table.setModel(&model);
+        table.show();
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    read();
+    fill(nullptr);
+    table.repaint();
+    figures.updateAll = timer.elapsed();
+
+    timer.restart();
+    fill(&novels);
+    table.repaint();
+    const qint64 toLabel = timer.elapsed();
+    timer.restart();
+    fill(nullptr);
+    table.repaint();
+    figures.labelSwitch = std::max(toLabel, timer.elapsed());
+    app.processEvents();
+    figures.memory = residentMegabytes() - before;
+    return figures;
+}
+
+Figures runWindow(QApplication& app)
+{
+    Figures figures;
+    const double before = residentMegabytes();
+    std::unique_ptr<MyWindowController> window;
+    QElapsedTimer firstPaint;
+    firstPaint.start();
+    window = std::make_unique<MyWindowController>();
+    untilPainted(app, window->window(), [&] { window->showWindow(); });
+    figures.firstPaint = firstPaint.elapsed();
+
+    // All contents, after the library changed.
+    window->labelManager()->SetSelectedIndexPath({0});
+    touchLibrary();
+    QElapsedTimer timer;
+    timer.start();
+    window->UpdateAllView();
+    window->window()->repaint();
+    figures.updateAll = timer.elapsed();
+
+    // To the label and back; the library did not change.
+    const LabelManager::IndexPath label =
+        window->labelManager()->GetIndexPathFromSpecifledLabel(QString::fromLatin1(kLabelName));
+    timer.restart();
+    window->labelManager()->SetSelectedIndexPath(label);
+    window->UpdateAllView();
+    window->window()->repaint();
+    const qint64 toLabel = timer.elapsed();
+    timer.restart();
+    window->labelManager()->SetSelectedIndexPath({0});
+    window->UpdateAllView();
+    window->window()->repaint();
+    figures.labelSwitch = std::max(toLabel, timer.elapsed());
+
+    // The thumbnails on screen fill in afterwards, composed on worker threads.
+    timer.restart();
+    const auto* model =
+        qobject_cast<const FileItemModel*>(window->imageBrowserViewController()->getThumbView()->model());
+    while (model && !model->thumbnailsSettled() && timer.elapsed() < 60000)
+        app.processEvents(QEventLoop::AllEvents, 5);
+    std::printf("thumbnails on screen %lld ms after the label switch\n", static_cast<long long>(timer.elapsed()));
+    figures.memory = residentMegabytes() - before;
+    return figures;
+}
+
+void printPair(const char* what, double figure, double anchor, const char* unit, const char* target)
+{
+    std::printf("%-34s %9.1f %s   anchor %9.1f %s   ratio %5.2f   (target %s)\n", what, figure, unit, anchor, unit,
+                anchor > 0 ? figure / anchor : 0.0, target);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,62 +242,40 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const bool anchorOnly = argc > 1 && std::string(argv[1]) == "--anchor";
+    if (anchorOnly) {
+        // The child: the library of the parent (its environment names it).
+        const Figures anchor = runAnchor(app);
+        std::printf("anchor %lld %lld %lld %.1f\n", static_cast<long long>(anchor.firstPaint),
+                    static_cast<long long>(anchor.updateAll), static_cast<long long>(anchor.labelSwitch), anchor.memory);
+        return 0;
+    }
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
 
     LibraryFixture library;
-    const std::string novels = DemoLibrary::addLabel("Novels");
     QElapsedTimer fill;
     fill.start();
-    for (int i = 0; i < count; ++i) {
-        DemoLibrary::Content content;
-        content.title = "Title " + std::to_string(i);
-        content.author = "Author " + std::to_string(i % 97);
-        content.downloadDate = "2026-01-01 00:00:00";
-        content.labelId = i % 3 == 0 ? std::optional<std::string>(novels) : std::nullopt;
-        content.thumbnailSize = QSize(60, 80);
-        content.sales = i % 5 == 0;
-        DemoLibrary::addContent(content);
-    }
+    makeLibrary(count);
     std::printf("library of %d contents made in %lld ms\n", count, static_cast<long long>(fill.elapsed()));
 
-    QElapsedTimer firstPaint;
-    firstPaint.start();
-    MyWindowController window;
-    PaintWatcher watcher;
-    window.window()->installEventFilter(&watcher);
-    window.showWindow();
-    while (!watcher.painted && firstPaint.elapsed() < 60000)
-        app.processEvents(QEventLoop::AllEvents, 10);
-    const qint64 paintMs = firstPaint.elapsed();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--anchor")});
+    child.waitForFinished(600000);
+    const QString answer = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const auto match = QRegularExpression(QStringLiteral("anchor (\\d+) (\\d+) (\\d+) ([\\d.]+)")).match(answer);
+    Figures anchor;
+    if (match.hasMatch())
+        anchor = {match.captured(1).toLongLong(), match.captured(2).toLongLong(), match.captured(3).toLongLong(),
+                  match.captured(4).toDouble()};
+    else
+        std::fprintf(stderr, "the anchor gave no figures: %s\n", qPrintable(answer));
 
-    // The first UpdateAllView is the figure; further runs (second argument) show how steady it is.
-    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
-    QElapsedTimer update;
-    update.start();
-    window.UpdateAllView();
-    const qint64 updateMs = update.elapsed();
-    if (repeats > 1) {
-        QElapsedTimer again;
-        again.start();
-        for (int i = 1; i < repeats; ++i)
-            window.UpdateAllView();
-        std::printf("UpdateAllView repeated %d times: %.1f ms each\n", repeats - 1,
-                    static_cast<double>(again.elapsed()) / (repeats - 1));
-    }
-
-    // The thumbnails on screen fill in afterwards, composed on worker threads.
-    QElapsedTimer thumbnails;
-    thumbnails.start();
-    window.window()->repaint();
-    const auto* model =
-        qobject_cast<const FileItemModel*>(window.imageBrowserViewController()->getThumbView()->model());
-    while (model && !model->thumbnailsSettled() && thumbnails.elapsed() < 60000)
-        app.processEvents(QEventLoop::AllEvents, 5);
-    const qint64 thumbnailsMs = thumbnails.elapsed();
-
-    std::printf("first paint %lld ms (target < 1000), UpdateAllView for All contents %lld ms (target < 200), "
-                "thumbnails on screen %lld ms later\n",
-                static_cast<long long>(paintMs), static_cast<long long>(updateMs),
-                static_cast<long long>(thumbnailsMs));
+    const Figures window = runWindow(app);
+    std::printf("window on %d contents\n", count);
+    printPair("first paint", window.firstPaint, anchor.firstPaint, "ms", "< 1000 ms");
+    printPair("UpdateAllView (All contents)", window.updateAll, anchor.updateAll, "ms", "< 200 ms");
+    printPair("label switch", window.labelSwitch, anchor.labelSwitch, "ms", "< 100 ms");
+    printPair("resident memory growth", window.memory, anchor.memory, "MB", count > 10000 ? "< 300 MB" : "< 100 MB");
     return 0;
 }

@@ -100,6 +100,15 @@ int SqliteStatement::indexOf(std::string_view column) const
     return -1;
 }
 
+std::string_view SqliteStatement::textView(std::string_view column) const
+{
+    const int i = indexOf(column);
+    if (i < 0)
+        return {};
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
+}
+
 std::optional<std::string> SqliteStatement::text(std::string_view column) const
 {
     const int i = indexOf(column);

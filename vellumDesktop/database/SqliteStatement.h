@@ -45,6 +45,8 @@ public:
 
     // Column values of the current row. NULL or a missing column reads as absent, or 0.
     std::optional<std::string> text(std::string_view column) const;
+    // The text without a copy, valid until the next step; NULL reads as empty.
+    std::string_view textView(std::string_view column) const;
     std::int32_t int32(std::string_view column) const;
     std::int64_t int64(std::string_view column) const;
     bool hasColumn(std::string_view column) const { return indexOf(column) >= 0; }

@@ -18,9 +18,8 @@ ContentsDownloadStrip::ContentsDownloadStrip(std::int32_t rowId, QWidget* parent
         ContentsReader reader;
         if (const auto row = reader.contentsOf(rowId); row && row->file_name && !row->file_name->empty())
             m_path = ContentsReader::contentsFilePath(row->file_name);
-        for (const auto& info : reader.infoRowsNewestFirst())
-            if (info.id == rowId)
-                title = QString::fromStdString(info.title.value_or(""));
+        if (const auto info = reader.infoOf(rowId))
+            title = QString::fromStdString(info->title.value_or(""));
     }
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);

@@ -24,43 +24,28 @@ std::vector<VellumDB_contentsinfotable> ContentsReader::infoRowsNewestFirst()
     return rows;
 }
 
-void ContentsReader::loadAll()
+std::optional<VellumDB_contentsinfotable> ContentsReader::infoOf(std::int32_t id)
 {
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    for (const auto& tag : m_tags.GetAllData())
-        m_tagById.emplace(tag.id, tag.label_id.value_or("")); // the first tag of a content counts
-    std::vector<VellumDB_contentstable> rows;
-    m_contents.GetAllData(rows);
-    for (auto& row : rows)
-        m_contentsById.emplace(row.id, std::move(row));
-    for (const auto& link : m_sales.GetAllData())
-        m_withSales.insert(link.id);
+    return m_info.SelectDataByColumn("id", std::to_string(id));
 }
 
 std::optional<std::string> ContentsReader::tagOf(std::int32_t id)
 {
-    loadAll();
-    const auto found = m_tagById.find(id);
-    if (found == m_tagById.end())
+    // The first tag of a content counts.
+    const auto tag = m_tags.SelectDataByColumn("id", std::to_string(id));
+    if (!tag)
         return std::nullopt;
-    return found->second;
+    return tag->label_id.value_or("");
 }
 
 std::optional<VellumDB_contentstable> ContentsReader::contentsOf(std::int32_t id)
 {
-    loadAll();
-    const auto found = m_contentsById.find(id);
-    if (found == m_contentsById.end())
-        return std::nullopt;
-    return found->second;
+    return m_contents.SelectDataFromID(id);
 }
 
 bool ContentsReader::hasSalesInfo(std::int32_t id)
 {
-    loadAll();
-    return m_withSales.count(id) > 0;
+    return !m_sales.SelectDataByColumn("id", std::to_string(id)).empty();
 }
 
 std::string ContentsReader::contentsFilePath(const std::optional<std::string>& fileName)

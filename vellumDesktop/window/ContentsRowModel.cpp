@@ -1,14 +1,33 @@
 #include "ContentsRowModel.h"
 
-#include <QImage>
 #include <QMimeData>
-#include <QPixmap>
 #include <algorithm>
 
 #include "ContentsDragData.h"
+#include "ContentsTypeIcon.h"
 #include "QNBundle.h"
+#include "ResourceImage.h"
+#include "VellumUtilDate.h"
 
-ContentsRowModel::ContentsRowModel(QObject* parent) : QAbstractTableModel(parent)
+namespace {
+
+enum Column { SalesIcon, ContentsIcon, Title, Author, Distributor, DownloadDate, LastAccessDate };
+
+QString localTime(std::string_view utc)
+{
+    return utc.empty() ? QString() : QString::fromStdString(VellumUtil::ConvertFromUTCToLocalStr(std::string(utc)));
+}
+
+QImage typeImage(const QString& fileType)
+{
+    const QString name = ContentsTypeIcon::name(fileType);
+    return name.isEmpty() ? QImage() : ResourceImage::image(name);
+}
+
+} // namespace
+
+ContentsRowModel::ContentsRowModel(QObject* parent)
+    : QAbstractTableModel(parent), m_salesIcon(QPixmap::fromImage(ResourceImage::image(ContentsTypeIcon::kSalesIcon)))
 {
 }
 
@@ -19,16 +38,50 @@ const QStringList& ContentsRowModel::columnKeys()
     return keys;
 }
 
-void ContentsRowModel::setRows(std::vector<QVariantMap> rows)
+QVariantMap ContentsRowModel::dictionary(const Records& records, const ContentsRecord& record)
+{
+    QVariantMap entry;
+    entry["primaryid"] = QString::number(record.id);
+    entry["salesicon"] = record.hasSales ? ResourceImage::image(ContentsTypeIcon::kSalesIcon) : QImage();
+    entry["contentsicon"] = typeImage(records.string(record.fileType));
+    entry["title"] = records.string(record.title);
+    entry["author"] = records.string(record.author);
+    entry["distributor"] = records.string(record.distributor);
+    entry["downloaddate"] = localTime(records.view(record.downloadDate));
+    entry["lastaccessdate"] = localTime(records.view(record.lastAccessDate));
+    return entry;
+}
+
+void ContentsRowModel::setRows(std::shared_ptr<const Records> records, std::vector<int> positions)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_records = records ? std::move(records) : std::make_shared<Records>();
+    m_positions = std::move(positions);
     endResetModel();
+}
+
+std::vector<QVariantMap> ContentsRowModel::rows() const
+{
+    std::vector<QVariantMap> rows;
+    rows.reserve(m_positions.size());
+    for (int row = 0; row < rowCount(); ++row)
+        rows.push_back(dictionary(*m_records, recordAt(row)));
+    return rows;
+}
+
+const ContentsRecord& ContentsRowModel::recordAt(int row) const
+{
+    return (*m_records)[static_cast<std::size_t>(m_positions.at(static_cast<std::size_t>(row)))];
+}
+
+std::int32_t ContentsRowModel::idAt(int row) const
+{
+    return recordAt(row).id;
 }
 
 int ContentsRowModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_positions.size());
 }
 
 int ContentsRowModel::columnCount(const QModelIndex& parent) const
@@ -36,26 +89,47 @@ int ContentsRowModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : static_cast<int>(columnKeys().size());
 }
 
+const QPixmap& ContentsRowModel::typeIcon(const QString& fileType) const
+{
+    auto found = m_typeIcons.find(fileType);
+    if (found == m_typeIcons.end()) {
+        const QImage image = typeImage(fileType);
+        found = m_typeIcons.emplace(fileType, image.isNull() ? QPixmap() : QPixmap::fromImage(image)).first;
+    }
+    return found->second;
+}
+
 QVariant ContentsRowModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const QVariantMap& row = m_rows[index.row()];
-    const QString& key = columnKeys().at(index.column());
-    const QVariant value = row.value(key);
-    if (value.canConvert<QImage>() && value.typeId() == QMetaType::QImage) {
-        if (role == Qt::DecorationRole) {
-            const QImage image = value.value<QImage>();
-            return image.isNull() ? QVariant() : QVariant(QPixmap::fromImage(image));
-        }
+    const ContentsRecord& record = recordAt(index.row());
+    if (index.column() == SalesIcon || index.column() == ContentsIcon) {
+        const QPixmap& icon = index.column() == SalesIcon ? (record.hasSales ? m_salesIcon : QPixmap())
+                                                          : typeIcon(m_records->string(record.fileType));
+        if (role == Qt::DecorationRole)
+            return icon.isNull() ? QVariant() : QVariant(icon);
         // Icon columns sort by whether there is an icon.
         if (role == Qt::UserRole)
-            return value.value<QImage>().isNull() ? 0 : 1;
+            return icon.isNull() ? 0 : 1;
         return {};
     }
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::UserRole)
-        return value;
-    return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::UserRole)
+        return {};
+    switch (index.column()) {
+    case Title:
+        return m_records->string(record.title);
+    case Author:
+        return m_records->string(record.author);
+    case Distributor:
+        return m_records->string(record.distributor);
+    case DownloadDate:
+        return localTime(m_records->view(record.downloadDate));
+    case LastAccessDate:
+        return localTime(m_records->view(record.lastAccessDate));
+    default:
+        return {};
+    }
 }
 
 QVariant ContentsRowModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -85,6 +159,6 @@ QMimeData* ContentsRowModel::mimeData(const QModelIndexList& indexes) const
 {
     QStringList ids;
     for (int row : ContentsDragData::distinctRows(indexes))
-        ids << m_rows[row].value(QStringLiteral("primaryid")).toString();
+        ids << QString::number(idAt(row));
     return ContentsDragData::make(ids);
 }

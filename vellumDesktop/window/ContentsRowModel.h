@@ -1,22 +1,38 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QImage>
+#include <QPixmap>
 #include <QStringList>
 #include <QVariantMap>
+#include <map>
+#include <memory>
 #include <vector>
 
-// The list's data: one dictionary per content with the keys "primaryid", "salesicon",
-// "contentsicon", "title", "author", "distributor", "downloaddate" and "lastaccessdate"; one
-// column per key but "primaryid". Sorting by a column goes through a QSortFilterProxyModel.
+#include "ContentsRecord.h"
+
+// The list's data: some of the library's contents (positions into the rows read from the library,
+// in display order), one column per key of columnKeys. Only what the view draws is converted for
+// it, so a list of any length costs the same to show; a filter or a sort order is a new order of
+// positions. Sorting by a column goes through a QSortFilterProxyModel.
 class ContentsRowModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
+    using Records = ContentsSnapshot;
+
     explicit ContentsRowModel(QObject* parent = nullptr);
 
     // The keys shown, in column order.
     static const QStringList& columnKeys();
+    // A content as a dictionary: "primaryid", "salesicon", "contentsicon", "title", "author",
+    // "distributor", "downloaddate" and "lastaccessdate" (local time).
+    static QVariantMap dictionary(const Records& records, const ContentsRecord& record);
 
-    void setRows(std::vector<QVariantMap> rows);
-    const std::vector<QVariantMap>& rows() const { return m_rows; }
+    void setRows(std::shared_ptr<const Records> records, std::vector<int> positions);
+    // The rows as dictionaries, made when asked: for a few rows only.
+    std::vector<QVariantMap> rows() const;
+    // The content ID of a row.
+    std::int32_t idAt(int row) const;
+    const ContentsRecord& recordAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,5 +44,10 @@ public:
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
-    std::vector<QVariantMap> m_rows;
+    const QPixmap& typeIcon(const QString& fileType) const;
+
+    std::shared_ptr<const Records> m_records = std::make_shared<Records>();
+    std::vector<int> m_positions;
+    QPixmap m_salesIcon;
+    mutable std::map<QString, QPixmap> m_typeIcons;
 };

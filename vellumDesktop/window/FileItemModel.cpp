@@ -8,6 +8,7 @@
 
 #include "ContentsDragData.h"
 #include "MyImageBrowserViewController.h"
+#include "VellumUtilPath.h"
 
 FileItemModel::FileItemModel(QObject* parent) : QAbstractListModel(parent)
 {
@@ -20,78 +21,161 @@ FileItemModel::~FileItemModel()
     m_pool.waitForDone();
 }
 
-void FileItemModel::setItems(std::vector<FileItem> items)
+namespace {
+
+// Requests overtaken by this many newer ones are dropped unstarted: more than a screenful.
+constexpr int kStaleRequests = 256;
+
+} // namespace
+
+void FileItemModel::reset(bool keepThumbnails)
+{
+    if (!keepThumbnails) {
+        ++m_epoch;
+        m_pool.clear();
+        m_requested.clear();
+        m_cache.clear();
+    }
+}
+
+void FileItemModel::setItems(std::vector<FileItem> items, bool keepThumbnails)
 {
     beginResetModel();
-    ++m_generation;
-    m_pool.clear();
-    m_pending = 0;
+    reset(keepThumbnails);
+    m_snapshot.reset();
+    m_positions.clear();
     m_items = std::move(items);
-    m_icons.assign(m_items.size(), std::nullopt);
     endResetModel();
+}
+
+void FileItemModel::setContents(std::shared_ptr<const ContentsSnapshot> snapshot, std::vector<int> positions,
+                                QString folder, bool keepThumbnails)
+{
+    beginResetModel();
+    reset(keepThumbnails);
+    m_items.clear();
+    m_snapshot = std::move(snapshot);
+    m_positions = m_snapshot ? std::move(positions) : std::vector<int>();
+    m_folder = std::move(folder);
+    endResetModel();
+}
+
+FileItem FileItemModel::makeItem(const ContentsSnapshot& snapshot, const ContentsRecord& record, const QString& folder)
+{
+    FileItem item;
+    item.primarykey_id = record.id;
+    item.titleName = snapshot.string(record.title);
+    item.pdfPath = folder + snapshot.string(record.fileName);
+    // A thumbnail name that could lead out of the contents folder names no file.
+    const std::string thumbnail(snapshot.view(record.thumbFileName));
+    if (VellumUtil::IsPlainFileName(thumbnail))
+        item.thumbnailPath = folder + QString::fromStdString(thumbnail);
+    item.contentsType = snapshot.string(record.fileType);
+    item.haveSalesInfo = record.hasSales;
+    return item;
+}
+
+const ContentsRecord& FileItemModel::recordAt(int row) const
+{
+    return (*m_snapshot)[static_cast<std::size_t>(m_positions[static_cast<std::size_t>(row)])];
+}
+
+FileItem FileItemModel::item(int row) const
+{
+    if (m_snapshot)
+        return makeItem(*m_snapshot, recordAt(row), m_folder);
+    return m_items[static_cast<std::size_t>(row)];
+}
+
+std::vector<FileItem> FileItemModel::items() const
+{
+    std::vector<FileItem> all;
+    all.reserve(static_cast<std::size_t>(rowCount()));
+    for (int row = 0; row < rowCount(); ++row)
+        all.push_back(item(row));
+    return all;
+}
+
+std::int32_t FileItemModel::idAt(int row) const
+{
+    return m_snapshot ? recordAt(row).id : m_items[static_cast<std::size_t>(row)].primarykey_id;
 }
 
 void FileItemModel::requestThumbnail(int row) const
 {
-    m_icons[row] = QIcon();
-    ++m_pending;
-    const FileItem& item = m_items[row];
+    const FileItem item = this->item(row);
+    m_requested.insert(item.primarykey_id);
     auto* self = const_cast<FileItemModel*>(this);
-    const quint64 generation = m_generation;
+    const int request = ++m_requests;
+    m_newestRequest->store(request);
     // Later requests first: what the user scrolled to last is what is on screen.
     m_pool.start(
-        [self, generation, row, path = item.thumbnailPath, type = item.contentsType, sales = item.haveSalesInfo] {
-            const QImage image = MyImageBrowserViewController::makeThumbnailImage(path, type, sales);
+        [self, epoch = m_epoch, row, id = item.primarykey_id, newest = m_newestRequest, request,
+         path = item.thumbnailPath, type = item.contentsType, sales = item.haveSalesInfo] {
+            const bool dropped = newest->load() - request > kStaleRequests;
+            const QImage image = dropped ? QImage() : MyImageBrowserViewController::makeThumbnailImage(path, type, sales);
             QMetaObject::invokeMethod(
-                self, [self, generation, row, image] { self->thumbnailComposed(generation, row, image); },
+                self, [self, epoch, row, id, image, dropped] { self->thumbnailComposed(epoch, row, id, image, dropped); },
                 Qt::QueuedConnection);
         },
-        ++m_requests);
+        request);
 }
 
-void FileItemModel::thumbnailComposed(quint64 generation, int row, const QImage& image)
+void FileItemModel::thumbnailComposed(quint64 epoch, int row, std::int32_t id, const QImage& image, bool dropped)
 {
-    if (generation != m_generation || row >= static_cast<int>(m_icons.size()))
+    if (epoch != m_epoch)
         return;
-    --m_pending;
-    m_icons[row] = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-    emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+    m_requested.erase(id);
+    // A dropped request is asked again if its item is still drawn.
+    if (!dropped)
+        m_cache.insert(id, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)), image.sizeInBytes());
+    // The item may have moved since it was asked for (another label of the same contents).
+    if (row < rowCount() && idAt(row) == id)
+        emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+    else if (rowCount() > 0 && !dropped)
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }
 
 void FileItemModel::setCellSize(QSize size)
 {
     m_cellSize = size;
-    if (!m_items.empty())
-        emit dataChanged(index(0), index(static_cast<int>(m_items.size()) - 1), {Qt::SizeHintRole});
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::SizeHintRole});
 }
 
 int FileItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+    if (parent.isValid())
+        return 0;
+    return static_cast<int>(m_snapshot ? m_positions.size() : m_items.size());
 }
 
 QVariant FileItemModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_items.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const FileItem& item = m_items[index.row()];
+    const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return item.titleName;
+        return m_snapshot ? m_snapshot->string(recordAt(row).title) : m_items[static_cast<std::size_t>(row)].titleName;
     case Qt::DecorationRole: {
         // An icon: the view draws it at its zoom size, never larger than the thumbnail itself.
-        if (!m_icons[index.row()])
-            requestThumbnail(index.row());
-        const QIcon& icon = *m_icons[index.row()];
-        return icon.isNull() ? QVariant() : QVariant(icon);
+        const std::int32_t id = idAt(row);
+        const QIcon* icon = m_cache.find(id);
+        if (!icon) {
+            if (!m_requested.count(id))
+                requestThumbnail(row);
+            return {};
+        }
+        return icon->isNull() ? QVariant() : QVariant(*icon);
     }
     case Qt::SizeHintRole:
         return m_cellSize.isValid() ? QVariant(m_cellSize) : QVariant();
     case IdRole:
-        return item.primarykey_id;
+        return idAt(row);
     case PathRole:
-        return item.pdfPath;
+        return item(row).pdfPath;
     default:
         return {};
     }
@@ -113,6 +197,6 @@ QMimeData* FileItemModel::mimeData(const QModelIndexList& indexes) const
 {
     QStringList ids;
     for (int row : ContentsDragData::distinctRows(indexes))
-        ids << m_items[row].imageUID();
+        ids << QString::number(idAt(row));
     return ContentsDragData::make(ids);
 }

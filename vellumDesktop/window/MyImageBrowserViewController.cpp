@@ -5,7 +5,7 @@
 
 #include "ContentViewDownloads.h"
 #include "ContentsEntity.h"
-#include "ContentsReader.h"
+#include "ContentsCatalog.h"
 #include "ContentsTypeIcon.h"
 #include "FileItemModel.h"
 #include "ImageUtil.h"
@@ -14,6 +14,9 @@
 #include "QNException.h"
 #include "QNUtilFile.h"
 #include "ResourceImage.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Contents.h"
+#include "VellumUtilPath.h"
 #include "ui_ImageBrowserView.h"
 
 namespace {
@@ -23,17 +26,19 @@ bool isContentFile(const std::string& path)
     return QNUtil::fileExists(path) && !QNUtil::isDirectory(path);
 }
 
-FileItem makeItem(ContentsReader& reader, const VellumDB_contentsinfotable& info, const VellumDB_contentstable& row,
-                  const std::string& path)
+QString contentsFolder()
 {
-    FileItem item;
-    item.primarykey_id = info.id;
-    item.titleName = QString::fromStdString(info.title.value_or(""));
-    item.pdfPath = QString::fromStdString(path);
-    item.thumbnailPath = QString::fromStdString(ContentsReader::contentsFilePath(info.thumb_filename));
-    item.contentsType = QString::fromStdString(row.file_type.value_or(""));
-    item.haveSalesInfo = reader.hasSalesInfo(info.id);
-    return item;
+    return QString::fromStdString(VellumUtil::GetDirPath(VellumUtil::ContentsDir).value_or("")) + '/';
+}
+
+std::vector<FileItem> makeItems(const ContentsSnapshot& snapshot, const std::vector<int>& positions)
+{
+    const QString folder = contentsFolder();
+    std::vector<FileItem> items;
+    items.reserve(positions.size());
+    for (int position : positions)
+        items.push_back(FileItemModel::makeItem(snapshot, snapshot[static_cast<std::size_t>(position)], folder));
+    return items;
 }
 
 } // namespace
@@ -44,6 +49,8 @@ MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
 {
     m_ui->setupUi(m_view);
     m_ui->ThumbView->setModel(m_model);
+    // Every cell has the same size: laying out a large grid asks the model for one size only.
+    m_ui->ThumbView->setUniformItemSizes(true);
     setZoomValue(m_zoom);
     connect(m_ui->ThumbView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit salesInfoInSelection(haveSalesInfoInSelection()); });
@@ -74,7 +81,7 @@ QListView* MyImageBrowserViewController::getThumbView() const
     return m_ui->ThumbView;
 }
 
-const std::vector<FileItem>& MyImageBrowserViewController::FileItems() const
+std::vector<FileItem> MyImageBrowserViewController::FileItems() const
 {
     return m_model->items();
 }
@@ -92,11 +99,7 @@ void MyImageBrowserViewController::setZoomValue(int side)
 
 bool MyImageBrowserViewController::isDisplayInContentsView(const QString& labelID, const std::optional<std::string>& tag)
 {
-    if (labelID == LabelNames::allContents())
-        return !tag || QString::fromStdString(*tag) != LabelNames::trashBoxID();
-    if (tag)
-        return QString::fromStdString(*tag) == labelID;
-    return labelID == LabelNames::unlabeled();
+    return ContentsCatalog::isShownUnder(labelID, tag);
 }
 
 QImage MyImageBrowserViewController::makeThumbnailImage(const QString& thumbPath, const QString& contentsType,
@@ -112,43 +115,22 @@ QImage MyImageBrowserViewController::makeThumbnailImage(const QString& thumbPath
 
 std::vector<FileItem> MyImageBrowserViewController::getContentsAndThumb(const QStringList& labelIDs)
 {
-    ContentsReader reader;
-    const auto rows = reader.infoRowsNewestFirst();
-    std::vector<FileItem> items;
-    for (const QString& labelID : labelIDs) {
-        for (const auto& info : rows) {
-            if (!isDisplayInContentsView(labelID, reader.tagOf(info.id)))
-                continue;
-            // A description without its content row is a registration that never finished.
-            const auto row = reader.contentsOf(info.id);
-            if (!row || (labelID != LabelNames::trashBoxID() && row->recycle == 1) || row->delete_flag == 1)
-                continue;
-            const std::string path = ContentsReader::contentsFilePath(row->file_name);
-            if (row->file_name && isContentFile(path))
-                items.push_back(makeItem(reader, info, *row, path));
-        }
-    }
-    return items;
+    const auto records = ContentsCatalog::current()->records();
+    return makeItems(*records, ContentsCatalog::forLabels(*records, labelIDs, false));
 }
 
 std::vector<FileItem> MyImageBrowserViewController::getTrashBoxContentsAndThumb()
 {
-    ContentsReader reader;
-    std::vector<FileItem> items;
-    for (const auto& info : reader.infoRowsNewestFirst()) {
-        const auto row = reader.contentsOf(info.id);
-        if (!row || row->recycle != 1 || row->delete_flag == 1)
-            continue;
-        const std::string path = ContentsReader::contentsFilePath(row->file_name);
-        if (row->file_name && isContentFile(path))
-            items.push_back(makeItem(reader, info, *row, path));
-    }
-    return items;
+    const auto records = ContentsCatalog::current()->records();
+    return makeItems(*records, ContentsCatalog::recycled(*records));
 }
 
-void MyImageBrowserViewController::fill(std::vector<FileItem> items)
+void MyImageBrowserViewController::fill(std::vector<int> positions)
 {
-    m_model->setItems(std::move(items));
+    // The same contents as last time (the library did not change): the thumbnails stay.
+    const bool sameContents = m_shownRecords == m_records;
+    m_shownRecords = m_records;
+    m_model->setContents(m_records, std::move(positions), contentsFolder(), sameContents);
     if (m_model->rowCount() > 0)
         m_ui->ThumbView->selectionModel()->select(m_model->index(0), QItemSelectionModel::ClearAndSelect);
     emit salesInfoInSelection(haveSalesInfoInSelection());
@@ -157,12 +139,16 @@ void MyImageBrowserViewController::fill(std::vector<FileItem> items)
 void MyImageBrowserViewController::updateThumbView(const QStringList& labelIDs)
 {
     const QStringList ids = labelIDs.isEmpty() && m_currentLabelIDs ? m_currentLabelIDs() : labelIDs;
-    fill(getContentsAndThumb(ids));
+    m_catalog = ContentsCatalog::current();
+    m_records = m_catalog->records();
+    fill(ContentsCatalog::forLabels(*m_records, ids, false));
 }
 
 void MyImageBrowserViewController::updateThumbTrashBoxView()
 {
-    fill(getTrashBoxContentsAndThumb());
+    m_catalog = ContentsCatalog::current();
+    m_records = m_catalog->records();
+    fill(ContentsCatalog::recycled(*m_records));
 }
 
 QString MyImageBrowserViewController::haveSalesInfoInSelection() const
@@ -171,11 +157,10 @@ QString MyImageBrowserViewController::haveSalesInfoInSelection() const
     if (selected.isEmpty())
         return {};
     std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    ContentsReader reader;
     for (const QModelIndex& index : selected) {
-        const int id = index.data(FileItemModel::IdRole).toInt();
-        if (reader.hasSalesInfo(id))
-            return QString::number(id);
+        const FileItem item = m_model->item(index.row());
+        if (item.haveSalesInfo)
+            return QString::number(item.primarykey_id);
     }
     return {};
 }
@@ -187,8 +172,9 @@ void MyImageBrowserViewController::handleDoubleClick(const QModelIndex& index)
         if (!isContentFile(path.toStdString()))
             throw QNException(QNExceptionName::kDesktop, 0,
                               QNBundle::mainBundle()->localizedString("VLErrNotExistFile", std::nullopt));
-        ContentsReader reader;
-        const auto row = reader.contentsOf(index.data(FileItemModel::IdRole).toInt());
+        VellumDB_Contents contents(VellumDBStartup::DefaultPaths().library);
+        contents.OpenContents_DB();
+        const auto row = contents.SelectDataFromID(index.data(FileItemModel::IdRole).toInt());
         if (!row)
             return;
         emit contentsOpened(row->id);

@@ -13,6 +13,8 @@
 #include "FileItem.h"
 
 class ContentViewDownloads;
+class ContentsCatalog;
+class ContentsSnapshot;
 class FileItemModel;
 class QListView;
 class QModelIndex;
@@ -37,7 +39,8 @@ public:
     void updateThumbView(const QStringList& labelIDs);
     // Refills the grid with the trash box.
     void updateThumbTrashBoxView();
-    const std::vector<FileItem>& FileItems() const;
+    // The grid's items (made when asked: for a few items only).
+    std::vector<FileItem> FileItems() const;
 
     // The ID of the first selected content (in index order) with sales information, else "".
     QString haveSalesInfoInSelection() const;
@@ -63,12 +66,16 @@ signals:
 
 private:
     void handleDoubleClick(const QModelIndex& index);
-    void fill(std::vector<FileItem> items);
+    void fill(std::vector<int> positions);
 
     // Placed into the window, which then owns it; deleted here only while it is not.
     QPointer<QWidget> m_view;
     std::unique_ptr<Ui::ImageBrowserView> m_ui;
     FileItemModel* m_model;
+    // The library's contents as last read, and those the grid's items were made from.
+    std::shared_ptr<ContentsCatalog> m_catalog;
+    std::shared_ptr<const ContentsSnapshot> m_records;
+    std::shared_ptr<const ContentsSnapshot> m_shownRecords;
     std::function<QStringList()> m_currentLabelIDs;
     int m_zoom = 128;
 

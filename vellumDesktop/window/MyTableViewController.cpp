@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "ContentViewDownloads.h"
+#include "ContentsCatalog.h"
 #include "ContentsInfoCell.h"
 #include "ContentsReader.h"
 #include "ContentsRowModel.h"
@@ -15,7 +16,8 @@
 #include "QNException.h"
 #include "QNUtilFile.h"
 #include "ResourceImage.h"
-#include "VellumUtilDate.h"
+#include "VellumDBStartup.h"
+#include "VellumDB_Contents.h"
 #include "ui_TableView.h"
 
 namespace {
@@ -23,11 +25,6 @@ namespace {
 bool isContentFile(const std::string& path)
 {
     return QNUtil::fileExists(path) && !QNUtil::isDirectory(path);
-}
-
-QString localTime(const std::optional<std::string>& utc)
-{
-    return utc ? QString::fromStdString(VellumUtil::ConvertFromUTCToLocalStr(*utc)) : QString();
 }
 
 } // namespace
@@ -57,9 +54,7 @@ MyTableViewController::MyTableViewController(QObject* parent)
     // Downloads of contents whose file has gone missing.
     m_downloads = new ContentViewDownloads(
         table, m_ui->layout,
-        [this](const QModelIndex& index) {
-            return m_model->rows()[m_sorted->mapToSource(index).row()].value("primaryid").toInt();
-        },
+        [this](const QModelIndex& index) { return m_model->idAt(m_sorted->mapToSource(index).row()); },
         [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsInfoCell(id, parent); },
         this);
     connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] { updateTableView({}); });
@@ -77,38 +72,20 @@ QTableView* MyTableViewController::tableView() const
 
 std::vector<QVariantMap> MyTableViewController::getContentsInfo(const QStringList& labelIDs)
 {
-    ContentsReader reader;
-    const auto rows = reader.infoRowsNewestFirst();
-    const QImage cart = ResourceImage::image(ContentsTypeIcon::kSalesIcon);
+    const auto records = ContentsCatalog::current()->records();
     std::vector<QVariantMap> list;
-    for (const QString& labelID : labelIDs) {
-        for (const auto& info : rows) {
-            if (!MyImageBrowserViewController::isDisplayInContentsView(labelID, reader.tagOf(info.id)))
-                continue;
-            const auto row = reader.contentsOf(info.id);
-            if (!row || row->delete_flag == 1 || !row->file_name ||
-                !isContentFile(ContentsReader::contentsFilePath(row->file_name)))
-                continue;
-            const QString typeIcon = ContentsTypeIcon::name(QString::fromStdString(row->file_type.value_or("")));
-            QVariantMap entry;
-            entry["primaryid"] = QString::number(info.id);
-            entry["salesicon"] = reader.hasSalesInfo(info.id) ? cart : QImage();
-            entry["contentsicon"] = typeIcon.isEmpty() ? QImage() : ResourceImage::image(typeIcon);
-            entry["title"] = QString::fromStdString(info.title.value_or(""));
-            entry["author"] = QString::fromStdString(info.author.value_or(""));
-            entry["distributor"] = QString::fromStdString(info.distributor_name.value_or(""));
-            entry["downloaddate"] = localTime(info.download_date);
-            entry["lastaccessdate"] = localTime(info.last_access_date);
-            list.push_back(std::move(entry));
-        }
-    }
+    for (int position : ContentsCatalog::forLabels(*records, labelIDs, true))
+        list.push_back(ContentsRowModel::dictionary(*records, (*records)[static_cast<std::size_t>(position)]));
     return list;
 }
 
 void MyTableViewController::updateTableView(const QStringList& labelIDs)
 {
     const QStringList ids = labelIDs.isEmpty() && m_currentLabelIDs ? m_currentLabelIDs() : labelIDs;
-    m_model->setRows(getContentsInfo(ids));
+    m_catalog = ContentsCatalog::current();
+    auto records = m_catalog->records();
+    std::vector<int> positions = ContentsCatalog::forLabels(*records, ids, true);
+    m_model->setRows(std::move(records), std::move(positions));
 }
 
 QString MyTableViewController::haveSalesInfoInSelection() const
@@ -116,21 +93,22 @@ QString MyTableViewController::haveSalesInfoInSelection() const
     const QModelIndexList selected = m_ui->tableView->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return {};
-    const QString id = m_sorted->mapToSource(selected.first()).siblingAtColumn(0).isValid()
-                           ? m_model->rows()[m_sorted->mapToSource(selected.first()).row()].value("primaryid").toString()
-                           : QString();
-    ContentsReader reader;
-    return !id.isEmpty() && reader.hasSalesInfo(id.toInt()) ? id : QString();
+    const QModelIndex row = m_sorted->mapToSource(selected.first());
+    if (!row.isValid())
+        return {};
+    const ContentsRecord& record = m_model->recordAt(row.row());
+    return record.hasSales ? QString::number(record.id) : QString();
 }
 
 void MyTableViewController::handleDoubleClick(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    const QString id = m_model->rows()[m_sorted->mapToSource(index).row()].value("primaryid").toString();
+    const std::int32_t id = m_model->idAt(m_sorted->mapToSource(index).row());
     try {
-        ContentsReader reader;
-        const auto row = reader.contentsOf(id.toInt());
+        VellumDB_Contents contents(VellumDBStartup::DefaultPaths().library);
+        contents.OpenContents_DB();
+        const auto row = contents.SelectDataFromID(id);
         if (!row)
             return;
         const std::string path = ContentsReader::contentsFilePath(row->file_name);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class ContentViewDownloads;
+class ContentsCatalog;
 class ContentsRowModel;
 class QModelIndex;
 class QSortFilterProxyModel;
@@ -52,6 +53,7 @@ private:
     QPointer<QWidget> m_view;
     std::unique_ptr<Ui::TableView> m_ui;
     ContentsRowModel* m_model;
+    std::shared_ptr<ContentsCatalog> m_catalog;
     QSortFilterProxyModel* m_sorted;
     std::function<QStringList()> m_currentLabelIDs;
 

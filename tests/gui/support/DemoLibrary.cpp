@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <stdexcept>
 
 #include "QNUtilCodec.h"
@@ -129,4 +130,73 @@ std::int32_t DemoLibrary::addContent(const Content& content)
         sales.InsertData({id, 10000 + id});
     }
     return id;
+}
+
+void DemoLibrary::addGeneratedContents(const Generated& spec)
+{
+    if (spec.count <= 0)
+        return;
+    const std::string folder = contentsFolder();
+    static const QColor palette[] = {0x5c6bc0, 0xef5350, 0x66bb6a, 0xffa726, 0x8d6e63, 0x26c6da, 0xab47bc, 0x78909c};
+    const int covers = std::max(1, spec.covers);
+    for (int i = 0; i < covers; ++i) {
+        const std::string name = QNUtil::appendPathComponent(folder, "generated-" + std::to_string(i) + ".png");
+        if (!drawThumbnail(name, spec.thumbnailSize, palette[i % 8].darker(100 + 10 * (i / 8)), ""))
+            throw std::runtime_error("cannot write the thumbnail");
+    }
+    const auto writeFile = [&](const std::string& name) {
+        std::ofstream pdf(QNUtil::appendPathComponent(folder, name), std::ios::binary);
+        pdf << "%PDF-1.4\n%%EOF\n";
+        if (!pdf)
+            throw std::runtime_error("cannot write the content file");
+    };
+    if (spec.distinctFiles) {
+        char name[32];
+        for (int i = 0; i < spec.count; ++i) {
+            std::snprintf(name, sizeof name, "generated-%07d.pdf", i);
+            writeFile(name);
+        }
+    } else {
+        writeFile("generated.pdf");
+    }
+
+    VellumDB_Contents table(VellumDBStartup::DefaultPaths().library);
+    sqlite3* db = table.OpenContents_DB();
+    const auto run = [db](const std::string& sql, const std::optional<std::string>& text = std::nullopt) {
+        sqlite3_stmt* statement = nullptr;
+        int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+        if (code == SQLITE_OK && text)
+            sqlite3_bind_text(statement, 1, text->c_str(), -1, SQLITE_TRANSIENT);
+        if (code == SQLITE_OK)
+            code = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        if (code != SQLITE_DONE && code != SQLITE_OK)
+            throw std::runtime_error(std::string("cannot generate the library: ") + sqlite3_errmsg(db));
+    };
+    // The new rows take the IDs after the highest one there is.
+    const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i+1<" +
+                                std::to_string(spec.count) + ") ";
+    const std::string base = "(SELECT IFNULL(MAX(id),0) FROM library_contents)";
+    const std::string fileName =
+        spec.distinctFiles ? "printf('generated-%07d.pdf',i)" : std::string("'generated.pdf'");
+    run("BEGIN IMMEDIATE");
+    run("CREATE TEMP TABLE generated_base AS SELECT " + base + " AS base");
+    run(numbers +
+        "INSERT INTO library_contents(id,contents_id,download_id,original_file_name,file_name,file_type,delete_flag,"
+        "recycle) SELECT (SELECT base FROM generated_base)+i+1,printf('c%08d',i),printf('d%08d',i),"
+        "printf('Title %d.pdf',i)," + fileName + ",'1',0,0 FROM n");
+    run(numbers +
+        "INSERT INTO library_contents_info(id,title,author,distributor_name,thumb_filename,download_date,"
+        "last_access_date) SELECT (SELECT base FROM generated_base)+i+1,printf('Title %d',i),"
+        "printf('Author %d',i%97),'Store',printf('generated-%d.png',i%" + std::to_string(covers) +
+        "),datetime('2026-01-01','+'||i||' seconds'),datetime('2026-01-01','+'||i||' seconds') FROM n");
+    if (spec.labelId && spec.labelEvery > 0)
+        run(numbers + "INSERT INTO library_contents_tag(id,label_id) SELECT (SELECT base FROM generated_base)+i+1,?1 "
+                      "FROM n WHERE i%" + std::to_string(spec.labelEvery) + "=0",
+            spec.labelId);
+    if (spec.salesEvery > 0)
+        run(numbers + "INSERT INTO library_contents_sales(id,sales_id) SELECT (SELECT base FROM generated_base)+i+1,"
+                      "10000+i FROM n WHERE i%" + std::to_string(spec.salesEvery) + "=0");
+    run("DROP TABLE generated_base");
+    run("COMMIT");
 }

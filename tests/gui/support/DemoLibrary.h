@@ -31,6 +31,23 @@ public:
     static std::string addLabel(const std::string& name, int deleteFlag = 0);
     // Writes the content's files and rows; returns its row ID.
     static std::int32_t addContent(const Content& content);
+
+    // A large library written fast: rows generated in one SQL statement per table inside one
+    // transaction. Content i is "Title i" by "Author i%97", downloaded i seconds after
+    // 2026-01-01 (the last is the newest), with the label every `labelEvery`-th (from 0), sales
+    // information every `salesEvery`-th, and a thumbnail of cover colour i % covers drawn once
+    // and shared (without a title).
+    struct Generated {
+        int count = 0;
+        std::optional<std::string> labelId{};
+        int labelEvery = 3;
+        int salesEvery = 5;
+        int covers = 8;
+        QSize thumbnailSize{60, 80};
+        // One content file each, or one file all contents name.
+        bool distinctFiles = true;
+    };
+    static void addGeneratedContents(const Generated& spec);
     // A picture of the size with a coloured cover and the title.
     static bool drawThumbnail(const std::string& path, QSize size, const QColor& cover, const std::string& title);
 };

@@ -6,7 +6,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     int failures = 0;
-    for (auto* suite : {runLabelManagerTest, runContentViewsTest, runWindowControllerTest})
+    for (auto* suite : {runLabelManagerTest, runContentViewsTest, runWindowControllerTest, runLargeLibraryTest})
         failures += suite(argc, argv);
     return failures == 0 ? 0 : 1;
 }

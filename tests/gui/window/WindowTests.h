@@ -3,3 +3,4 @@
 int runLabelManagerTest(int argc, char** argv);
 int runContentViewsTest(int argc, char** argv);
 int runWindowControllerTest(int argc, char** argv);
+int runLargeLibraryTest(int argc, char** argv);

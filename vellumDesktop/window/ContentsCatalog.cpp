@@ -1,0 +1,181 @@
+#include "ContentsCatalog.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <algorithm>
+#include <string_view>
+
+#include "ContentsCatalogQuery.h"
+#include "LabelNames.h"
+#include "VellumDBStartup.h"
+#include "VellumUtilPath.h"
+
+namespace {
+
+// Local file systems stamp changes to the nanosecond, from a clock that advances every few
+// milliseconds; one without fractions of a second may stamp two changes alike a second apart.
+constexpr long long kFineStampNs = 20'000'000;
+constexpr long long kCoarseStampNs = 2'000'000'000;
+
+// Names of what the folder holds that is no directory (links followed), read in one pass into one
+// buffer, sorted.
+class PresentFiles final {
+public:
+    explicit PresentFiles(const std::string& folder)
+    {
+        DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+        if (!dir)
+            return;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        while (const dirent* entry = ::readdir(dir)) {
+            bool file = entry->d_type != DT_DIR;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                file = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode);
+            }
+            if (file) {
+                const std::string_view name(entry->d_name);
+                spans.emplace_back(m_text.size(), name.size());
+                m_text.append(name);
+            }
+        }
+        ::closedir(dir);
+        m_names.reserve(spans.size());
+        for (const auto& [offset, size] : spans)
+            m_names.push_back(std::string_view(m_text).substr(offset, size));
+        std::sort(m_names.begin(), m_names.end());
+    }
+
+    bool contains(std::string_view name) const { return std::binary_search(m_names.begin(), m_names.end(), name); }
+
+private:
+    std::string m_text;
+    std::vector<std::string_view> m_names;
+};
+
+} // namespace
+
+bool ContentsCatalog::FileStamp::operator==(const FileStamp& other) const
+{
+    return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+}
+
+ContentsCatalog::ContentsCatalog(std::string libraryPath) : m_libraryPath(std::move(libraryPath))
+{
+}
+
+ContentsCatalog::~ContentsCatalog() = default;
+
+std::shared_ptr<ContentsCatalog> ContentsCatalog::current()
+{
+    static std::weak_ptr<ContentsCatalog> shared;
+    const std::string path = VellumDBStartup::DefaultPaths().library;
+    auto catalog = shared.lock();
+    if (!catalog || catalog->m_libraryPath != path) {
+        catalog = std::make_shared<ContentsCatalog>(path);
+        shared = catalog;
+    }
+    return catalog;
+}
+
+ContentsCatalog::FileStamp ContentsCatalog::stampOf(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return {};
+    return {info.st_dev, info.st_ino, info.st_mtim};
+}
+
+bool ContentsCatalog::changed()
+{
+    // A database file put in place of the old one is read through a new connection.
+    FileStamp database = stampOf(m_libraryPath);
+    database.modified = {};
+    if (!m_query || !(database == m_databaseStamp)) {
+        m_query = std::make_unique<ContentsCatalogQuery>(m_libraryPath);
+        m_query->OpenContents_DB();
+        m_databaseStamp = database;
+        m_dataVersion = -1;
+    }
+    const std::int64_t version = m_query->dataVersion();
+    // The folder is made with the first content; until then there is none to look at.
+    if (m_contentsFolder.empty())
+        m_contentsFolder = VellumUtil::GetDirPath(VellumUtil::ContentsDir).value_or("");
+    const FileStamp folder = stampOf(m_contentsFolder);
+    const bool same = m_records && version == m_dataVersion && folder == m_folderStamp && !m_folderStampUnsure;
+    m_dataVersion = version;
+    m_folderStamp = folder;
+    return !same;
+}
+
+std::shared_ptr<const ContentsCatalog::Records> ContentsCatalog::records()
+{
+    // The stamps are taken before the read: a change during it is seen next time.
+    if (changed()) {
+        auto records = std::make_shared<Records>(m_query->readNewestFirst());
+        // Any change to the folder after the listing begins gets a later stamp, unless the
+        // stamp taken before is so recent that the file system's clock has not moved on.
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const timespec& changed = m_folderStamp.modified;
+        const long long sinceChange = (static_cast<long long>(now.tv_sec) - changed.tv_sec) * 1'000'000'000LL +
+                                      (now.tv_nsec - changed.tv_nsec);
+        m_folderStampUnsure = sinceChange < (changed.tv_nsec == 0 ? kCoarseStampNs : kFineStampNs);
+        markPresentFiles(*records);
+        m_records = std::move(records);
+    }
+    return m_records;
+}
+
+void ContentsCatalog::markPresentFiles(Records& records) const
+{
+    const PresentFiles present(m_contentsFolder);
+    for (ContentsRecord& record : records.records) {
+        // A database brought by a synchronisation may name any file: only plain names count, and
+        // the folder's own entries are exactly those (no "/", and "." and ".." are directories).
+        record.fileExists = present.contains(records.view(record.fileName));
+    }
+}
+
+bool ContentsCatalog::isShownUnder(const QString& labelID, const std::optional<std::string>& tag)
+{
+    if (labelID == LabelNames::allContents())
+        return !tag || QString::fromStdString(*tag) != LabelNames::trashBoxID();
+    if (tag)
+        return QString::fromStdString(*tag) == labelID;
+    return labelID == LabelNames::unlabeled();
+}
+
+std::vector<int> ContentsCatalog::forLabels(const Records& records, const QStringList& labelIDs, bool withRecycled)
+{
+    std::vector<int> positions;
+    const std::string trash = LabelNames::trashBoxID().toStdString();
+    for (const QString& labelID : labelIDs) {
+        // The same test as isShownUnder, on the stored bytes: no conversion per content.
+        const bool all = labelID == LabelNames::allContents();
+        const bool unlabeled = labelID == LabelNames::unlabeled();
+        const std::string id = labelID.toStdString();
+        const bool keepRecycled = withRecycled || labelID == LabelNames::trashBoxID();
+        for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+            const ContentsRecord& record = records[static_cast<std::size_t>(i)];
+            const std::string_view tag = records.view(record.tag);
+            const bool shown = all ? (!record.tagged || tag != trash) : record.tagged ? tag == id : unlabeled;
+            if (shown && record.deleteFlag != 1 && record.fileExists && (keepRecycled || record.recycle != 1))
+                positions.push_back(i);
+        }
+    }
+    return positions;
+}
+
+std::vector<int> ContentsCatalog::recycled(const Records& records)
+{
+    std::vector<int> positions;
+    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+        const ContentsRecord& record = records[static_cast<std::size_t>(i)];
+        if (record.recycle == 1 && record.deleteFlag != 1 && record.fileExists)
+            positions.push_back(i);
+    }
+    return positions;
+}

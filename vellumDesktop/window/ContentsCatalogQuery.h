@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+
+#include "ContentsRecord.h"
+#include "VellumDB.h"
+
+// The content views' read of the library database: every described content with its row, first
+// tag and sales mark in one query, newest download first; and SQLite's data version, which
+// changes whenever another connection commits to the file.
+class ContentsCatalogQuery final : public VellumDB {
+public:
+    using VellumDB::VellumDB;
+
+    // Contents whose content row is missing (a registration that never finished) are left out.
+    // Raises "VellumDataBaseException" when the database fails; a library without these tables
+    // has no contents.
+    ContentsSnapshot readNewestFirst();
+    std::int64_t dataVersion();
+};
