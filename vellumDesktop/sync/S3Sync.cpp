@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sqlite3.h>
 
+#include "ContentsFileNames.h"
 #include "LibraryRunLock.h"
 #include "LiveDatabaseSwap.h"
 #include "QNBundle.h"
@@ -287,6 +288,7 @@ bool S3Sync::SyncServerDBProcess()
     LiveDatabaseSwap swap(live);
     for (int attempt = 0; attempt < kMergeTries && !isCancelled(); ++attempt) {
         swap.TakeWorkingCopy(work);
+        m_newFileNames.reset();
         try {
             ApplyServerChanges(work, changes);
             PrepareContentsTables(work);
@@ -486,6 +488,10 @@ void S3Sync::MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetC
     VellumDB_ContentsTag tags(transaction);
     VellumDB_ContentsSales links(transaction);
     VellumDB_Sales sales(transaction);
+    if (!m_newFileNames || m_newFileNamesOf != libraryDBPath) {
+        m_newFileNames = std::make_shared<ContentsFileNames>(ContentsFolder(), [] { return RandomHex(4); });
+        m_newFileNamesOf = libraryDBPath;
+    }
 
     auto linkSales = [&links](std::int32_t id, const std::vector<std::string>& salesIds) {
         for (const auto& salesId : salesIds)
@@ -503,7 +509,7 @@ void S3Sync::MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetC
         row.file_type = record.FileType;
         row.last_modify = record.LastModify;
         row.file_size = static_cast<std::int32_t>(record.FileSize.value_or(0));
-        row.file_name = RandomHex(4);
+        row.file_name = m_newFileNames->Take(transaction);
         row.delete_flag = isTrue(record.Delete) ? 1 : 0;
         row.registerd = 1;
         row.global_id = 1;
@@ -521,7 +527,7 @@ void S3Sync::MergeContentsPage(const std::string& libraryDBPath, const VLDTOGetC
         info.page_count = static_cast<std::int32_t>(record.PageCount.value_or(0));
         info.download_date = record.DownloadDate;
         info.last_access_date = record.LastAccessDate;
-        info.thumb_filename = RandomHex(4);
+        info.thumb_filename = m_newFileNames->Take(transaction);
         infos.InsertData(info);
         if (record.LabelID && !record.LabelID->empty()) {
             if (*record.LabelID == "0")

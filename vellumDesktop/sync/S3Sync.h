@@ -25,6 +25,8 @@ class LibraryRunLock;
 // the server's labels, and the merge never overwrites them.
 // Progress goes to the control as (position, message key). Runs on one worker thread; SetCancel
 // may come from any thread.
+class ContentsFileNames;
+
 class S3Sync : public S3SyncStorage {
 public:
     using S3SyncStorage::S3SyncStorage;
@@ -116,4 +118,8 @@ private:
     void MergeSales(const std::string& libraryDBPath, const std::vector<VLEntitySales>& records);
 
     bool m_liveKeptChanging = false;
+    // Names given to new contents' files during the merge into one database (a fresh set for
+    // each attempt on a fresh working copy).
+    std::shared_ptr<ContentsFileNames> m_newFileNames;
+    std::string m_newFileNamesOf;
 };

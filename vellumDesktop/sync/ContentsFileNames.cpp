@@ -1,0 +1,51 @@
+#include "ContentsFileNames.h"
+
+#include <filesystem>
+
+#include "QNException.h"
+#include "SqliteStatement.h"
+#include "VellumDBTransaction.h"
+
+ContentsFileNames::ContentsFileNames(std::string contentsFolder, Generator generate)
+    : m_folder(std::move(contentsFolder)), m_generate(std::move(generate))
+{
+}
+
+void ContentsFileNames::ReadNamesOfRows(VellumDBTransaction& transaction)
+{
+    // A table that does not exist yet names nothing: its statement does not prepare.
+    for (const char* sql : {"SELECT file_name AS name FROM library_contents",
+                            "SELECT thumb_filename AS name FROM library_contents_info"}) {
+        VellumDBDetail::SqliteStatement names(transaction.connection()->handle(), sql);
+        while (names.ok() && names.step()) {
+            if (auto name = names.text("name"); name && !name->empty())
+                m_taken.insert(std::move(*name));
+        }
+        if (names.ok() && names.failedOnDatabase())
+            throw QNException(QNExceptionName::kDataBase, names.errorCode(), "The names of the contents files could not be read");
+    }
+    m_read = true;
+}
+
+std::string ContentsFileNames::Take(VellumDBTransaction& transaction)
+{
+    if (!m_read)
+        ReadNamesOfRows(transaction);
+    // Each try fails with a chance of (names taken) / 2^32: a few tries are plenty; a generator
+    // that keeps repeating itself is a fault, not bad luck.
+    constexpr int kTries = 64;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        std::string name = m_generate();
+        if (!IsTaken(name)) {
+            m_taken.insert(name);
+            return name;
+        }
+    }
+    throw QNException(QNExceptionName::kOSError, 0, "No free file name in " + m_folder);
+}
+
+bool ContentsFileNames::IsTaken(const std::string& name) const
+{
+    std::error_code ignored;
+    return m_taken.count(name) != 0 || std::filesystem::exists(m_folder + "/" + name, ignored);
+}
