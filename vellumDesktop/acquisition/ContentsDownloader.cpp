@@ -51,6 +51,26 @@ std::string newLabelId()
     return QNUtil::base16enc(QNUtil::randomData(8), false);
 }
 
+// A new file of the contents folder whose name no row of the library gives a content file or a
+// thumbnail either: a content that is not downloaded yet holds its name without a file, and its
+// download would otherwise write over this one.
+std::string unnamedFilePath(const std::string& folder, const std::string& library)
+{
+    VellumDB_Contents contents(library);
+    contents.OpenContents_DB();
+    VellumDB_ContentsInfo infos(library);
+    infos.OpenContents_DB();
+    constexpr int kTries = 64;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const std::string path = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
+        const std::string name = QNUtil::lastPathComponent(path);
+        if (!contents.SelectDataByColumn("file_name", name) && !infos.SelectDataByColumn("thumb_filename", name))
+            return path;
+        QNUtil::removeFileIfExist(path);
+    }
+    throw QNException(QNExceptionName::kOSError, 0, "No free file name in " + folder);
+}
+
 } // namespace
 
 ContentsDownloader::ContentsDownloader(std::map<std::string, std::string> options, QNProgress::IControl* progress)
@@ -202,8 +222,8 @@ std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string
 {
     VellumUtil::GetDirPath(VellumUtil::RootDir, true, kPrivateFolder);
     const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir, true, kPrivateFolder) + "/";
-    contentsPath = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
-    thumbPath = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
+    contentsPath = unnamedFilePath(folder, libraryPath());
+    thumbPath = unnamedFilePath(folder, libraryPath());
 
     // The content arrives whole and as a PDF file (every type that registers is one), or not at all.
     const DownloadTarget::Limits contentLimits{FileDownload::kMaxContentBytes, true};
