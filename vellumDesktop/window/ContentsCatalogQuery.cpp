@@ -58,9 +58,18 @@ ContentsSnapshot ContentsCatalogQuery::readNewestFirst()
             next->hasSales = true;
     }
 
-    std::stable_sort(records.begin(), records.end(), [&snapshot](const ContentsRecord& a, const ContentsRecord& b) {
-        return snapshot.view(a.downloadDate) > snapshot.view(b.downloadDate);
+    // Newest first: the positions are sorted, then the records moved once.
+    std::vector<std::uint32_t> order(records.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&snapshot, &records](std::uint32_t a, std::uint32_t b) {
+        return snapshot.view(records[a].downloadDate) > snapshot.view(records[b].downloadDate);
     });
+    std::vector<ContentsRecord> sorted;
+    sorted.reserve(records.size());
+    for (std::uint32_t i : order)
+        sorted.push_back(records[i]);
+    records = std::move(sorted);
     return snapshot;
 }
 
