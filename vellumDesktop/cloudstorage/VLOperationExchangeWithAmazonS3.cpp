@@ -116,8 +116,15 @@ std::string VLOperationExchangeWithAmazonS3::copySource(const std::string& bucke
         ++start;
     // The key as the header carries it; a path that is no encoded path (start() refuses it
     // before anything is sent) goes as it is.
-    const auto key = S3ObjectName::KeyOf("/" + sourcePath.substr(start));
-    return "/" + bucket + "/" + (key ? S3ObjectName::EncodeCopySourceKey(*key) : sourcePath.substr(start));
+    // Built by appending: GCC 12 sees a false overlap (-Wrestrict) in "/" + std::string at -O2.
+    std::string path(1, '/');
+    path.append(sourcePath, start);
+    const auto key = S3ObjectName::KeyOf(path);
+    std::string source(1, '/');
+    source += bucket;
+    source += '/';
+    source += key ? S3ObjectName::EncodeCopySourceKey(*key) : path.substr(1);
+    return source;
 }
 
 std::string VLOperationExchangeWithAmazonS3::amzHeaders(int kind, const std::string& bucket,
