@@ -18,7 +18,9 @@ public:
     QNBundle(const QNBundle&) = delete;
     QNBundle& operator=(const QNBundle&) = delete;
 
-    // The running application's folder (VellumUtil::GetMyAppPath). Re-resolved when that path changes.
+    // The folder that holds the running program's Resources (VellumUtil::GetResourceBundlePath: a
+    // bundle that has them, the application folder, or <prefix>/share/vellum-desktop). Re-resolved
+    // when that path changes.
     static std::shared_ptr<QNBundle> mainBundle();
     // The main bundle when the identifier matches it or is nullopt, else a bundle registered
     // under that identifier; nullptr when none has it.

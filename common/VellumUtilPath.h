@@ -29,9 +29,11 @@ enum FileType {
 // The application version that names the versioned application folder.
 inline constexpr const char* kAppVersion = "0.90.0";
 
-// The application folder: $VELLUM_BUNDLE, else the folder that holds the running program's bin/.
+// The folder that holds the library folder "Vellum" (GetLibraryParentPath): $VELLUM_LIBRARY;
+// else the application folder; in a system install $XDG_DATA_HOME/vellum-desktop. Resources are
+// found through GetResourceBundlePath, not here.
 std::string GetMyAppPath();
-// The folder that contains the application folder.
+// The folder that contains that folder.
 std::string GetMyAppDirectory();
 
 // Resolves a folder kind; creates it (and its parents) when `create` is set and it is missing.
