@@ -132,7 +132,7 @@ std::shared_ptr<const ContentsCatalog::Records> ContentsCatalog::records()
 void ContentsCatalog::markPresentFiles(Records& records) const
 {
     const PresentFiles present(m_contentsFolder);
-    for (ContentsRecord& record : records.records) {
+    for (CatalogRecord& record : records.records) {
         // A database brought by a synchronisation may name any file: only plain names count, and
         // the folder's own entries are exactly those (no "/", and "." and ".." are directories).
         record.fileExists = present.contains(records.view(record.fileName));
@@ -159,7 +159,7 @@ std::vector<int> ContentsCatalog::forLabels(const Records& records, const QStrin
         const std::string id = labelID.toStdString();
         const bool keepRecycled = withRecycled || labelID == LabelNames::trashBoxID();
         for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-            const ContentsRecord& record = records[static_cast<std::size_t>(i)];
+            const CatalogRecord& record = records[static_cast<std::size_t>(i)];
             const std::string_view tag = records.view(record.tag);
             const bool shown = all ? (!record.tagged || tag != trash) : record.tagged ? tag == id : unlabeled;
             if (shown && record.deleteFlag != 1 && record.fileExists && (keepRecycled || record.recycle != 1))
@@ -173,7 +173,7 @@ std::vector<int> ContentsCatalog::recycled(const Records& records)
 {
     std::vector<int> positions;
     for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-        const ContentsRecord& record = records[static_cast<std::size_t>(i)];
+        const CatalogRecord& record = records[static_cast<std::size_t>(i)];
         if (record.recycle == 1 && record.deleteFlag != 1 && record.fileExists)
             positions.push_back(i);
     }

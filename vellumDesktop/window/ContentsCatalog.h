@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "ContentsRecord.h"
+#include "CatalogRecord.h"
 
 class ContentsCatalogQuery;
 

@@ -23,7 +23,7 @@ ContentsSnapshot ContentsCatalogQuery::readNewestFirst()
     ContentsSnapshot snapshot;
     Statement contents = Prepare(kContents);
     while (Next(contents)) {
-        ContentsRecord& record = snapshot.records.emplace_back();
+        CatalogRecord& record = snapshot.records.emplace_back();
         record.id = contents.int32("id");
         record.title = snapshot.append(contents.textView("title"));
         record.author = snapshot.append(contents.textView("author"));
@@ -38,7 +38,7 @@ ContentsSnapshot ContentsCatalogQuery::readNewestFirst()
     }
 
     auto& records = snapshot.records;
-    const auto byId = [](const ContentsRecord& record, std::int32_t id) { return record.id < id; };
+    const auto byId = [](const CatalogRecord& record, std::int32_t id) { return record.id < id; };
     Statement tags = Prepare(kTags);
     auto next = records.begin();
     while (Next(tags)) {
@@ -65,7 +65,7 @@ ContentsSnapshot ContentsCatalogQuery::readNewestFirst()
     std::stable_sort(order.begin(), order.end(), [&snapshot, &records](std::uint32_t a, std::uint32_t b) {
         return snapshot.view(records[a].downloadDate) > snapshot.view(records[b].downloadDate);
     });
-    std::vector<ContentsRecord> sorted;
+    std::vector<CatalogRecord> sorted;
     sorted.reserve(records.size());
     for (std::uint32_t i : order)
         sorted.push_back(records[i]);

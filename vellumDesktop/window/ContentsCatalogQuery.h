@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ContentsRecord.h"
+#include "CatalogRecord.h"
 #include "VellumDB.h"
 
 // The content views' read of the library database: every described content with its row, first

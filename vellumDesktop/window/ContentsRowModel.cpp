@@ -38,7 +38,7 @@ const QStringList& ContentsRowModel::columnKeys()
     return keys;
 }
 
-QVariantMap ContentsRowModel::dictionary(const Records& records, const ContentsRecord& record)
+QVariantMap ContentsRowModel::dictionary(const Records& records, const CatalogRecord& record)
 {
     QVariantMap entry;
     entry["primaryid"] = QString::number(record.id);
@@ -69,7 +69,7 @@ std::vector<QVariantMap> ContentsRowModel::rows() const
     return rows;
 }
 
-const ContentsRecord& ContentsRowModel::recordAt(int row) const
+const CatalogRecord& ContentsRowModel::recordAt(int row) const
 {
     return (*m_records)[static_cast<std::size_t>(m_positions.at(static_cast<std::size_t>(row)))];
 }
@@ -103,7 +103,7 @@ QVariant ContentsRowModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const ContentsRecord& record = recordAt(index.row());
+    const CatalogRecord& record = recordAt(index.row());
     if (index.column() == SalesIcon || index.column() == ContentsIcon) {
         const QPixmap& icon = index.column() == SalesIcon ? (record.hasSales ? m_salesIcon : QPixmap())
                                                           : typeIcon(m_records->string(record.fileType));

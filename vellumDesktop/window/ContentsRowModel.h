@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "ContentsRecord.h"
+#include "CatalogRecord.h"
 
 // The list's data: some of the library's contents (positions into the rows read from the library,
 // in display order), one column per key of columnKeys. Only what the view draws is converted for
@@ -25,14 +25,14 @@ public:
     static const QStringList& columnKeys();
     // A content as a dictionary: "primaryid", "salesicon", "contentsicon", "title", "author",
     // "distributor", "downloaddate" and "lastaccessdate" (local time).
-    static QVariantMap dictionary(const Records& records, const ContentsRecord& record);
+    static QVariantMap dictionary(const Records& records, const CatalogRecord& record);
 
     void setRows(std::shared_ptr<const Records> records, std::vector<int> positions);
     // The rows as dictionaries, made when asked: for a few rows only.
     std::vector<QVariantMap> rows() const;
     // The content ID of a row.
     std::int32_t idAt(int row) const;
-    const ContentsRecord& recordAt(int row) const;
+    const CatalogRecord& recordAt(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

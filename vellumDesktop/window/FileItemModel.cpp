@@ -60,7 +60,7 @@ void FileItemModel::setContents(std::shared_ptr<const ContentsSnapshot> snapshot
     endResetModel();
 }
 
-FileItem FileItemModel::makeItem(const ContentsSnapshot& snapshot, const ContentsRecord& record, const QString& folder)
+FileItem FileItemModel::makeItem(const ContentsSnapshot& snapshot, const CatalogRecord& record, const QString& folder)
 {
     FileItem item;
     item.primarykey_id = record.id;
@@ -75,7 +75,7 @@ FileItem FileItemModel::makeItem(const ContentsSnapshot& snapshot, const Content
     return item;
 }
 
-const ContentsRecord& FileItemModel::recordAt(int row) const
+const CatalogRecord& FileItemModel::recordAt(int row) const
 {
     return (*m_snapshot)[static_cast<std::size_t>(m_positions[static_cast<std::size_t>(row)])];
 }

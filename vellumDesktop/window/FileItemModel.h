@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ContentsRecord.h"
+#include "CatalogRecord.h"
 #include "FileItem.h"
 #include "ThumbnailCache.h"
 
@@ -41,7 +41,7 @@ public:
     std::vector<FileItem> items() const;
     std::int32_t idAt(int row) const;
     // A content's grid item; the folder ends with "/".
-    static FileItem makeItem(const ContentsSnapshot& snapshot, const ContentsRecord& record, const QString& folder);
+    static FileItem makeItem(const ContentsSnapshot& snapshot, const CatalogRecord& record, const QString& folder);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -60,7 +60,7 @@ private:
     void thumbnailComposed(quint64 epoch, int row, std::int32_t id, const QImage& image, bool dropped);
 
     void reset(bool keepThumbnails);
-    const ContentsRecord& recordAt(int row) const;
+    const CatalogRecord& recordAt(int row) const;
 
     std::vector<FileItem> m_items;
     std::shared_ptr<const ContentsSnapshot> m_snapshot;

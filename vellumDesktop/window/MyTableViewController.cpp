@@ -96,7 +96,7 @@ QString MyTableViewController::haveSalesInfoInSelection() const
     const QModelIndex row = m_sorted->mapToSource(selected.first());
     if (!row.isValid())
         return {};
-    const ContentsRecord& record = m_model->recordAt(row.row());
+    const CatalogRecord& record = m_model->recordAt(row.row());
     return record.hasSales ? QString::number(record.id) : QString();
 }
 

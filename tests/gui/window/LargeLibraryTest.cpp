@@ -153,7 +153,7 @@ private slots:
         const auto first = catalog->records();
         QCOMPARE(first->size(), 3u);
         const auto fileOf = [&](std::int32_t id) {
-            for (const ContentsRecord& record : first->records)
+            for (const CatalogRecord& record : first->records)
                 if (record.id == id)
                     return contentsFolder() + "/" + std::string(first->view(record.fileName));
             return std::string();
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(ContentsCatalog::forLabels(*after, {QString::fromStdString(novels)}, true).size(), 1u);
         if (change == "write")
             QVERIFY(std::any_of(after->records.begin(), after->records.end(),
-                                [&](const ContentsRecord& r) { return after->view(r.title) == "B again"; }));
+                                [&](const CatalogRecord& r) { return after->view(r.title) == "B again"; }));
     }
 
     // Thumbnails beyond the budget go, the least recently used first.

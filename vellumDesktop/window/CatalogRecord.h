@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// A text of a ContentsRecord: where it lies in its snapshot's text.
+// A text of a CatalogRecord: where it lies in its snapshot's text.
 struct ContentsText {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
@@ -15,7 +15,7 @@ struct ContentsText {
 // description, its content row's flags, its tag and whether it has sales information. Plain data:
 // the texts live in the snapshot. Dates stay as stored (UTC, which also sorts them); the views
 // convert the ones they draw.
-struct ContentsRecord {
+struct CatalogRecord {
     std::int32_t id = 0;
     ContentsText title;
     ContentsText author;
@@ -38,10 +38,10 @@ struct ContentsRecord {
 // one buffer, all their texts. Never changed once read; a change of the library makes a new one.
 class ContentsSnapshot final {
 public:
-    std::vector<ContentsRecord> records;
+    std::vector<CatalogRecord> records;
 
     std::size_t size() const { return records.size(); }
-    const ContentsRecord& operator[](std::size_t i) const { return records[i]; }
+    const CatalogRecord& operator[](std::size_t i) const { return records[i]; }
 
     std::string_view view(ContentsText text) const { return std::string_view(m_text).substr(text.offset, text.size); }
     QString string(ContentsText text) const
