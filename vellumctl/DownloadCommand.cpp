@@ -105,10 +105,8 @@ bool hasFile(const std::string& folder, const VellumDB_contentstable& row)
 
 } // namespace
 
-int DownloadCommand::run(const std::vector<std::string>& args)
+int DownloadCommand::run(const std::string& target)
 {
-    if (args.size() != 1)
-        throw QNException(QNExceptionName::kInvalidParam, 0, "download needs a content id or --all.");
     LibraryStartup::Run();
     VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
     const std::string library = *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
@@ -118,14 +116,14 @@ int DownloadCommand::run(const std::vector<std::string>& args)
     {
         VellumDB_Contents contents(library);
         contents.OpenContents_DB();
-        if (args[0] == "--all") {
+        if (target == "--all") {
             contents.GetAllData(rows);
         } else {
             char* end = nullptr;
-            const long id = std::strtol(args[0].c_str(), &end, 10);
+            const long id = std::strtol(target.c_str(), &end, 10);
             auto row = *end == '\0' ? contents.SelectDataFromID(static_cast<std::int32_t>(id)) : std::nullopt;
             if (!row)
-                throw QNException(QNExceptionName::kInvalidParam, 0, "no content with id " + args[0] + ".");
+                throw QNException(QNExceptionName::kInvalidParam, 0, "no content with id " + target + ".");
             rows.push_back(*row);
         }
     }
@@ -134,7 +132,7 @@ int DownloadCommand::run(const std::vector<std::string>& args)
         const bool supported = VellumUtil::isSupportedContentsType(std::atoi(row.file_type.value_or("0").c_str()));
         if (row.delete_flag != 1 && supported && !hasFile(folder, row))
             wanted.push_back(row);
-        else if (args[0] != "--all")
+        else if (target != "--all")
             std::fprintf(m_out, "%d: %s\n", row.id, hasFile(folder, row) ? "already here" : "not downloadable");
     }
     if (wanted.empty())

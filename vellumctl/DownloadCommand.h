@@ -11,7 +11,8 @@
 class DownloadCommand final {
 public:
     DownloadCommand(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
-    int run(const std::vector<std::string>& args);
+    // `target` is a content id or "--all".
+    int run(const std::string& target);
 
 private:
     std::FILE* m_out;

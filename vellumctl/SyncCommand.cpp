@@ -14,15 +14,8 @@
 #include "VellumServerUtil.h"
 #include "VellumUtilPath.h"
 
-int SyncCommand::run(const std::vector<std::string>& args)
+int SyncCommand::run(bool download)
 {
-    bool download = false;
-    for (const auto& arg : args) {
-        if (arg == "--download")
-            download = true;
-        else
-            throw QNException(QNExceptionName::kInvalidParam, 0, "sync: unknown option \"" + arg + "\".");
-    }
     LibraryStartup::Run();
     VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
     bool done = false;

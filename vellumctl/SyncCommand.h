@@ -9,7 +9,7 @@
 class SyncCommand final {
 public:
     SyncCommand(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
-    int run(const std::vector<std::string>& args);
+    int run(bool download);
 
 private:
     std::FILE* m_out;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "AccountStore.h"
+#include "CommandArguments.h"
 #include "DebugModeNotice.h"
 #include "DownloadCommand.h"
 #include "Exception.h"
@@ -20,6 +21,7 @@
 #include "SyncCommand.h"
 #include "TerminalText.h"
 #include "TerminalProgress.h"
+#include "UsageError.h"
 #include "VellumConfigFile.h"
 #include "VellumDBUtil.h"
 #include "VellumDB_Contents.h"
@@ -36,30 +38,10 @@
 
 namespace {
 
-[[noreturn]] void usageError(const std::string& text)
+// A request the library cannot serve (no such label or content): exit status 1.
+[[noreturn]] void failure(const std::string& text)
 {
     throw QNException(QNExceptionName::kInvalidParam, 0, text);
-}
-
-// The value after `--name`, or nullopt when the option is absent.
-std::optional<std::string> option(const std::vector<std::string>& args, const std::string& name)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            if (i + 1 >= args.size())
-                usageError("option " + name + " needs a value.");
-            return args[i + 1];
-        }
-    }
-    return std::nullopt;
-}
-
-bool flag(const std::vector<std::string>& args, const std::string& name)
-{
-    for (const auto& arg : args)
-        if (arg == name)
-            return true;
-    return false;
 }
 
 std::string libraryPath()
@@ -158,6 +140,10 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
     });
     try {
         return dispatch(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    } catch (const UsageError& error) {
+        std::fprintf(m_err, "vellumctl: %s\n", TerminalText::Printable(error.what(), true).c_str());
+        printUsage(m_err);
+        return 2;
     } catch (const FrameworkException& error) {
         std::fputs(TerminalText::Printable(error.localizedDesc(), true).c_str(), m_err);
     } catch (const QNPdfLib::Exception& error) {
@@ -170,26 +156,47 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
 
 int VellumCtl::dispatch(const std::string& command, const std::vector<std::string>& args)
 {
-    if (command == "add" || command == "sync" || command == "download")
+    using Grammar = CommandArguments::Grammar;
+    static const std::map<std::string, Grammar> kGrammars = {
+        {"init", Grammar()},
+        {"account", Grammar().option("--user").option("--access-code")},
+        {"add", Grammar().operands(1, 1)},
+        {"list", Grammar().option("--label").flag("--trash")},
+        {"labels", Grammar()},
+        {"info", Grammar().operands(0, 1)},
+        {"sync", Grammar().flag("--download")},
+        {"download", Grammar().flag("--all").operands(0, 1)},
+    };
+    const auto grammar = kGrammars.find(command);
+    if (grammar == kGrammars.end())
+        throw UsageError("unknown command \"" + command + "\".");
+    // The whole command line is checked before anything else happens.
+    const CommandArguments arguments(command, args, grammar->second);
+    if (command == "download" && arguments.flag("--all") == !arguments.operands().empty())
+        throw UsageError("download: give a content id or --all.");
+    if (command == "add" || command == "sync" || command == "download") {
         warnInDebugMode();
+        // Without an account the server could only refuse: say what is missing instead.
+        LibraryStartup::Run();
+        if (!AccountStore::HasAccount())
+            failure("this library has no account yet: record it with \"vellumctl account --user ID\" first.");
+    }
     if (command == "init")
         init();
     else if (command == "account")
-        account(args);
+        account(arguments);
     else if (command == "add")
-        add(args);
+        add(arguments);
     else if (command == "list")
-        list(args);
+        list(arguments);
     else if (command == "labels")
         labels();
     else if (command == "info")
-        info(args);
+        info(arguments);
     else if (command == "sync")
-        return SyncCommand(m_out, m_err).run(args);
+        return SyncCommand(m_out, m_err).run(arguments.flag("--download"));
     else if (command == "download")
-        return DownloadCommand(m_out, m_err).run(args);
-    else
-        usageError("unknown command \"" + command + "\".");
+        return DownloadCommand(m_out, m_err).run(arguments.flag("--all") ? "--all" : arguments.operands()[0]);
     return 0;
 }
 
@@ -227,13 +234,13 @@ void VellumCtl::libraryInfo()
     line("debug mode", DebugModeNotice::Text().value_or("off"));
 }
 
-void VellumCtl::account(const std::vector<std::string>& args)
+void VellumCtl::account(const CommandArguments& arguments)
 {
-    const auto user = option(args, "--user");
+    const auto user = arguments.value("--user");
     if (!user || user->empty())
-        usageError("option --user is required.");
+        throw UsageError("account: option --user is required.");
     std::string code;
-    if (const auto given = option(args, "--access-code")) {
+    if (const auto given = arguments.value("--access-code")) {
         // Kept only so that old scripts still run: a command line is visible to every local user
         // (ps, /proc) and stays in the shell's history.
         std::fputs("vellumctl: warning: --access-code shows the code to other users of this computer and is "
@@ -244,38 +251,36 @@ void VellumCtl::account(const std::vector<std::string>& args)
         code = readSecretLine(m_err);
     }
     if (code.empty())
-        usageError("the access code is empty.");
+        failure("the access code is empty.");
 
     AccountStore::Save(*user, code);
     std::fprintf(m_out, "account: %s\n", TerminalText::Printable(*user).c_str());
 }
 
-void VellumCtl::add(const std::vector<std::string>& args)
+void VellumCtl::add(const CommandArguments& arguments)
 {
-    if (args.empty())
-        usageError("add needs the data file's path.");
     LibraryStartup::Run();
     VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
     std::string label;
     {
         TerminalProgress progress(m_err);
-        OpenFile(args[0], &progress, label);
+        OpenFile(arguments.operands()[0], &progress, label);
     }
     std::fprintf(m_out, "added: %s\n", TerminalText::Printable(label).c_str());
 }
 
-void VellumCtl::list(const std::vector<std::string>& args)
+void VellumCtl::list(const CommandArguments& arguments)
 {
     LibraryStartup::Run();
-    const auto labelPath = option(args, "--label");
-    const bool trash = flag(args, "--trash");
+    const auto labelPath = arguments.value("--label");
+    const bool trash = arguments.flag("--trash");
     std::optional<std::string> labelId;
     if (labelPath) {
         VellumDB_Label labels(libraryPath());
         labels.OpenContents_DB();
         auto label = labels.SelectDataByColumn("name", *labelPath);
         if (!label)
-            usageError("no label \"" + *labelPath + "\".");
+            failure("no label \"" + *labelPath + "\".");
         labelId = label->label_id;
     }
     VellumDB_Contents contents(libraryPath());
@@ -319,17 +324,18 @@ void VellumCtl::labels()
                          TerminalText::Printable(row.name.value_or("")).c_str());
 }
 
-void VellumCtl::info(const std::vector<std::string>& args)
+void VellumCtl::info(const CommandArguments& arguments)
 {
-    if (args.empty())
+    if (arguments.operands().empty())
         return libraryInfo();
+    const std::string& given = arguments.operands()[0];
     LibraryStartup::Run();
     VellumDB_Contents contents(libraryPath());
     contents.OpenContents_DB();
-    const auto id = static_cast<std::int32_t>(std::atoi(args[0].c_str()));
+    const auto id = static_cast<std::int32_t>(std::atoi(given.c_str()));
     auto row = contents.SelectDataFromID(id);
     if (!row)
-        usageError("no content with id " + args[0] + ".");
+        failure("no content with id " + given + ".");
     VellumDB_ContentsInfo infos(libraryPath());
     infos.OpenContents_DB();
     auto info = infos.SelectDataByColumn("id", std::to_string(id)).value_or(VellumDB_contentsinfotable{});

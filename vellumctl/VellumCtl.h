@@ -8,8 +8,11 @@
 //   vellumctl [--bundle DIR] init | account --user ID (access code on standard input) | add DATAFILE
 //           | list [--label PATH] [--trash] | labels | info [ID] | sync [--download]
 //           | download (ID | --all)
-// Exit status 0 on success; a failure is reported on standard error and gives 1; a cancelled
-// sync or download (Ctrl-C) gives 130.
+// Exit status 0 on success; a failure is reported on standard error and gives 1; a command line
+// the command does not take (unknown option, missing value or operand) gives its usage and 2; a
+// cancelled sync or download (Ctrl-C) gives 130.
+class CommandArguments;
+
 class VellumCtl final {
 public:
     VellumCtl(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
@@ -19,11 +22,11 @@ public:
 private:
     int dispatch(const std::string& command, const std::vector<std::string>& args);
     void init();
-    void account(const std::vector<std::string>& args);
-    void add(const std::vector<std::string>& args);
-    void list(const std::vector<std::string>& args);
+    void account(const CommandArguments& arguments);
+    void add(const CommandArguments& arguments);
+    void list(const CommandArguments& arguments);
     void labels();
-    void info(const std::vector<std::string>& args);
+    void info(const CommandArguments& arguments);
     void libraryInfo();
     // Debug mode sends messages in clear text: commands that reach the server say so first.
     void warnInDebugMode();

@@ -1,9 +1,9 @@
 #include "WebLibFixture.h"
 
-#include <cctype>
 #include <csignal>
 #include <memory>
 
+#include "StoreUrls.h"
 #include "TestCa.h"
 
 namespace {
@@ -58,16 +58,5 @@ std::string WebLibFixture::alice(const std::string& library)
 
 std::string WebLibFixture::escape(const std::string& text)
 {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+    return StoreUrls::pathSegment(text);
 }
