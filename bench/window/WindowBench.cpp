@@ -78,10 +78,10 @@ qint64 untilPainted(QApplication& app, QWidget* widget, const std::function<void
 
 void makeLibrary(int count)
 {
-    DemoLibrary::Generated spec;
-    spec.count = count;
-    spec.labelId = DemoLibrary::addLabel(kLabelName);
-    DemoLibrary::addGeneratedContents(spec);
+    DemoLibrary::Generated generated;
+    generated.count = count;
+    generated.labelId = DemoLibrary::addLabel(kLabelName);
+    DemoLibrary::addGeneratedContents(generated);
 }
 
 // The library changes as when a content is opened: its last-opened time.

@@ -132,16 +132,16 @@ std::int32_t DemoLibrary::addContent(const Content& content)
     return id;
 }
 
-void DemoLibrary::addGeneratedContents(const Generated& spec)
+void DemoLibrary::addGeneratedContents(const Generated& generated)
 {
-    if (spec.count <= 0)
+    if (generated.count <= 0)
         return;
     const std::string folder = contentsFolder();
     static const QColor palette[] = {0x5c6bc0, 0xef5350, 0x66bb6a, 0xffa726, 0x8d6e63, 0x26c6da, 0xab47bc, 0x78909c};
-    const int covers = std::max(1, spec.covers);
+    const int covers = std::max(1, generated.covers);
     for (int i = 0; i < covers; ++i) {
         const std::string name = QNUtil::appendPathComponent(folder, "generated-" + std::to_string(i) + ".png");
-        if (!drawThumbnail(name, spec.thumbnailSize, palette[i % 8].darker(100 + 10 * (i / 8)), ""))
+        if (!drawThumbnail(name, generated.thumbnailSize, palette[i % 8].darker(100 + 10 * (i / 8)), ""))
             throw std::runtime_error("cannot write the thumbnail");
     }
     const auto writeFile = [&](const std::string& name) {
@@ -150,9 +150,9 @@ void DemoLibrary::addGeneratedContents(const Generated& spec)
         if (!pdf)
             throw std::runtime_error("cannot write the content file");
     };
-    if (spec.distinctFiles) {
+    if (generated.distinctFiles) {
         char name[32];
-        for (int i = 0; i < spec.count; ++i) {
+        for (int i = 0; i < generated.count; ++i) {
             std::snprintf(name, sizeof name, "generated-%07d.pdf", i);
             writeFile(name);
         }
@@ -175,10 +175,10 @@ void DemoLibrary::addGeneratedContents(const Generated& spec)
     };
     // The new rows take the IDs after the highest one there is.
     const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i+1<" +
-                                std::to_string(spec.count) + ") ";
+                                std::to_string(generated.count) + ") ";
     const std::string base = "(SELECT IFNULL(MAX(id),0) FROM library_contents)";
     const std::string fileName =
-        spec.distinctFiles ? "printf('generated-%07d.pdf',i)" : std::string("'generated.pdf'");
+        generated.distinctFiles ? "printf('generated-%07d.pdf',i)" : std::string("'generated.pdf'");
     run("BEGIN IMMEDIATE");
     run("CREATE TEMP TABLE generated_base AS SELECT " + base + " AS base");
     run(numbers +
@@ -190,13 +190,13 @@ void DemoLibrary::addGeneratedContents(const Generated& spec)
         "last_access_date) SELECT (SELECT base FROM generated_base)+i+1,printf('Title %d',i),"
         "printf('Author %d',i%97),'Store',printf('generated-%d.png',i%" + std::to_string(covers) +
         "),datetime('2026-01-01','+'||i||' seconds'),datetime('2026-01-01','+'||i||' seconds') FROM n");
-    if (spec.labelId && spec.labelEvery > 0)
+    if (generated.labelId && generated.labelEvery > 0)
         run(numbers + "INSERT INTO library_contents_tag(id,label_id) SELECT (SELECT base FROM generated_base)+i+1,?1 "
-                      "FROM n WHERE i%" + std::to_string(spec.labelEvery) + "=0",
-            spec.labelId);
-    if (spec.salesEvery > 0)
+                      "FROM n WHERE i%" + std::to_string(generated.labelEvery) + "=0",
+            generated.labelId);
+    if (generated.salesEvery > 0)
         run(numbers + "INSERT INTO library_contents_sales(id,sales_id) SELECT (SELECT base FROM generated_base)+i+1,"
-                      "10000+i FROM n WHERE i%" + std::to_string(spec.salesEvery) + "=0");
+                      "10000+i FROM n WHERE i%" + std::to_string(generated.salesEvery) + "=0");
     run("DROP TABLE generated_base");
     run("COMMIT");
 }

@@ -47,7 +47,7 @@ public:
         // One content file each, or one file all contents name.
         bool distinctFiles = true;
     };
-    static void addGeneratedContents(const Generated& spec);
+    static void addGeneratedContents(const Generated& generated);
     // A picture of the size with a coloured cover and the title.
     static bool drawThumbnail(const std::string& path, QSize size, const QColor& cover, const std::string& title);
 };

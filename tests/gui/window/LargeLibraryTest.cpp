@@ -60,11 +60,11 @@ private slots:
     void scrollingAHundredThousandContentsKeepsFramesShort()
     {
         LibraryFixture library;
-        DemoLibrary::Generated spec;
-        spec.count = 100000;
-        spec.labelId = DemoLibrary::addLabel("Novels");
-        spec.distinctFiles = false;
-        DemoLibrary::addGeneratedContents(spec);
+        DemoLibrary::Generated generated;
+        generated.count = 100000;
+        generated.labelId = DemoLibrary::addLabel("Novels");
+        generated.distinctFiles = false;
+        DemoLibrary::addGeneratedContents(generated);
 
         MyWindowController window;
         window.labelManager()->SetSelectedIndexPath({0});
