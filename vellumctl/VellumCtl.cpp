@@ -13,6 +13,7 @@
 #include "DownloadCommand.h"
 #include "Exception.h"
 #include "LibraryRunLock.h"
+#include "LibraryContents.h"
 #include "LibraryStartup.h"
 #include "OpenContentsFile.h"
 #include "QNBundle.h"
@@ -271,44 +272,46 @@ void VellumCtl::add(const CommandArguments& arguments)
 
 void VellumCtl::list(const CommandArguments& arguments)
 {
-    LibraryStartup::Run();
+    using namespace VellumLibrary;
     const auto labelPath = arguments.value("--label");
     const bool trash = arguments.flag("--trash");
-    std::optional<std::string> labelId;
-    if (labelPath) {
-        VellumDB_Label labels(libraryPath());
-        labels.OpenContents_DB();
-        auto label = labels.SelectDataByColumn("name", *labelPath);
-        if (!label)
+    if (labelPath && trash)
+        throw UsageError("list: give --label or --trash, not both.");
+    LibraryStartup::Run();
+    const FixedLabelNames names = FixedLabelNames::Localized();
+    const std::vector<VellumDB_labeltable> labelRows = readLabels();
+    std::vector<std::string> labelIds{names.allContents};
+    if (trash) {
+        labelIds = {std::string(kTrashBoxID)};
+    } else if (labelPath) {
+        labelIds = LabelIDsOfPath(*labelPath, labelRows, names);
+        const bool unlabeled = *labelPath == names.unlabeled || *labelPath == names.allContents + "/" + names.unlabeled;
+        if (labelIds == std::vector<std::string>{names.unlabeled} && !unlabeled)
             failure("no label \"" + *labelPath + "\".");
-        labelId = label->label_id;
     }
-    VellumDB_Contents contents(libraryPath());
-    contents.OpenContents_DB();
-    std::vector<VellumDB_contentstable> rows;
-    contents.GetAllData(rows);
-    VellumDB_ContentsInfo infos(libraryPath());
-    infos.OpenContents_DB();
-    VellumDB_ContentsTag tags(libraryPath());
-    tags.OpenContents_DB();
-    const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
-    for (const auto& row : rows) {
-        if ((row.delete_flag == 1) != trash)
-            continue;
-        if (labelId) {
-            auto tag = tags.SelectDataByColumn("id", std::to_string(row.id));
-            if (!tag || tag->label_id != labelId)
-                continue;
-        }
-        auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
-        const bool present = row.file_name && QNUtil::fileExists(folder + "/" + *row.file_name);
+    const std::vector<LibraryContent> contents =
+        ReadContentsNewestFirst(libraryPath(), *VellumUtil::GetDirPath(VellumUtil::ContentsDir));
+    std::map<std::string, std::string> labelNames;
+    for (const auto& row : labelRows)
+        if (row.label_id)
+            labelNames.emplace(*row.label_id, row.name.value_or(""));
+    for (const std::size_t position : ContentsUnderLabels(contents, labelIds, names, true)) {
+        const LibraryContent& content = contents[position];
+        const std::string label = content.tag && labelNames.count(*content.tag) ? labelNames.at(*content.tag) : "";
         using TerminalText::Printable;
-        std::fprintf(m_out, "%d\t%s\t%s\t%s\t%s\t%s\t%s\n", row.id, Printable(row.download_id.value_or("")).c_str(),
-                     Printable(row.file_type.value_or("")).c_str(),
-                     Printable(info ? info->title.value_or("") : std::string()).c_str(),
-                     Printable(info ? info->author.value_or("") : std::string()).c_str(),
-                     Printable(labelNameOf(row.id)).c_str(), present ? "yes" : "no");
+        std::fprintf(m_out, "%d\t%s\t%s\t%s\t%s\t%s\t%s\n", content.id, Printable(content.downloadId).c_str(),
+                     Printable(content.fileType).c_str(), Printable(content.title).c_str(),
+                     Printable(content.author).c_str(), Printable(label).c_str(), content.fileExists ? "yes" : "no");
     }
+}
+
+std::vector<VellumDB_labeltable> VellumCtl::readLabels()
+{
+    VellumDB_Label labels(libraryPath());
+    labels.OpenContents_DB();
+    std::vector<VellumDB_labeltable> rows;
+    labels.GetAllData(rows);
+    return rows;
 }
 
 void VellumCtl::labels()

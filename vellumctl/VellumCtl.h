@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "VellumDB_labeltable.h"
+
 // The command-line front end: the same library, registration and web-library calls as the
 // desktop application, for people who script their library and for end-to-end tests.
 //   vellumctl [--bundle DIR] init | account --user ID (access code on standard input) | add DATAFILE
@@ -28,6 +30,7 @@ private:
     void labels();
     void info(const CommandArguments& arguments);
     void libraryInfo();
+    static std::vector<VellumDB_labeltable> readLabels();
     // Debug mode sends messages in clear text: commands that reach the server say so first.
     void warnInDebugMode();
 

@@ -26,6 +26,7 @@
 #include "LabelCommands.h"
 #include "LabelManager.h"
 #include "LabelMessageQueue.h"
+#include "LabelSelection.h"
 #include "LabelNames.h"
 #include "MyImageBrowserViewController.h"
 #include "MyTableViewController.h"
@@ -43,7 +44,6 @@
 #include "VellumDBStartup.h"
 #include "VellumAlertPanel.h"
 #include "VellumDB_Contents.h"
-#include "VellumDB_Label.h"
 #include "VellumUtilHelp.h"
 #include "ViewerMode.h"
 #include "ui_MainWindow.h"
@@ -430,28 +430,13 @@ QString MyWindowController::GetTotalPath(const TreeNode* node) const
 QStringList MyWindowController::GetCurrentLabelID() const
 {
     const std::vector<TreeNode*> selected = m_treeController->selectedObjects();
-    if (selected.empty())
-        return {LabelNames::trashBoxID()};
-    const QString path = GetTotalPath(selected.front());
-    if (path == LabelNames::trashBox())
-        return {LabelNames::trashBoxID()};
-    if (path == LabelNames::allContents())
-        return {path};
-
-    const std::string name = LabelNames::withoutAllContents(path).toStdString();
-    VellumDB_Label table(VellumDBStartup::DefaultPaths().library);
-    table.OpenContents_DB();
-    std::vector<VellumDB_labeltable> rows;
-    table.GetAllData(rows);
+    std::optional<std::string> path;
+    if (!selected.empty())
+        path = GetTotalPath(selected.front()).toStdString();
     QStringList ids;
-    for (const auto& row : rows) {
-        const std::string rowName = row.name.value_or("");
-        // A label stands for itself and the labels below it, never for "Novels" when it is "Novel".
-        if (row.label_id && (rowName == name || rowName.starts_with(name + "/")))
-            ids << QString::fromStdString(*row.label_id);
-    }
-    if (ids.isEmpty())
-        return {LabelNames::unlabeled()};
+    for (const std::string& id : VellumLibrary::LabelIDsOfPath(path, VellumDBStartup::DefaultPaths().library,
+                                                               VellumLibrary::FixedLabelNames::Localized()))
+        ids << QString::fromStdString(id);
     return ids;
 }
 

@@ -6,7 +6,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     int failures = 0;
-    for (auto* suite : {runLabelManagerTest, runContentViewsTest, runWindowControllerTest, runLargeLibraryTest})
+    for (auto* suite : {runLabelManagerTest, runContentViewsTest, runWindowControllerTest, runLargeLibraryTest,
+                        runLabelAgreementTest})
         failures += suite(argc, argv);
     return failures == 0 ? 0 : 1;
 }

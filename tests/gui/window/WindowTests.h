@@ -4,3 +4,4 @@ int runLabelManagerTest(int argc, char** argv);
 int runContentViewsTest(int argc, char** argv);
 int runWindowControllerTest(int argc, char** argv);
 int runLargeLibraryTest(int argc, char** argv);
+int runLabelAgreementTest(int argc, char** argv);

@@ -3,36 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "RunProgram.h"
-#include "TestBundle.h"
+#include "CtlLibrary.h"
 #include "VellumConfigFile.h"
 
 namespace {
 
 constexpr const char* kNotice = "Debug mode: staging server over plain HTTP";
 
-// An application folder named like an installed one (so that its ".debug" twin can exist), with
-// the build's strings tables.
-class CtlBundle {
-public:
-    CtlBundle() : m_app(m_bundle.path() + "/VellumDesktop.app")
-    {
-        std::filesystem::create_directories(m_app + "/Resources");
-        std::filesystem::copy(std::string(std::getenv("VELLUM_BINARY_DIR")) + "/VellumDesktop.app/Resources/locale",
-                              m_app + "/Resources/locale", std::filesystem::copy_options::recursive);
-    }
-    ProgramResult run(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {BuiltProgram("vellumctl"), "--bundle", m_app});
-        return RunProgram(args);
-    }
-    void addMarker() const { m_bundle.writeFile("VellumDesktop.debug", ""); }
-    void removeMarker() const { std::filesystem::remove(m_bundle.path() + "/VellumDesktop.debug"); }
-
-private:
-    TestBundle m_bundle;
-    std::string m_app;
-};
+using ctltest::CtlBundle;
 
 } // namespace
 

@@ -1,0 +1,67 @@
+#include "LabelSelection.h"
+
+#include "QNBundle.h"
+#include "VellumDB_Label.h"
+
+namespace VellumLibrary {
+
+namespace {
+
+std::string Localized(const char* key)
+{
+    return QNBundle::mainBundle()->localizedString(key, std::nullopt);
+}
+
+} // namespace
+
+FixedLabelNames FixedLabelNames::Localized()
+{
+    return {VellumLibrary::Localized("VLMsgAllContents"), VellumLibrary::Localized("VLMsgUnlabeled"),
+            VellumLibrary::Localized("VLMsgTrashBox")};
+}
+
+std::vector<std::string> LabelIDsOfPath(const std::optional<std::string>& labelPath,
+                                        const std::vector<VellumDB_labeltable>& labelRows,
+                                        const FixedLabelNames& names)
+{
+    if (!labelPath || *labelPath == names.trashBox)
+        return {std::string(kTrashBoxID)};
+    if (*labelPath == names.allContents)
+        return {names.allContents};
+
+    const std::string prefix = names.allContents + "/";
+    const std::string name = labelPath->starts_with(prefix) ? labelPath->substr(prefix.size()) : *labelPath;
+    const std::string below = name + "/";
+    std::vector<std::string> ids;
+    for (const VellumDB_labeltable& row : labelRows) {
+        const std::string& rowName = row.name ? *row.name : std::string();
+        if (row.label_id && (rowName == name || rowName.starts_with(below)))
+            ids.push_back(*row.label_id);
+    }
+    if (ids.empty())
+        return {names.unlabeled};
+    return ids;
+}
+
+std::vector<std::string> LabelIDsOfPath(const std::optional<std::string>& labelPath, const std::string& libraryDBPath,
+                                        const FixedLabelNames& names)
+{
+    std::vector<VellumDB_labeltable> rows;
+    if (labelPath && *labelPath != names.trashBox && *labelPath != names.allContents) {
+        VellumDB_Label table(libraryDBPath);
+        table.OpenContents_DB();
+        table.GetAllData(rows);
+    }
+    return LabelIDsOfPath(labelPath, rows, names);
+}
+
+bool IsShownUnder(std::string_view labelID, std::optional<std::string_view> tag, const FixedLabelNames& names)
+{
+    if (labelID == names.allContents)
+        return !tag || *tag != kTrashBoxID;
+    if (tag)
+        return *tag == labelID;
+    return labelID == names.unlabeled;
+}
+
+} // namespace VellumLibrary
