@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <algorithm>
+#include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,7 +16,9 @@
 #include "DownloadCommand.h"
 #include "Exception.h"
 #include "LibraryRunLock.h"
-#include "LibraryContents.h"
+#include "ErrorReport.h"
+#include "JsonOutput.h"
+#include "ListCommand.h"
 #include "LibraryStartup.h"
 #include "OpenContentsFile.h"
 #include "QNBundle.h"
@@ -87,19 +92,33 @@ std::string labelNameOf(std::int32_t contentId)
     return label ? label->name.value_or("") : std::string();
 }
 
+// The text output names keys with hyphens where JSON has underscores.
+std::string textKey(std::string key)
+{
+    std::replace(key.begin(), key.end(), '_', '-');
+    return key;
+}
+
 } // namespace
 
 void VellumCtl::printUsage(std::FILE* out)
 {
-    std::fputs("usage: vellumctl [--bundle DIR] [--library DIR] COMMAND | --version\n"
+    std::fputs("usage: vellumctl [--bundle DIR] [--library DIR] [--verbose] COMMAND | --version\n"
                "  --bundle DIR                           a self-contained application folder (resources, library)\n"
                "  --library DIR                          the folder that holds the library (DIR/Vellum)\n"
+               "  --verbose                              add the technical details to an error\n"
                "  init                                   create or open the library\n"
                "  account --user ID                      record the account (access code read from standard input)\n"
                "  add DATAFILE                           register a store's data file\n"
-               "  list [--label PATH] [--trash]          id, download ID, type, title, author, label, file present\n"
-               "  labels                                 label ID and name of every label\n"
-               "  info [ID]                              the library (place, IDs, server, debug mode), or\n"
+               "  list [--label PATH | --trash] [--sort FIELD] [--reverse] [--json]\n"
+               "                                         id, download ID, type, title, author, label, file present;\n"
+               "                                         a label takes in the labels below it; newest download first\n"
+               "  search TEXT... [--label PATH | --trash] [--sort FIELD] [--reverse] [--json]\n"
+               "                                         the contents whose title, author, distributor or keywords\n"
+               "                                         hold every word (case and accents do not matter)\n"
+               "                                         FIELD: title, author, distributor, downloaded, last-opened\n"
+               "  labels [--json]                        label ID and name of every label\n"
+               "  info [ID] [--json]                     the library (place, IDs, server, debug mode), or\n"
                "                                         everything the library knows of one content\n"
                "  sync [--download]                      synchronise with the web library and cloud storage\n"
                "  download (ID | --all)                  fetch content files that are not on this computer\n",
@@ -112,7 +131,12 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
     // Options before the command: where the application and the library are.
     static const std::map<std::string, const char*> kLocationOptions = {{"--bundle", "VELLUM_BUNDLE"},
                                                                         {"--library", "VELLUM_LIBRARY"}};
-    while (!args.empty() && kLocationOptions.count(args[0])) {
+    while (!args.empty() && (kLocationOptions.count(args[0]) || args[0] == "--verbose")) {
+        if (args[0] == "--verbose") {
+            m_verbose = true;
+            args.erase(args.begin());
+            continue;
+        }
         if (args.size() < 2 || args[1].empty()) {
             std::fprintf(m_err, "vellumctl: %s needs a folder\n", args[0].c_str());
             printUsage(m_err);
@@ -145,14 +169,18 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
         std::fprintf(m_err, "vellumctl: %s\n", TerminalText::Printable(error.what(), true).c_str());
         printUsage(m_err);
         return 2;
-    } catch (const FrameworkException& error) {
-        std::fputs(TerminalText::Printable(error.localizedDesc(), true).c_str(), m_err);
-    } catch (const QNPdfLib::Exception& error) {
-        std::fprintf(m_err, "%s\n", TerminalText::Printable(error.what(), true).c_str());
-    } catch (const std::exception& error) {
-        std::fprintf(m_err, "%s\n", TerminalText::Printable(error.what(), true).c_str());
+    } catch (...) {
+        reportError(std::current_exception());
     }
     return 1;
+}
+
+void VellumCtl::reportError(const std::exception_ptr& error)
+{
+    const ErrorReport report = ErrorReport::Of(error);
+    std::fprintf(m_err, "vellumctl: %s\n", TerminalText::Printable(report.sentence).c_str());
+    if (m_verbose && !report.details.empty())
+        std::fprintf(m_err, "details: %s\n", TerminalText::Printable(report.details).c_str());
 }
 
 int VellumCtl::dispatch(const std::string& command, const std::vector<std::string>& args)
@@ -162,9 +190,11 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
         {"init", Grammar()},
         {"account", Grammar().option("--user").option("--access-code")},
         {"add", Grammar().operands(1, 1)},
-        {"list", Grammar().option("--label").flag("--trash")},
-        {"labels", Grammar()},
-        {"info", Grammar().operands(0, 1)},
+        {"list", Grammar().option("--label").flag("--trash").option("--sort").flag("--reverse").flag("--json")},
+        {"search", Grammar().option("--label").flag("--trash").option("--sort").flag("--reverse").flag("--json")
+                       .operands(1, SIZE_MAX)},
+        {"labels", Grammar().flag("--json")},
+        {"info", Grammar().operands(0, 1).flag("--json")},
         {"sync", Grammar().flag("--download")},
         {"download", Grammar().flag("--all").operands(0, 1)},
     };
@@ -172,7 +202,9 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
     if (grammar == kGrammars.end())
         throw UsageError("unknown command \"" + command + "\".");
     // The whole command line is checked before anything else happens.
-    const CommandArguments arguments(command, args, grammar->second);
+    Grammar accepted = grammar->second;
+    const CommandArguments arguments(command, args, accepted.flag("--verbose"));
+    m_verbose = m_verbose || arguments.flag("--verbose");
     if (command == "download" && arguments.flag("--all") == !arguments.operands().empty())
         throw UsageError("download: give a content id or --all.");
     if (command == "add" || command == "sync" || command == "download") {
@@ -189,9 +221,11 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
     else if (command == "add")
         add(arguments);
     else if (command == "list")
-        list(arguments);
+        ListCommand(m_out).run(arguments, std::nullopt);
+    else if (command == "search")
+        ListCommand(m_out).run(arguments, searchTextOf(arguments));
     else if (command == "labels")
-        labels();
+        labels(arguments);
     else if (command == "info")
         info(arguments);
     else if (command == "sync")
@@ -219,20 +253,34 @@ void VellumCtl::warnInDebugMode()
         std::fprintf(m_err, "warning: %s\n", TerminalText::Printable(*notice).c_str());
 }
 
-void VellumCtl::libraryInfo()
+void VellumCtl::libraryInfo(bool json)
 {
     LibraryStartup::Run();
     VellumDBUtil identity;
     identity.GetIdentityDBData();
     const bool debug = VellumConfigFile().IsDebugMode();
+    const std::optional<std::string> debugNotice = DebugModeNotice::Text();
+    const std::string library = *VellumUtil::GetDirPath(VellumUtil::RootDir);
+    const std::string webLibrary = (debug ? "http://" : "https://") + VLOperation::getServerLocation(debug);
+    if (json) {
+        const nlohmann::ordered_json document = {
+            {"library", library},
+            {"library_id", identity.libraryId.value_or("")},
+            {"user", identity.userId.value_or("")},
+            {"web_library", webLibrary},
+            {"debug_mode", debugNotice ? nlohmann::ordered_json(*debugNotice) : nlohmann::ordered_json()},
+        };
+        JsonOutput::Print(m_out, document);
+        return;
+    }
     auto line = [&](const char* key, const std::string& value) {
         std::fprintf(m_out, "%s: %s\n", key, TerminalText::Printable(value).c_str());
     };
-    line("library", *VellumUtil::GetDirPath(VellumUtil::RootDir));
+    line("library", library);
     line("library id", identity.libraryId.value_or(""));
     line("user", identity.userId.value_or(""));
-    line("web library", (debug ? "http://" : "https://") + VLOperation::getServerLocation(debug));
-    line("debug mode", DebugModeNotice::Text().value_or("off"));
+    line("web library", webLibrary);
+    line("debug mode", debugNotice.value_or("off"));
 }
 
 void VellumCtl::account(const CommandArguments& arguments)
@@ -270,67 +318,39 @@ void VellumCtl::add(const CommandArguments& arguments)
     std::fprintf(m_out, "added: %s\n", TerminalText::Printable(label).c_str());
 }
 
-void VellumCtl::list(const CommandArguments& arguments)
+std::string VellumCtl::searchTextOf(const CommandArguments& arguments)
 {
-    using namespace VellumLibrary;
-    const auto labelPath = arguments.value("--label");
-    const bool trash = arguments.flag("--trash");
-    if (labelPath && trash)
-        throw UsageError("list: give --label or --trash, not both.");
-    LibraryStartup::Run();
-    const FixedLabelNames names = FixedLabelNames::Localized();
-    const std::vector<VellumDB_labeltable> labelRows = readLabels();
-    std::vector<std::string> labelIds{names.allContents};
-    if (trash) {
-        labelIds = {std::string(kTrashBoxID)};
-    } else if (labelPath) {
-        labelIds = LabelIDsOfPath(*labelPath, labelRows, names);
-        const bool unlabeled = *labelPath == names.unlabeled || *labelPath == names.allContents + "/" + names.unlabeled;
-        if (labelIds == std::vector<std::string>{names.unlabeled} && !unlabeled)
-            failure("no label \"" + *labelPath + "\".");
-    }
-    const std::vector<LibraryContent> contents =
-        ReadContentsNewestFirst(libraryPath(), *VellumUtil::GetDirPath(VellumUtil::ContentsDir));
-    std::map<std::string, std::string> labelNames;
-    for (const auto& row : labelRows)
-        if (row.label_id)
-            labelNames.emplace(*row.label_id, row.name.value_or(""));
-    for (const std::size_t position : ContentsUnderLabels(contents, labelIds, names, true)) {
-        const LibraryContent& content = contents[position];
-        const std::string label = content.tag && labelNames.count(*content.tag) ? labelNames.at(*content.tag) : "";
-        using TerminalText::Printable;
-        std::fprintf(m_out, "%d\t%s\t%s\t%s\t%s\t%s\t%s\n", content.id, Printable(content.downloadId).c_str(),
-                     Printable(content.fileType).c_str(), Printable(content.title).c_str(),
-                     Printable(content.author).c_str(), Printable(label).c_str(), content.fileExists ? "yes" : "no");
-    }
+    std::string text;
+    for (const std::string& word : arguments.operands())
+        text += (text.empty() ? "" : " ") + word;
+    return text;
 }
 
-std::vector<VellumDB_labeltable> VellumCtl::readLabels()
-{
-    VellumDB_Label labels(libraryPath());
-    labels.OpenContents_DB();
-    std::vector<VellumDB_labeltable> rows;
-    labels.GetAllData(rows);
-    return rows;
-}
-
-void VellumCtl::labels()
+void VellumCtl::labels(const CommandArguments& arguments)
 {
     LibraryStartup::Run();
     VellumDB_Label labels(libraryPath());
     labels.OpenContents_DB();
     std::vector<VellumDB_labeltable> rows;
     labels.GetAllData(rows);
+    std::erase_if(rows, [](const VellumDB_labeltable& row) { return row.delete_flag != 0; });
+    if (arguments.flag("--json")) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& row : rows)
+            array.push_back({{"label_id", row.label_id.value_or("")}, {"name", row.name.value_or("")}});
+        JsonOutput::Print(m_out, array);
+        return;
+    }
     for (const auto& row : rows)
-        if (row.delete_flag == 0)
-            std::fprintf(m_out, "%s\t%s\n", TerminalText::Printable(row.label_id.value_or("")).c_str(),
-                         TerminalText::Printable(row.name.value_or("")).c_str());
+        std::fprintf(m_out, "%s\t%s\n", TerminalText::Printable(row.label_id.value_or("")).c_str(),
+                     TerminalText::Printable(row.name.value_or("")).c_str());
 }
 
 void VellumCtl::info(const CommandArguments& arguments)
 {
+    const bool json = arguments.flag("--json");
     if (arguments.operands().empty())
-        return libraryInfo();
+        return libraryInfo(json);
     const std::string& given = arguments.operands()[0];
     LibraryStartup::Run();
     VellumDB_Contents contents(libraryPath());
@@ -342,32 +362,47 @@ void VellumCtl::info(const CommandArguments& arguments)
     VellumDB_ContentsInfo infos(libraryPath());
     infos.OpenContents_DB();
     auto info = infos.SelectDataByColumn("id", std::to_string(id)).value_or(VellumDB_contentsinfotable{});
-    auto line = [&](const char* key, const std::string& value) {
-        std::fprintf(m_out, "%s: %s\n", key, TerminalText::Printable(value).c_str());
+    // Keys in the order they are printed; numbers stay numbers in JSON.
+    nlohmann::ordered_json document = {
+        {"id", row->id},
+        {"download_id", row->download_id.value_or("")},
+        {"contents_id", row->contents_id.value_or("")},
+        {"type", row->file_type.value_or("")},
+        {"file", row->file_name.value_or("")},
+        {"original_file_name", row->original_file_name.value_or("")},
+        {"file_size", row->file_size},
+        {"registered", row->registerd},
+        {"deleted", row->delete_flag},
+        {"title", info.title.value_or("")},
+        {"author", info.author.value_or("")},
+        {"keywords", info.keywords.value_or("")},
+        {"distributor", info.distributor_name.value_or("")},
+        {"pages", info.page_count},
+        {"thumbnail", info.thumb_filename.value_or("")},
+        {"download_date", info.download_date.value_or("")},
+        {"label", labelNameOf(id)},
     };
-    line("id", std::to_string(row->id));
-    line("download-id", row->download_id.value_or(""));
-    line("contents-id", row->contents_id.value_or(""));
-    line("type", row->file_type.value_or(""));
-    line("file", row->file_name.value_or(""));
-    line("original-file-name", row->original_file_name.value_or(""));
-    line("file-size", std::to_string(row->file_size));
-    line("registered", std::to_string(row->registerd));
-    line("deleted", std::to_string(row->delete_flag));
-    line("title", info.title.value_or(""));
-    line("author", info.author.value_or(""));
-    line("keywords", info.keywords.value_or(""));
-    line("distributor", info.distributor_name.value_or(""));
-    line("pages", std::to_string(info.page_count));
-    line("thumbnail", info.thumb_filename.value_or(""));
-    line("download-date", info.download_date.value_or(""));
-    line("label", labelNameOf(id));
+    nlohmann::ordered_json stores = nlohmann::ordered_json::array();
     VellumDB_ContentsSales links(libraryPath());
     links.OpenContents_DB();
     VellumDB_Sales sales(libraryPath());
     sales.OpenContents_DB();
     for (const auto& link : links.SelectDataByColumn("id", std::to_string(id))) {
         auto entry = sales.SelectDataByColumn("sales_id", std::to_string(link.sales_id));
-        line("store", std::to_string(link.sales_id) + " " + (entry ? entry->sales_title.value_or("") : std::string()));
+        stores.push_back({{"sales_id", link.sales_id},
+                          {"title", entry ? entry->sales_title.value_or("") : std::string()}});
     }
+    if (json) {
+        document["stores"] = std::move(stores);
+        JsonOutput::Print(m_out, document);
+        return;
+    }
+    for (const auto& [key, value] : document.items())
+        std::fprintf(m_out, "%s: %s\n", textKey(key).c_str(),
+                     TerminalText::Printable(value.is_string() ? value.get<std::string>() : value.dump()).c_str());
+    for (const auto& store : stores)
+        std::fprintf(m_out, "store: %s\n",
+                     TerminalText::Printable(std::to_string(store["sales_id"].get<std::int32_t>()) + " " +
+                                             store["title"].get<std::string>())
+                         .c_str());
 }

@@ -1,0 +1,64 @@
+#include "ContentsOrder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "TextFolding.h"
+
+namespace VellumLibrary {
+
+namespace {
+
+const std::string& FieldOf(const LibraryContent& content, ContentsSortField field)
+{
+    switch (field) {
+    case ContentsSortField::Title:
+        return content.title;
+    case ContentsSortField::Author:
+        return content.author;
+    case ContentsSortField::Distributor:
+        return content.distributor;
+    case ContentsSortField::Downloaded:
+        return content.downloadDate;
+    case ContentsSortField::LastOpened:
+        break;
+    }
+    return content.lastAccessDate;
+}
+
+bool IsText(ContentsSortField field)
+{
+    return field == ContentsSortField::Title || field == ContentsSortField::Author ||
+           field == ContentsSortField::Distributor;
+}
+
+} // namespace
+
+std::optional<ContentsSortField> ContentsSortFieldNamed(std::string_view name)
+{
+    static const std::pair<std::string_view, ContentsSortField> kNames[] = {
+        {"title", ContentsSortField::Title},           {"author", ContentsSortField::Author},
+        {"distributor", ContentsSortField::Distributor}, {"downloaded", ContentsSortField::Downloaded},
+        {"last-opened", ContentsSortField::LastOpened},
+    };
+    for (const auto& [known, field] : kNames)
+        if (known == name)
+            return field;
+    return std::nullopt;
+}
+
+void SortContents(std::vector<std::size_t>& positions, const std::vector<LibraryContent>& contents,
+                  ContentsSortField field, bool descending)
+{
+    // Each key is made once: folding per comparison would cost n log n conversions.
+    std::vector<std::string> keys(contents.size());
+    for (const std::size_t position : positions) {
+        const std::string& value = FieldOf(contents[position], field);
+        keys[position] = IsText(field) ? FoldForMatching(value) : value;
+    }
+    std::stable_sort(positions.begin(), positions.end(), [&keys, descending](std::size_t a, std::size_t b) {
+        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+    });
+}
+
+} // namespace VellumLibrary

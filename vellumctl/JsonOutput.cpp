@@ -1,0 +1,23 @@
+#include "JsonOutput.h"
+
+#include <nlohmann/json.hpp>
+
+namespace JsonOutput {
+
+namespace {
+
+template <typename Json>
+void PrintDocument(std::FILE* out, const Json& document)
+{
+    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::fputs(text.c_str(), out);
+    std::fputc('\n', out);
+}
+
+} // namespace
+
+void Print(std::FILE* out, const nlohmann::json& document) { PrintDocument(out, document); }
+
+void Print(std::FILE* out, const nlohmann::ordered_json& document) { PrintDocument(out, document); }
+
+} // namespace JsonOutput
