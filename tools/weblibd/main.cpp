@@ -4,13 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cryptopp/osrng.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -26,77 +25,125 @@
 #include "WebLibServer.h"
 
 namespace {
-const char* const kUsage = R"(usage:
-  weblibd serve --data DIR [--host 127.0.0.1] [--port 0] [--cert PEM --key PEM]
-                [--public-url URL] [--fault ENDPOINT:FAULT[:COUNT]]... [--quiet]
-  weblibd admin --data DIR COMMAND [options]
-
-admin commands:
-  create-account --user ID (--access-code-stdin | --access-code-out FILE)
-  add-publication --file PATH [--type QNPDF] [--contents-id ID] [--name FILE-NAME] [--thumb IMAGE]
-                  [--title T] [--author A] [--keywords K] [--distributor-name N] [--distributor-url U]
-                  [--pages N] [--sale "TITLE|URL|ICON-URL|TYPE"]...
-  purchase --user ID --contents-id ID --library-id ID --out FILE [--download-id ID] [--tag PATH]
-           [--global-id] [--base-url URL]
-  set-update --program NAME [--os OS] --version V --download-url URL --refer-url URL [--force]
-  set-storage --bucket B --access-id ID [--host HOST] [--secret-stdin]
-  fault ENDPOINT:FAULT[:COUNT]      FAULT = status=CODE | delay=MS | drop | html
-  clear-faults [ENDPOINT]
-
+const char* const kFaultsHelp = R"(
 Faults (ENDPOINT = an API name, or "store" for the store's files) are kept in the data folder,
-also those given with --fault, until clear-faults; COUNT limits a fault to that many requests.
+also those given with --fault, until clear-faults; COUNT limits a fault to that many requests;
+FAULT = status=CODE | delay=MS | drop | html.
 )";
 
-// "--name value" options (repeatable), "--flag" switches and positional words.
+// The values of one command line; what a command does not take stays empty.
 struct Arguments {
-    std::multimap<std::string, std::string> options;
-    std::vector<std::string> words;
-
-    static Arguments parse(int argc, char** argv, int first, const std::vector<std::string>& switches)
-    {
-        Arguments args;
-        for (int i = first; i < argc; ++i) {
-            std::string arg = argv[i];
-            if (arg.rfind("--", 0) != 0) {
-                args.words.push_back(arg);
-                continue;
-            }
-            std::string name = arg.substr(2);
-            bool isSwitch = std::find(switches.begin(), switches.end(), name) != switches.end();
-            if (isSwitch) {
-                args.options.emplace(name, "1");
-            } else if (i + 1 < argc) {
-                args.options.emplace(name, argv[++i]);
-            } else {
-                throw std::invalid_argument("option --" + name + " needs a value");
-            }
-        }
-        return args;
-    }
-    std::string get(const std::string& name, const std::string& fallback = {}) const
-    {
-        auto it = options.find(name);
-        return it == options.end() ? fallback : it->second;
-    }
-    std::string need(const std::string& name) const
-    {
-        auto it = options.find(name);
-        if (it == options.end() || it->second.empty()) {
-            throw std::invalid_argument("option --" + name + " is needed");
-        }
-        return it->second;
-    }
-    std::vector<std::string> all(const std::string& name) const
-    {
-        std::vector<std::string> values;
-        auto [begin, end] = options.equal_range(name);
-        for (auto it = begin; it != end; ++it) {
-            values.push_back(it->second);
-        }
-        return values;
-    }
-    bool has(const std::string& name) const { return options.count(name) != 0; }
+    std::string data;
+    std::string command;
+    WebLibServer::Options serve;
+    std::vector<std::string> faults;
+    bool quiet = false;
+    std::string user;
+    bool accessCodeStdin = false;
+    std::string accessCodeOut;
+    StoreAdmin::Publication publication;
+    std::vector<std::string> sales;
+    StoreAdmin::Purchase purchase;
+    std::string program;
+    std::string os = "*";
+    std::string version;
+    std::string downloadUrl;
+    std::string referUrl;
+    bool force = false;
+    StorageSettings storage;
+    bool secretStdin = false;
+    std::string fault;
 };
+
+// An option whose value may not be empty ("--user ''" is as good as no user).
+CLI::Option* required(CLI::Option* option)
+{
+    return option->required()->check(
+        CLI::Validator([](const std::string& value) { return value.empty() ? "may not be empty" : ""; }, ""));
+}
+
+void defineServe(CLI::App& app, Arguments& args)
+{
+    CLI::App* serve = app.add_subcommand("serve", "answer the web-library protocol and serve the store's files");
+    required(serve->add_option("--data", args.data, "folder of the server's state"));
+    serve->add_option("--host", args.serve.host, "address to listen on")->default_val("127.0.0.1");
+    serve->add_option("--port", args.serve.port, "port; 0 lets the system choose")
+        ->default_val(0)
+        ->check(CLI::Range(0, 65535));
+    CLI::Option* cert = serve->add_option("--cert", args.serve.certPath, "certificate chain (PEM) for HTTPS");
+    CLI::Option* key = serve->add_option("--key", args.serve.keyPath, "private key (PEM) for HTTPS");
+    cert->needs(key);
+    key->needs(cert);
+    serve->add_option("--public-url", args.serve.publicUrl, "address clients reach the server at");
+    serve->add_option("--fault", args.faults, "ENDPOINT:FAULT[:COUNT], as the fault command")->take_all();
+    serve->add_flag("--quiet", args.quiet, "log no requests");
+    serve->callback([&args] { args.command = "serve"; });
+}
+
+void defineAdmin(CLI::App& app, Arguments& args)
+{
+    CLI::App* admin = app.add_subcommand("admin", "change the server's state");
+    required(admin->add_option("--data", args.data, "folder of the server's state"));
+    admin->require_subcommand(1);
+    admin->fallthrough();
+    const auto command = [&args, admin](const std::string& name, const std::string& help) {
+        CLI::App* sub = admin->add_subcommand(name, help);
+        sub->callback([&args, name] { args.command = name; });
+        return sub;
+    };
+
+    CLI::App* account = command("create-account", "create an account");
+    required(account->add_option("--user", args.user));
+    CLI::Option_group* code = account->add_option_group("access code", "one of");
+    code->add_flag("--access-code-stdin", args.accessCodeStdin, "read the access code");
+    code->add_option("--access-code-out", args.accessCodeOut, "make one and write it here");
+    code->require_option(1);
+
+    CLI::App* add = command("add-publication", "put a publication in the store; prints its contents ID");
+    StoreAdmin::Publication& p = args.publication;
+    required(add->add_option("--file", p.file));
+    add->add_option("--type", p.type)->default_val("QNPDF");
+    add->add_option("--contents-id", p.contentsId);
+    add->add_option("--name", p.publishedName, "file name the store publishes");
+    add->add_option("--thumb", p.thumbFile, "thumbnail image");
+    add->add_option("--title", p.title);
+    add->add_option("--author", p.author);
+    add->add_option("--keywords", p.keywords);
+    add->add_option("--distributor-name", p.distributorName);
+    add->add_option("--distributor-url", p.distributorUrl);
+    add->add_option("--pages", p.pageCount)->check(CLI::Range(0LL, 999999999999999999LL));
+    add->add_option("--sale", args.sales, "\"TITLE|URL|ICON-URL|TYPE\"")->take_all();
+
+    CLI::App* purchase = command("purchase", "sell a content to an account; writes the store's data file");
+    StoreAdmin::Purchase& order = args.purchase;
+    required(purchase->add_option("--user", order.userId));
+    required(purchase->add_option("--contents-id", order.contentsId));
+    required(purchase->add_option("--library-id", order.libraryId));
+    required(purchase->add_option("--out", order.outPath));
+    purchase->add_option("--download-id", order.downloadId);
+    purchase->add_option("--tag", order.tag);
+    purchase->add_flag("--global-id", order.includeGlobalId);
+    purchase->add_option("--base-url", order.baseUrl);
+
+    CLI::App* update = command("set-update", "announce a program version");
+    required(update->add_option("--program", args.program));
+    update->add_option("--os", args.os)->default_val("*");
+    required(update->add_option("--version", args.version));
+    required(update->add_option("--download-url", args.downloadUrl));
+    required(update->add_option("--refer-url", args.referUrl));
+    update->add_flag("--force", args.force);
+
+    CLI::App* storage = command("set-storage", "name the cloud storage the server signs for");
+    storage->add_option("--host", args.storage.host)->default_val(args.storage.host);
+    required(storage->add_option("--bucket", args.storage.bucket));
+    required(storage->add_option("--access-id", args.storage.accessId));
+    storage->add_flag("--secret-stdin", args.secretStdin, "read the secret key");
+
+    CLI::App* fault = command("fault", "make an endpoint fail");
+    required(fault->add_option("FAULT", args.fault, "ENDPOINT:FAULT[:COUNT]"));
+    CLI::App* clear = command("clear-faults", "forget the faults of one endpoint, or all");
+    clear->add_option("ENDPOINT", args.fault);
+}
 
 long long number(const std::string& name, const std::string& text)
 {
@@ -154,22 +201,9 @@ StoreAdmin::Sale parseSale(const std::string& text)
 
 int serve(const Arguments& args)
 {
-    WebLibServer::Options options;
-    options.dataDir = args.need("data");
-    options.host = args.get("host", "127.0.0.1");
-    std::string port = args.get("port", "0");
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(port) > 65535) {
-        throw std::invalid_argument("--port is a number from 0 (the system chooses) to 65535");
-    }
-    options.port = std::stoi(port);
-    options.certPath = args.get("cert");
-    options.keyPath = args.get("key");
-    options.publicUrl = args.get("public-url");
-    options.logRequests = !args.has("quiet");
-    if (options.certPath.empty() != options.keyPath.empty()) {
-        throw std::invalid_argument("--cert and --key go together");
-    }
+    WebLibServer::Options options = args.serve;
+    options.dataDir = args.data;
+    options.logRequests = !args.quiet;
     // SIGINT and SIGTERM end the server cleanly: a thread of its own waits for them, the request
     // threads (created later) inherit the blocked mask.
     sigset_t stopSignals;
@@ -179,7 +213,7 @@ int serve(const Arguments& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     WebLibServer server(options);
-    for (const std::string& fault : args.all("fault")) {
+    for (const std::string& fault : args.faults) {
         FaultInjector::setFromOption(server.database(), fault);
     }
     server.bind();
@@ -199,43 +233,26 @@ int serve(const Arguments& args)
 
 int admin(const Arguments& args)
 {
-    if (args.words.empty()) {
-        throw std::invalid_argument("admin needs a command");
-    }
-    const std::string& command = args.words[0];
-    WebLibDatabase db(args.need("data"));
+    const std::string& command = args.command;
+    WebLibDatabase db(args.data);
     SystemClock clock;
     StoreAdmin store(db, clock);
 
     if (command == "create-account") {
         std::string code;
-        if (args.has("access-code-stdin")) {
+        if (args.accessCodeStdin) {
             code = readSecretLine();
         } else {
-            std::string out = args.need("access-code-out");
             QNBytes random(16);
             CryptoPP::AutoSeededRandomPool().GenerateBlock(random.data(), random.size());
             code = QNUtil::base16enc(random);
-            writePrivateFile(out, code + "\n");
+            writePrivateFile(args.accessCodeOut, code + "\n");
         }
-        store.createAccount(args.need("user"), code);
-        std::printf("account %s created\n", args.need("user").c_str());
+        store.createAccount(args.user, code);
+        std::printf("account %s created\n", args.user.c_str());
     } else if (command == "add-publication") {
-        StoreAdmin::Publication p;
-        p.file = args.need("file");
-        p.type = args.get("type", "QNPDF");
-        p.contentsId = args.get("contents-id");
-        p.publishedName = args.get("name");
-        p.thumbFile = args.get("thumb");
-        p.title = args.get("title");
-        p.author = args.get("author");
-        p.keywords = args.get("keywords");
-        p.distributorName = args.get("distributor-name");
-        p.distributorUrl = args.get("distributor-url");
-        if (args.has("pages")) {
-            p.pageCount = number("--pages", args.get("pages"));
-        }
-        for (const std::string& sale : args.all("sale")) {
+        StoreAdmin::Publication p = args.publication;
+        for (const std::string& sale : args.sales) {
             p.sales.push_back(parseSale(sale));
         }
         auto stamper = makeContentsIdStamper();
@@ -244,38 +261,20 @@ int admin(const Arguments& args)
         }
         std::printf("%s\n", store.addPublication(p, *stamper).c_str());
     } else if (command == "purchase") {
-        StoreAdmin::Purchase p;
-        p.userId = args.need("user");
-        p.contentsId = args.need("contents-id");
-        p.libraryId = args.need("library-id");
-        p.outPath = args.need("out");
-        p.downloadId = args.get("download-id");
-        p.tag = args.get("tag");
-        p.includeGlobalId = args.has("global-id");
-        p.baseUrl = args.get("base-url");
-        std::printf("%s\n", store.purchase(p).c_str());
+        std::printf("%s\n", store.purchase(args.purchase).c_str());
     } else if (command == "set-update") {
-        store.setUpdate(args.need("program"), args.get("os", "*"), args.need("version"), args.need("download-url"),
-                        args.need("refer-url"), args.has("force"));
+        store.setUpdate(args.program, args.os, args.version, args.downloadUrl, args.referUrl, args.force);
     } else if (command == "set-storage") {
-        StorageSettings settings;
-        settings.host = args.get("host", settings.host);
-        settings.bucket = args.need("bucket");
-        settings.accessId = args.need("access-id");
-        if (args.has("secret-stdin")) {
+        StorageSettings settings = args.storage;
+        if (args.secretStdin) {
             settings.secretKey = readSecretLine();
         }
         auto lock = db.lock();
         StorageSettings::save(db, settings);
     } else if (command == "fault") {
-        if (args.words.size() != 2) {
-            throw std::invalid_argument("fault needs ENDPOINT:FAULT[:COUNT]");
-        }
-        FaultInjector::setFromOption(db, args.words[1]);
+        FaultInjector::setFromOption(db, args.fault);
     } else if (command == "clear-faults") {
-        FaultInjector::clear(db, args.words.size() > 1 ? args.words[1] : std::string());
-    } else {
-        throw std::invalid_argument("unknown admin command " + command);
+        FaultInjector::clear(db, args.fault);
     }
     return 0;
 }
@@ -285,22 +284,24 @@ int main(int argc, char** argv)
 {
     // A client that goes away mid-answer must not end the server.
     ::signal(SIGPIPE, SIG_IGN);
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    CLI::App app("weblibd: the reference web-library server and its admin commands", "weblibd");
+    app.footer(kFaultsHelp);
+    app.require_subcommand(1);
+    Arguments args;
+    defineServe(app, args);
+    defineAdmin(app, args);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& e) {
+        // A command line the server does not take: the reason and the usage, exit 2.
+        std::fprintf(stderr, "weblibd: %s\n", e.what());
+        std::fputs(app.help().c_str(), stderr);
+        return 2;
     }
     try {
-        std::string mode = argv[1];
-        std::vector<std::string> switches = {"quiet", "access-code-stdin", "global-id", "force", "secret-stdin"};
-        Arguments args = Arguments::parse(argc, argv, 2, switches);
-        if (mode == "serve") {
-            return serve(args);
-        }
-        if (mode == "admin") {
-            return admin(args);
-        }
-        std::fputs(kUsage, stderr);
-        return 2;
+        return args.command == "serve" ? serve(args) : admin(args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "weblibd: %s\n", e.what());
         return 1;

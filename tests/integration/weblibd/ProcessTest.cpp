@@ -86,4 +86,34 @@ TEST(WeblibdProcessTest, RefusesBadStartOptions)
                                     "short\n"),
               0);
 }
+
+// A mistyped command line is refused with exit status 2 before anything changes: an option the
+// command does not take used to be ignored, so "clear-faults --endpoint X" cleared every fault.
+TEST(WeblibdProcessTest, AdminRefusesWhatACommandDoesNotTake)
+{
+    ScopedTempDir dir;
+    const std::string data = dir.file("d");
+    ASSERT_EQ(WeblibdProcess::admin(data, {"fault", "GetLabel:status=12345"}), 0);
+    const std::vector<std::vector<std::string>> mistakes = {
+        {"clear-faults", "--endpoint", "GetLabel"},                   // an option no command takes
+        {"create-account", "--user"},                                 // a value missing
+        {"create-account", "--user", "eve"},                          // neither way to the access code
+        {"purchase", "--user", "eve", "--contents-id", "c1"},         // required options missing
+        {"fault", "GetLabel:drop", "GetSales:drop"},                  // one operand too many
+        {"frobnicate"},                                               // no such command
+    };
+    for (const auto& args : mistakes) {
+        EXPECT_EQ(WeblibdProcess::admin(data, args), 2) << args[0] << " " << args[1 % args.size()];
+    }
+    // The fault set first is still there: nothing above changed the server's state.
+    WeblibdProcess server({"--data", data, "--quiet"}, dir.file("log"));
+    CurlClient client;
+    const auto status = [&] {
+        return XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", "UserID=u&AccessCode=c").body)
+            .one("/GetLabel/Status");
+    };
+    EXPECT_EQ(status(), "12345");
+    ASSERT_EQ(WeblibdProcess::admin(data, {"clear-faults", "GetLabel"}), 0);
+    EXPECT_NE(status(), "12345");
+}
 } // namespace
