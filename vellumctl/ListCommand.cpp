@@ -14,21 +14,11 @@
 #include "QNException.h"
 #include "TerminalText.h"
 #include "UsageError.h"
-#include "VellumDB_Label.h"
 #include "VellumUtilPath.h"
 
 using namespace VellumLibrary;
 
 namespace {
-
-std::vector<VellumDB_labeltable> ReadLabels(const std::string& libraryPath)
-{
-    VellumDB_Label labels(libraryPath);
-    labels.OpenContents_DB();
-    std::vector<VellumDB_labeltable> rows;
-    labels.GetAllData(rows);
-    return rows;
-}
 
 // The label IDs the command line asks for; raises when a named label does not exist.
 std::vector<std::string> RequestedLabelIDs(const CommandArguments& arguments,
@@ -64,7 +54,7 @@ void ListCommand::run(const CommandArguments& arguments, const std::optional<std
     const std::string libraryPath = *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
     const FixedLabelNames names = FixedLabelNames::Localized();
     LibraryStartup::Run();
-    const std::vector<VellumDB_labeltable> labelRows = ReadLabels(libraryPath);
+    const std::vector<VellumDB_labeltable> labelRows = ReadLabelRows(libraryPath);
     const std::vector<std::string> labelIds = RequestedLabelIDs(arguments, labelRows, names);
 
     const std::vector<LibraryContent> contents =

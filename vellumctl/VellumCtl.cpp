@@ -1,10 +1,10 @@
 #include "VellumCtl.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <algorithm>
-#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <termios.h>
@@ -12,31 +12,24 @@
 
 #include "AccountStore.h"
 #include "CommandArguments.h"
+#include "ContentsReader.h"
 #include "DebugModeNotice.h"
 #include "DownloadCommand.h"
-#include "Exception.h"
-#include "LibraryRunLock.h"
 #include "ErrorReport.h"
 #include "JsonOutput.h"
-#include "ListCommand.h"
+#include "LabelSelection.h"
+#include "LibraryRunLock.h"
 #include "LibraryStartup.h"
+#include "ListCommand.h"
 #include "OpenContentsFile.h"
 #include "QNBundle.h"
 #include "QNException.h"
-#include "QNUtilFile.h"
 #include "SyncCommand.h"
-#include "TerminalText.h"
 #include "TerminalProgress.h"
+#include "TerminalText.h"
 #include "UsageError.h"
 #include "VellumConfigFile.h"
 #include "VellumDBUtil.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
-#include "VellumDB_Sales.h"
 #include "VellumServerUtil.h"
 #include "VellumUtilFile.h"
 #include "VellumUtilPath.h"
@@ -77,19 +70,6 @@ std::string readSecretLine(std::FILE* prompt)
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
-}
-
-std::string labelNameOf(std::int32_t contentId)
-{
-    VellumDB_ContentsTag tags(libraryPath());
-    tags.OpenContents_DB();
-    auto tag = tags.SelectDataByColumn("id", std::to_string(contentId));
-    if (!tag || !tag->label_id)
-        return {};
-    VellumDB_Label labels(libraryPath());
-    labels.OpenContents_DB();
-    auto label = labels.SelectDataByColumn("label_id", *tag->label_id);
-    return label ? label->name.value_or("") : std::string();
 }
 
 // The text output names keys with hyphens where JSON has underscores.
@@ -329,10 +309,7 @@ std::string VellumCtl::searchTextOf(const CommandArguments& arguments)
 void VellumCtl::labels(const CommandArguments& arguments)
 {
     LibraryStartup::Run();
-    VellumDB_Label labels(libraryPath());
-    labels.OpenContents_DB();
-    std::vector<VellumDB_labeltable> rows;
-    labels.GetAllData(rows);
+    std::vector<VellumDB_labeltable> rows = VellumLibrary::ReadLabelRows(libraryPath());
     std::erase_if(rows, [](const VellumDB_labeltable& row) { return row.delete_flag != 0; });
     if (arguments.flag("--json")) {
         nlohmann::json array = nlohmann::json::array();
@@ -353,15 +330,14 @@ void VellumCtl::info(const CommandArguments& arguments)
         return libraryInfo(json);
     const std::string& given = arguments.operands()[0];
     LibraryStartup::Run();
-    VellumDB_Contents contents(libraryPath());
-    contents.OpenContents_DB();
+    ContentsReader reader(libraryPath());
     const auto id = static_cast<std::int32_t>(std::atoi(given.c_str()));
-    auto row = contents.SelectDataFromID(id);
+    const auto row = reader.contentsOf(id);
     if (!row)
         failure("no content with id " + given + ".");
-    VellumDB_ContentsInfo infos(libraryPath());
-    infos.OpenContents_DB();
-    auto info = infos.SelectDataByColumn("id", std::to_string(id)).value_or(VellumDB_contentsinfotable{});
+    const auto info = reader.infoOf(id).value_or(VellumDB_contentsinfotable{});
+    const auto tag = reader.tagOf(id);
+    const std::string label = tag ? VellumLibrary::LabelNameOf(*tag, VellumLibrary::ReadLabelRows(libraryPath())) : "";
     // Keys in the order they are printed; numbers stay numbers in JSON.
     nlohmann::ordered_json document = {
         {"id", row->id},
@@ -380,18 +356,11 @@ void VellumCtl::info(const CommandArguments& arguments)
         {"pages", info.page_count},
         {"thumbnail", info.thumb_filename.value_or("")},
         {"download_date", info.download_date.value_or("")},
-        {"label", labelNameOf(id)},
+        {"label", label},
     };
     nlohmann::ordered_json stores = nlohmann::ordered_json::array();
-    VellumDB_ContentsSales links(libraryPath());
-    links.OpenContents_DB();
-    VellumDB_Sales sales(libraryPath());
-    sales.OpenContents_DB();
-    for (const auto& link : links.SelectDataByColumn("id", std::to_string(id))) {
-        auto entry = sales.SelectDataByColumn("sales_id", std::to_string(link.sales_id));
-        stores.push_back({{"sales_id", link.sales_id},
-                          {"title", entry ? entry->sales_title.value_or("") : std::string()}});
-    }
+    for (const auto& [salesId, title] : reader.salesSitesOf(id))
+        stores.push_back({{"sales_id", salesId}, {"title", title}});
     if (json) {
         document["stores"] = std::move(stores);
         JsonOutput::Print(m_out, document);

@@ -144,7 +144,7 @@ void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownlo
         if (run)
             run(&progress, isDownload, *cancel);
     } catch (const QNException& error) {
-        failure = StorageErrorForUser(error);
+        failure = S3Sync::LocalizeStorageError(error);
     } catch (const FrameworkException& error) {
         failure = error;
     } catch (const std::exception& error) {
@@ -226,26 +226,4 @@ void MainThread::threadDownloadSelectedContent(QPointer<ContentsDownloadStrip> t
         target->ReloadView();
         target->SetCancelBtnTransparent(true);
     });
-}
-
-QNException MainThread::StorageErrorForUser(const QNException& error)
-{
-    const char* key = nullptr;
-    switch (error.code()) {
-    case 50011:
-        key = "VLErrS3ServiceStop";
-        break;
-    case 50012:
-        key = "VLErrS3Maintenance";
-        break;
-    case 50010:
-        key = "VLErrS3InvalidParam";
-        break;
-    case 50099:
-        key = "VLErrS3InternalErr";
-        break;
-    default:
-        return error;
-    }
-    return QNException(QNExceptionName::kHttp, error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
 }

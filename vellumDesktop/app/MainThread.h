@@ -35,9 +35,6 @@ public:
     // stops it (a cancelled run shows nothing more); when it ended without an error the window redraws its views and its label tree and, after a download, offers the
     // contents to download. Storage-service errors are worded for the user before they are shown.
     void threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run);
-    // The storage service's statuses (50010, 50011, 50012, 50099) as "QNEXHttpException" with
-    // their localized texts; any other error unchanged.
-    static QNException StorageErrorForUser(const QNException& error);
 
     // Starts threadDownloadSelectedContent for a content view's download (a list cell or a grid
     // entity, whose sync object PrepareSync made) on a new detached thread and returns at once.

@@ -47,12 +47,26 @@ std::vector<std::string> LabelIDsOfPath(const std::optional<std::string>& labelP
                                         const FixedLabelNames& names)
 {
     std::vector<VellumDB_labeltable> rows;
-    if (labelPath && *labelPath != names.trashBox && *labelPath != names.allContents) {
-        VellumDB_Label table(libraryDBPath);
-        table.OpenContents_DB();
-        table.GetAllData(rows);
-    }
+    if (labelPath && *labelPath != names.trashBox && *labelPath != names.allContents)
+        rows = ReadLabelRows(libraryDBPath);
     return LabelIDsOfPath(labelPath, rows, names);
+}
+
+std::vector<VellumDB_labeltable> ReadLabelRows(const std::string& libraryDBPath)
+{
+    VellumDB_Label table(libraryDBPath);
+    table.OpenContents_DB();
+    std::vector<VellumDB_labeltable> rows;
+    table.GetAllData(rows);
+    return rows;
+}
+
+std::string LabelNameOf(std::string_view labelID, const std::vector<VellumDB_labeltable>& labelRows)
+{
+    for (const VellumDB_labeltable& row : labelRows)
+        if (row.label_id && *row.label_id == labelID)
+            return row.name.value_or("");
+    return {};
 }
 
 bool IsShownUnder(std::string_view labelID, std::optional<std::string_view> tag, const FixedLabelNames& names)

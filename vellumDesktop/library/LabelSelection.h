@@ -38,6 +38,13 @@ std::vector<std::string> LabelIDsOfPath(const std::optional<std::string>& labelP
 std::vector<std::string> LabelIDsOfPath(const std::optional<std::string>& labelPath, const std::string& libraryDBPath,
                                         const FixedLabelNames& names);
 
+// Every row of the label table of the library database at `libraryDBPath`, deleted ones included,
+// in table order. Raises "VellumDataBaseException".
+std::vector<VellumDB_labeltable> ReadLabelRows(const std::string& libraryDBPath);
+
+// The name (path) of the label with that ID among the rows; empty when there is none.
+std::string LabelNameOf(std::string_view labelID, const std::vector<VellumDB_labeltable>& labelRows);
+
 // Whether a content with that tag (none: the content has no label) shows under the label ID:
 // under All contents every content not filed in the trash box, under Unlabeled those without
 // tag, under any other ID those tagged with it.

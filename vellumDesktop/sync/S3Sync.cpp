@@ -599,8 +599,7 @@ std::string S3Sync::ConvertDownloadID(const std::string& downloadId, const std::
 
 QNException S3Sync::LocalizeStorageError(const QNException& error)
 {
-    if (error.name() != QNExceptionName::kHttp)
-        return error;
+    // The codes are the storage service's own statuses, whichever layer raised them.
     const char* key = nullptr;
     switch (error.code()) {
     case 50010: key = "VLErrS3InvalidParam"; break;
@@ -609,5 +608,5 @@ QNException S3Sync::LocalizeStorageError(const QNException& error)
     case 50099: key = "VLErrS3InternalErr"; break;
     default: return error;
     }
-    return QNException(error.name(), error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
+    return QNException(QNExceptionName::kHttp, error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
 }

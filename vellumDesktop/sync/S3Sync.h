@@ -68,8 +68,9 @@ public:
     // MD5 of the download ID's bytes followed by the user ID's, as lower-case hexadecimal.
     static std::string ConvertDownloadID(const std::string& downloadId, const std::string& userId);
 
-    // A refusal of the storage service (QNEXHttpException 50010, 50011, 50012, 50099) with the
-    // application's text for it as reason; any other error unchanged. For the thread that shows it.
+    // A refusal of the storage service (code 50010, 50011, 50012 or 50099, whichever layer raised
+    // it) as "QNEXHttpException" with the same code and the application's text for it as reason;
+    // any other error unchanged. Every front end words these refusals through this one table.
     static QNException LocalizeStorageError(const QNException& error);
 
     // Whether the last SyncServerDBProcess gave up because the live database kept changing.

@@ -620,34 +620,6 @@ private slots:
         QTRY_COMPARE(sent.load(), 2);
     }
 
-    void storageErrorsAreWordedForTheUser_data()
-    {
-        QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("key"); // "" for unchanged
-        QTest::newRow("service stopped") << 50011 << "VLErrS3ServiceStop";
-        QTest::newRow("maintenance") << 50012 << "VLErrS3Maintenance";
-        QTest::newRow("invalid parameter") << 50010 << "VLErrS3InvalidParam";
-        QTest::newRow("internal error") << 50099 << "VLErrS3InternalErr";
-        QTest::newRow("other code") << 50013 << "";
-        QTest::newRow("no code") << 0 << "";
-    }
-    void storageErrorsAreWordedForTheUser()
-    {
-        QFETCH(int, code);
-        QFETCH(QString, key);
-        LibraryFixture library(false);
-        const QNException original(QNExceptionName::kURLConnect, code, "from the server");
-        const QNException shown = MainThread::StorageErrorForUser(original);
-        QCOMPARE(shown.code(), code);
-        if (key.isEmpty()) {
-            QCOMPARE(shown.name(), original.name());
-            QCOMPARE(shown.reason(), original.reason());
-        } else {
-            QCOMPARE(shown.name(), std::string("QNEXHttpException"));
-            QCOMPARE(shown.reason(), localized(key.toUtf8().constData()));
-        }
-    }
-
     void aSynchronisationRunRefreshesTheViewsOnlyWhenItSucceeded()
     {
         LibraryFixture library;

@@ -2,6 +2,7 @@
 
 #include "QNUtilFile.h"
 #include "VellumDBStartup.h"
+#include "VellumDB_Sales.h"
 #include "VellumUtilPath.h"
 
 ContentsReader::ContentsReader() : ContentsReader(VellumDBStartup::DefaultPaths().library)
@@ -46,6 +47,21 @@ std::optional<VellumDB_contentstable> ContentsReader::contentsOf(std::int32_t id
 bool ContentsReader::hasSalesInfo(std::int32_t id)
 {
     return !m_sales.SelectDataByColumn("id", std::to_string(id)).empty();
+}
+
+std::vector<std::pair<std::int32_t, std::string>> ContentsReader::salesSitesOf(std::int32_t id)
+{
+    std::vector<std::pair<std::int32_t, std::string>> sites;
+    const auto links = m_sales.SelectDataByColumn("id", std::to_string(id));
+    if (links.empty())
+        return sites;
+    VellumDB_Sales sales(m_sales.path());
+    sales.OpenContents_DB();
+    for (const auto& link : links) {
+        const auto entry = sales.SelectDataByColumn("sales_id", std::to_string(link.sales_id));
+        sites.emplace_back(link.sales_id, entry ? entry->sales_title.value_or("") : std::string());
+    }
+    return sites;
 }
 
 std::string ContentsReader::contentsFilePath(const std::optional<std::string>& fileName)

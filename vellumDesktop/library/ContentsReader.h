@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VellumDB_Contents.h"
@@ -9,9 +10,10 @@
 #include "VellumDB_ContentsSales.h"
 #include "VellumDB_ContentsTag.h"
 
-// What the content views read of the library database about single contents: a content's row,
-// description, tag and whether it has sales information, each one indexed look-up (the views'
-// lists come from ContentsCatalog). Opens its own connections; lives for one task on one thread.
+// What a front end reads of the library database about single contents: a content's row,
+// description, tag and sales information, each one indexed look-up (whole lists come from one
+// read: the window's ContentsCatalog, LibraryContents). Opens its own connections; lives for one
+// task on one thread.
 class ContentsReader final {
 public:
     // The library's own database; raises "VellumDataBaseException" when it cannot be opened.
@@ -24,6 +26,9 @@ public:
     std::optional<std::string> tagOf(std::int32_t id);
     std::optional<VellumDB_contentstable> contentsOf(std::int32_t id);
     bool hasSalesInfo(std::int32_t id);
+    // The sales sites of the content, in table order: sales ID and site title (empty when the
+    // sales row is missing).
+    std::vector<std::pair<std::int32_t, std::string>> salesSitesOf(std::int32_t id);
 
     // Full path of a file in the contents folder; empty for a name that is no plain file name.
     static std::string contentsFilePath(const std::optional<std::string>& fileName);
