@@ -18,6 +18,7 @@
 #include "ErrorReport.h"
 #include "JsonOutput.h"
 #include "LabelSelection.h"
+#include "LibraryDescription.h"
 #include "LibraryRunLock.h"
 #include "LibraryStartup.h"
 #include "ListCommand.h"
@@ -29,11 +30,9 @@
 #include "TerminalText.h"
 #include "UsageError.h"
 #include "VellumConfigFile.h"
-#include "VellumDBUtil.h"
 #include "VellumServerUtil.h"
 #include "VellumUtilFile.h"
 #include "VellumUtilPath.h"
-#include "VLOperation.h"
 
 namespace {
 
@@ -217,14 +216,11 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
 
 void VellumCtl::init()
 {
-    LibraryStartup::Run();
-    VellumDBUtil identity;
-    identity.GetIdentityDBData();
-    std::fprintf(m_out, "library: %s\nlibrary id: %s\n",
-                 TerminalText::Printable(*VellumUtil::GetDirPath(VellumUtil::RootDir)).c_str(),
-                 TerminalText::Printable(identity.libraryId.value_or("")).c_str());
-    if (auto notice = DebugModeNotice::Text())
-        std::fprintf(m_out, "debug mode: %s\n", TerminalText::Printable(*notice).c_str());
+    const auto library = VellumLibrary::LibraryDescription::Current();
+    std::fprintf(m_out, "library: %s\nlibrary id: %s\n", TerminalText::Printable(library.folder).c_str(),
+                 TerminalText::Printable(library.libraryId).c_str());
+    if (library.debugNotice)
+        std::fprintf(m_out, "debug mode: %s\n", TerminalText::Printable(*library.debugNotice).c_str());
 }
 
 void VellumCtl::warnInDebugMode()
@@ -235,20 +231,14 @@ void VellumCtl::warnInDebugMode()
 
 void VellumCtl::libraryInfo(bool json)
 {
-    LibraryStartup::Run();
-    VellumDBUtil identity;
-    identity.GetIdentityDBData();
-    const bool debug = VellumConfigFile().IsDebugMode();
-    const std::optional<std::string> debugNotice = DebugModeNotice::Text();
-    const std::string library = *VellumUtil::GetDirPath(VellumUtil::RootDir);
-    const std::string webLibrary = (debug ? "http://" : "https://") + VLOperation::getServerLocation(debug);
+    const auto library = VellumLibrary::LibraryDescription::Current();
     if (json) {
         const nlohmann::ordered_json document = {
-            {"library", library},
-            {"library_id", identity.libraryId.value_or("")},
-            {"user", identity.userId.value_or("")},
-            {"web_library", webLibrary},
-            {"debug_mode", debugNotice ? nlohmann::ordered_json(*debugNotice) : nlohmann::ordered_json()},
+            {"library", library.folder},
+            {"library_id", library.libraryId},
+            {"user", library.userId},
+            {"web_library", library.webLibrary},
+            {"debug_mode", library.debugNotice ? nlohmann::ordered_json(*library.debugNotice) : nlohmann::ordered_json()},
         };
         JsonOutput::Print(m_out, document);
         return;
@@ -256,11 +246,11 @@ void VellumCtl::libraryInfo(bool json)
     auto line = [&](const char* key, const std::string& value) {
         std::fprintf(m_out, "%s: %s\n", key, TerminalText::Printable(value).c_str());
     };
-    line("library", library);
-    line("library id", identity.libraryId.value_or(""));
-    line("user", identity.userId.value_or(""));
-    line("web library", webLibrary);
-    line("debug mode", debugNotice.value_or("off"));
+    line("library", library.folder);
+    line("library id", library.libraryId);
+    line("user", library.userId);
+    line("web library", library.webLibrary);
+    line("debug mode", library.debugNotice.value_or("off"));
 }
 
 void VellumCtl::account(const CommandArguments& arguments)
