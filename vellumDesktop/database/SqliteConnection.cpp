@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "QNException.h"
+#include "SqliteStatementCache.h"
 
 namespace VellumDBDetail {
 
@@ -25,7 +26,7 @@ sqlite3* SqliteConnection::Open()
     if (m_db)
         return m_db;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    const int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db); // a handle is returned even on failure
@@ -46,6 +47,7 @@ sqlite3* SqliteConnection::Open()
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     m_db = db;
+    m_statements = std::make_shared<SqliteStatementCache>(db);
     return m_db;
 }
 
@@ -60,7 +62,7 @@ sqlite3* SqliteConnection::OpenUntrusted(const WorkLimits& limits)
     if (m_db)
         return m_db;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string reason = db ? sqlite3_errmsg(db) : "Could not open the database";
         sqlite3_close_v2(db);
@@ -86,6 +88,7 @@ sqlite3* SqliteConnection::OpenUntrusted(const WorkLimits& limits)
     m_work = WorkBudget{limits, std::chrono::steady_clock::now() + limits.maxTime, 0, false};
     sqlite3_progress_handler(db, kStepsPerCheck, &SqliteConnection::OnProgress, &m_work);
     m_db = db;
+    m_statements = std::make_shared<SqliteStatementCache>(db);
     return m_db;
 }
 
@@ -101,8 +104,13 @@ int SqliteConnection::OnProgress(void* context)
 
 void SqliteConnection::Close() noexcept
 {
+    if (m_statements) {
+        m_statements->close();
+        m_statements.reset();
+    }
     if (m_db) {
-        // close_v2 defers the close until every statement is finalized, so no handle leaks.
+        // close_v2 defers the close until every statement is finalized (a statement still lent
+        // finalizes when it comes back), so no handle leaks.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }

@@ -2,11 +2,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sqlite3;
 
 namespace VellumDBDetail {
+
+class SqliteStatementCache;
 
 // Owns one SQLite connection to one database file. The file is not touched until Open().
 // One connection belongs to one thread at a time; use one connection per thread.
@@ -44,6 +47,8 @@ public:
 
     bool isOpen() const { return m_db != nullptr; }
     sqlite3* handle() const { return m_db; }
+    // The prepared statements kept for this connection while it is open (nullptr when closed).
+    const std::shared_ptr<SqliteStatementCache>& statements() const { return m_statements; }
     const std::string& path() const { return m_path; }
 
     // SQLite's last error code and message on this connection (0 and a note when not open).
@@ -68,6 +73,7 @@ private:
 
     std::string m_path;
     sqlite3* m_db = nullptr;
+    std::shared_ptr<SqliteStatementCache> m_statements;
     WorkBudget m_work;
 };
 

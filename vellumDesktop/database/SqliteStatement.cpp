@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "SqliteStatementCache.h"
+
 namespace VellumDBDetail {
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql)
@@ -16,17 +18,46 @@ SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql)
         m_errorCode = rc;
         return;
     }
+    readColumnNames();
+}
+
+SqliteStatement::SqliteStatement(std::shared_ptr<SqliteStatementCache> cache, std::string_view sql)
+{
+    if (!cache)
+        return;
+    const SqliteStatementCache::Lease lease = cache->acquire(sql);
+    if (!lease.statement) {
+        m_prepareFailed = lease.result != SQLITE_OK;
+        m_errorCode = lease.result;
+        return;
+    }
+    m_stmt = lease.statement;
+    m_cache = std::move(cache);
+    readColumnNames();
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    if (m_cache)
+        m_cache->release(m_stmt);
+    else
+        sqlite3_finalize(m_stmt);
+}
+
+void SqliteStatement::readColumnNames()
+{
     if (!m_stmt) // only blanks or a comment
         return;
+    m_reprepared = sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
     const int count = sqlite3_column_count(m_stmt);
+    m_columns.clear();
     m_columns.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(m_stmt, i);
         m_columns.emplace_back(name ? name : "");
     }
+    m_nextColumn = 0;
 }
-
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
 
 SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::string>& text)
 {
@@ -59,8 +90,11 @@ bool SqliteStatement::step()
         return false;
     }
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != m_reprepared)
+            readColumnNames();
         return true;
+    }
     if (rc != SQLITE_DONE) {
         m_failed = true;
         m_errorCode = rc;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@ struct sqlite3_stmt;
 
 namespace VellumDBDetail {
 
+class SqliteStatementCache;
+
 // One prepared statement, finalized on destruction. Values are always bound as parameters
 // (1-based, in statement order); columns of a result row are read by name.
 class SqliteStatement final {
@@ -17,6 +20,9 @@ public:
     // Prepares the statement; ok() tells whether that succeeded (the reason is the
     // connection's last error).
     SqliteStatement(sqlite3* db, std::string_view sql);
+    // The same, lent by the connection's cache and given back (reset, bindings cleared) on
+    // destruction.
+    SqliteStatement(std::shared_ptr<SqliteStatementCache> cache, std::string_view sql);
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -53,8 +59,13 @@ public:
 
 private:
     int indexOf(std::string_view column) const;
+    void readColumnNames();
 
+    std::shared_ptr<SqliteStatementCache> m_cache;
     sqlite3_stmt* m_stmt = nullptr;
+    // SQLite compiles a statement again after a schema change ("SELECT *" may then name more
+    // columns): the names are read again when that count moves.
+    int m_reprepared = 0;
     std::vector<std::string> m_columns;
     mutable std::size_t m_nextColumn = 0;
     bool m_failed = false;

@@ -24,7 +24,7 @@ void VellumDB::CloseContents_DB()
         m_connection->Close();
 }
 
-VellumDB::Statement VellumDB::Prepare(std::string_view sql) { return Statement(m_connection->handle(), sql); }
+VellumDB::Statement VellumDB::Prepare(std::string_view sql) { return Statement(m_connection->statements(), sql); }
 
 bool VellumDB::Next(Statement& query) const
 {

@@ -3,6 +3,9 @@
 #include <cryptopp/aes.h>
 #include <cryptopp/gcm.h>
 #include <cryptopp/osrng.h>
+#include <sys/stat.h>
+
+#include <mutex>
 
 #include "CustomFile.h"
 #include "QNException.h"
@@ -37,6 +40,41 @@ std::optional<QNBytes> decodeHex(const std::string& text)
     return bytes;
 }
 
+// The configured key text, read from the custom file again only when that file changed (a
+// distribution's file does not, but its key must not be read once per stored value).
+std::string configuredKeyText()
+{
+    struct Stamp {
+        std::string path;
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        bool operator==(const Stamp& other) const
+        {
+            return path == other.path && exists == other.exists && device == other.device && inode == other.inode &&
+                   size == other.size && modified.tv_sec == other.modified.tv_sec &&
+                   modified.tv_nsec == other.modified.tv_nsec;
+        }
+    };
+    static std::mutex mutex;
+    static std::optional<Stamp> readStamp;
+    static std::string keyText;
+
+    Stamp stamp;
+    stamp.path = CustomFile::GetPath();
+    struct stat info {};
+    if (::stat(stamp.path.c_str(), &info) == 0)
+        stamp = {stamp.path, true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    const std::lock_guard lock(mutex);
+    if (!readStamp || !(*readStamp == stamp)) {
+        keyText = CustomFile::GetAtRestKey();
+        readStamp = stamp;
+    }
+    return keyText;
+}
+
 } // namespace
 
 struct VellumDBCipher::Decryptor {
@@ -55,7 +93,7 @@ const std::optional<QNBytes>& VellumDBCipher::key()
 {
     if (!m_keyParsed) {
         if (!m_keyLoaded)
-            m_keyText = CustomFile::GetAtRestKey();
+            m_keyText = configuredKeyText();
         m_keyLoaded = true;
         m_keyParsed = true;
         auto bytes = decodeHex(m_keyText);
