@@ -56,6 +56,7 @@ public:
         return added;
     }
     void reserveText(std::size_t bytes) { m_text.reserve(bytes); }
+    std::size_t textSize() const { return m_text.size(); }
 
 private:
     std::string m_text;

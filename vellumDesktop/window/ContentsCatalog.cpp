@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ContentsCatalogQuery.h"
+#include "FolderEntryWatch.h"
 #include "LabelNames.h"
 #include "VellumDBStartup.h"
 #include "VellumUtilPath.h"
@@ -18,11 +19,13 @@ namespace {
 constexpr long long kFineStampNs = 20'000'000;
 constexpr long long kCoarseStampNs = 2'000'000'000;
 
+} // namespace
+
 // Names of what the folder holds that is no directory (links followed), read in one pass into one
 // buffer, sorted.
-class PresentFiles final {
+struct ContentsCatalog::FolderListing {
 public:
-    explicit PresentFiles(const std::string& folder)
+    explicit FolderListing(const std::string& folder)
     {
         DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
         if (!dir)
@@ -53,8 +56,6 @@ private:
     std::string m_text;
     std::vector<std::string_view> m_names;
 };
-
-} // namespace
 
 bool ContentsCatalog::FileStamp::operator==(const FileStamp& other) const
 {
@@ -88,7 +89,7 @@ ContentsCatalog::FileStamp ContentsCatalog::stampOf(const std::string& path)
     return {info.st_dev, info.st_ino, info.st_mtim};
 }
 
-bool ContentsCatalog::changed()
+bool ContentsCatalog::databaseChanged()
 {
     // A database file put in place of the old one is read through a new connection.
     FileStamp database = stampOf(m_libraryPath);
@@ -96,42 +97,70 @@ bool ContentsCatalog::changed()
     if (!m_query || !(database == m_databaseStamp)) {
         m_query = std::make_unique<ContentsCatalogQuery>(m_libraryPath);
         m_query->OpenContents_DB();
+        m_query->MapForReading();
         m_databaseStamp = database;
         m_dataVersion = -1;
     }
     const std::int64_t version = m_query->dataVersion();
+    const bool same = m_records && version == m_dataVersion;
+    m_dataVersion = version;
+    return !same;
+}
+
+bool ContentsCatalog::folderChanged()
+{
     // The folder is made with the first content; until then there is none to look at.
     if (m_contentsFolder.empty())
         m_contentsFolder = VellumUtil::GetDirPath(VellumUtil::ContentsDir).value_or("");
+    if (!m_folderWatch && !m_contentsFolder.empty()) {
+        // Every commit makes and removes the database's journal beside the contents.
+        const std::string database = m_libraryPath.substr(m_libraryPath.find_last_of('/') + 1);
+        auto watch = std::make_unique<FolderEntryWatch>(
+            m_contentsFolder, std::vector<std::string>{database + "-journal", database + "-wal", database + "-shm"});
+        if (watch->valid())
+            m_folderWatch = std::move(watch);
+    }
+    if (m_folderWatch) {
+        // Read the notices even when the listing is made anew, so that they start from now.
+        const bool noticed = m_folderWatch->changed();
+        const bool same = m_listing && m_listingWatched && !noticed;
+        m_listingWatched = true;
+        return !same;
+    }
     const FileStamp folder = stampOf(m_contentsFolder);
-    const bool same = m_records && version == m_dataVersion && folder == m_folderStamp && !m_folderStampUnsure;
-    m_dataVersion = version;
+    const bool same = m_listing && folder == m_folderStamp && !m_folderStampUnsure;
     m_folderStamp = folder;
     return !same;
 }
 
 std::shared_ptr<const ContentsCatalog::Records> ContentsCatalog::records()
 {
-    // The stamps are taken before the read: a change during it is seen next time.
-    if (changed()) {
-        auto records = std::make_shared<Records>(m_query->readNewestFirst());
-        // Any change to the folder after the listing begins gets a later stamp, unless the
-        // stamp taken before is so recent that the file system's clock has not moved on.
+    // The stamps and notices are taken before the reads: a change during them is seen next time.
+    const bool rowsChanged = databaseChanged();
+    const bool filesChanged = folderChanged();
+    if (!rowsChanged && !filesChanged)
+        return m_records;
+    auto records = rowsChanged ? std::make_shared<Records>(m_query->readNewestFirst(m_records.get()))
+                               : std::make_shared<Records>(*m_records);
+    if (filesChanged) {
+        // Without notices: any change to the folder after the listing begins gets a later stamp,
+        // unless the stamp taken before is so recent that the file system's clock has not moved on.
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         const timespec& changed = m_folderStamp.modified;
         const long long sinceChange = (static_cast<long long>(now.tv_sec) - changed.tv_sec) * 1'000'000'000LL +
                                       (now.tv_nsec - changed.tv_nsec);
         m_folderStampUnsure = sinceChange < (changed.tv_nsec == 0 ? kCoarseStampNs : kFineStampNs);
-        markPresentFiles(*records);
-        m_records = std::move(records);
+        m_listing = std::make_unique<const FolderListing>(m_contentsFolder);
     }
+    markPresentFiles(*records);
+    m_records = std::move(records);
     return m_records;
 }
 
 void ContentsCatalog::markPresentFiles(Records& records) const
 {
-    const PresentFiles present(m_contentsFolder);
+    const FolderListing& present = *m_listing;
     for (CatalogRecord& record : records.records) {
         // A database brought by a synchronisation may name any file: only plain names count, and
         // the folder's own entries are exactly those (no "/", and "." and ".." are directories).

@@ -10,10 +10,12 @@
 #include "CatalogRecord.h"
 
 class ContentsCatalogQuery;
+class FolderEntryWatch;
 
 // Every content of the library as the content views show it, newest download first, kept in
-// memory and read again only when the library changed: when another connection committed to the
-// database or the contents folder gained or lost a file. Refills of the views (a label switch,
+// memory and read again only when the library changed: the rows when another connection
+// committed to the database, the folder's listing when the contents folder gained or lost a file
+// (not when only the database's journal beside them came and went). Refills of the views (a label switch,
 // a redraw) then filter these rows instead of reading the database. Main thread only.
 class ContentsCatalog final {
 public:
@@ -49,13 +51,19 @@ private:
         timespec modified{};
         bool operator==(const FileStamp& other) const;
     };
+    struct FolderListing;
     static FileStamp stampOf(const std::string& path);
-    bool changed();
+    bool databaseChanged();
+    bool folderChanged();
     void markPresentFiles(Records& records) const;
 
     std::string m_libraryPath;
     std::string m_contentsFolder;
     std::unique_ptr<ContentsCatalogQuery> m_query;
+    // Notices of the folder's entries, where the system gives them; else its time stamp counts.
+    std::unique_ptr<FolderEntryWatch> m_folderWatch;
+    std::unique_ptr<const FolderListing> m_listing;
+    bool m_listingWatched = false;
     std::shared_ptr<const Records> m_records;
     std::int64_t m_dataVersion = -1;
     FileStamp m_databaseStamp;

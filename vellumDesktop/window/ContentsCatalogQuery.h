@@ -13,7 +13,10 @@ public:
 
     // Contents whose content row is missing (a registration that never finished) are left out.
     // Raises "VellumDataBaseException" when the database fails; a library without these tables
-    // has no contents.
-    ContentsSnapshot readNewestFirst();
+    // has no contents. The buffers are sized after the previous read, when given.
+    ContentsSnapshot readNewestFirst(const ContentsSnapshot* previous = nullptr);
+    // Reads the file through a memory map: another connection's commit empties this connection's
+    // page cache, and every read of all the rows then copies the whole file again otherwise.
+    void MapForReading();
     std::int64_t dataVersion();
 };

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "ContentsCatalog.h"
 #include "FileItemModel.h"
+#include "FolderEntryWatch.h"
 #include "LabelManager.h"
 #include "LibraryFixture.h"
 #include "MyImageBrowserViewController.h"
@@ -137,6 +139,7 @@ private slots:
         QTest::newRow("a description written") << "write" << true << 3;
         QTest::newRow("a content file removed") << "remove" << true << 2;
         QTest::newRow("a content file put back") << "restore" << true << 3;
+        QTest::newRow("a description written, a file removed") << "write+remove" << true << 2;
     }
     void theContentsAreReadAgainOnlyAfterAChange()
     {
@@ -166,13 +169,14 @@ private slots:
         std::shared_ptr<const ContentsSnapshot> before;
         QTRY_VERIFY_WITH_TIMEOUT((before = catalog->records()) == catalog->records(), 5000);
 
-        if (change == "write") {
+        if (change.startsWith("write")) {
             VellumDB_ContentsInfo infos(path);
             infos.OpenContents_DB();
             auto info = *infos.SelectDataByColumn("id", std::to_string(b));
             info.title = "B again";
             infos.UpdateData(info);
-        } else if (change == "remove") {
+        }
+        if (change.endsWith("remove")) {
             std::filesystem::remove(fileB);
         } else if (change == "restore") {
             std::filesystem::rename(aside, fileB);
@@ -181,9 +185,34 @@ private slots:
         QCOMPARE(after != before, readAgain);
         QCOMPARE(static_cast<int>(ContentsCatalog::forLabels(*after, {LibraryFixture::all()}, true).size()), shown);
         QCOMPARE(ContentsCatalog::forLabels(*after, {QString::fromStdString(novels)}, true).size(), 1u);
-        if (change == "write")
+        if (change.startsWith("write"))
             QVERIFY(std::any_of(after->records.begin(), after->records.end(),
                                 [&](const CatalogRecord& r) { return after->view(r.title) == "B again"; }));
+    }
+
+    // The folder's notices count added, removed and renamed entries, not the database's journal.
+    void folderNoticesCountEntriesButNotTheJournal()
+    {
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        FolderEntryWatch watch(folder, {"contents-journal"});
+        QVERIFY(watch.valid());
+        QVERIFY(!watch.changed());
+        const auto make = [&](const char* name) { std::ofstream(folder + "/" + name) << "x"; };
+        make("contents-journal");
+        std::filesystem::remove(folder + "/contents-journal");
+        QVERIFY2(!watch.changed(), "the journal came and went");
+        make("a.pdf");
+        QVERIFY(watch.changed());
+        QVERIFY(!watch.changed());
+        std::filesystem::rename(folder + "/a.pdf", folder + "/b.pdf");
+        QVERIFY(watch.changed());
+        std::filesystem::remove(folder + "/b.pdf");
+        QVERIFY(watch.changed());
+        dir.remove();
+        QVERIFY2(watch.changed(), "the folder itself went");
+        QVERIFY(watch.changed());
+        QVERIFY(!FolderEntryWatch(folder + "/missing", {}).valid());
     }
 
     // Thumbnails beyond the budget go, the least recently used first.
