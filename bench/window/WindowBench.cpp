@@ -3,12 +3,15 @@
 //   - first paint: from making the window to its first paint;
 //   - UpdateAllView for All contents after the library changed (a content's last-opened time);
 //   - label switch: to a label holding a third of the contents and back to All contents (the slower);
-//   - resident memory growth of the window (after the thumbnails on screen filled in).
+//   - resident memory growth of the window (after the thumbnails on screen filled in);
+//   - search: each keystroke of a search typed into the search field, to the view repainted
+//     (grid and list; the first keystroke folds the library's texts once, reported apart);
+//   - sorting: a click's order for each sortable column, both ways, to the list repainted.
 // The anchor is a bare QTableView over a QStandardItemModel of the same rows, run in a child process
 // (so that the two memory figures do not mix): first paint reads the rows and fills the model,
 // UpdateAllView reads them again and refills it, a label switch refills it from the rows in memory.
 // Targets: first paint < 1 s, UpdateAllView < 200 ms, label switch < 100 ms, memory growth
-// < 100 MB at 10,000 and < 300 MB at 100,000.
+// < 100 MB at 10,000 and < 300 MB at 100,000, a keystroke < 50 ms, a sort < 150 ms at 100,000.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -27,7 +30,10 @@
 #include <unordered_map>
 #include <unistd.h>
 
+#include "ContentsArrangement.h"
+#include "ContentsSearchField.h"
 #include "DemoLibrary.h"
+#include "MyTableViewController.h"
 #include "FileItemModel.h"
 #include "LabelManager.h"
 #include "LibraryFixture.h"
@@ -182,6 +188,9 @@ Figures runAnchor(QApplication& app)
     return figures;
 }
 
+void measureSearch(MyWindowController& window, const char* view);
+void measureSorting(MyWindowController& window);
+
 Figures runWindow(QApplication& app)
 {
     Figures figures;
@@ -224,7 +233,65 @@ Figures runWindow(QApplication& app)
         app.processEvents(QEventLoop::AllEvents, 5);
     std::printf("thumbnails on screen %lld ms after the label switch\n", static_cast<long long>(timer.elapsed()));
     figures.memory = residentMegabytes() - before;
+
+    measureSearch(*window, "grid");
+    window->selectListTabAction();
+    measureSearch(*window, "list");
+    window->selectThumbTabAction();
+    measureSorting(*window);
     return figures;
+}
+
+// Types the text into the search field key by key; returns the slowest keystroke after the first
+// (which also folds the library's texts) and prints both.
+void measureSearch(MyWindowController& window, const char* view)
+{
+    const QString typed = QStringLiteral("title 12");
+    ContentsSearchField* field = window.searchField();
+    field->clear();
+    qint64 first = -1;
+    qint64 slowest = 0;
+    qint64 total = 0;
+    for (int i = 1; i <= typed.size(); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        field->setText(typed.left(i));
+        window.window()->repaint();
+        const qint64 elapsed = timer.elapsed();
+        if (first < 0)
+            first = elapsed;
+        else {
+            slowest = std::max(slowest, elapsed);
+            total += elapsed;
+        }
+    }
+    QElapsedTimer timer;
+    timer.start();
+    field->clear();
+    window.window()->repaint();
+    const qint64 cleared = timer.elapsed();
+    std::printf("search in the %-4s first keystroke %5lld ms, then slowest %5lld ms, mean %6.1f ms, cleared %5lld ms "
+                "(target < 50 ms)\n",
+                view, static_cast<long long>(first), static_cast<long long>(slowest),
+                static_cast<double>(total) / static_cast<double>(typed.size() - 1), static_cast<long long>(cleared));
+}
+
+void measureSorting(MyWindowController& window)
+{
+    using Field = ContentsSortOrder::Field;
+    window.selectListTabAction();
+    for (const Field field : {Field::Title, Field::Author, Field::Distributor, Field::Downloaded, Field::LastOpened}) {
+        for (const bool descending : {false, true}) {
+            QElapsedTimer timer;
+            timer.start();
+            window.arrangement()->setSortOrder({field, descending});
+            window.window()->repaint();
+            std::printf("sort by %-11s %-10s %5lld ms (target < 150 ms)\n", ContentsSortOrder::name(field).c_str(),
+                        descending ? "descending" : "ascending", static_cast<long long>(timer.elapsed()));
+        }
+    }
+    window.arrangement()->setSortOrder({});
+    window.selectThumbTabAction();
 }
 
 void printPair(const char* what, double figure, double anchor, const char* unit, const char* target)

@@ -20,6 +20,7 @@ struct CatalogRecord {
     ContentsText title;
     ContentsText author;
     ContentsText distributor;
+    ContentsText keywords;
     ContentsText downloadDate;
     ContentsText lastAccessDate;
     ContentsText fileName;

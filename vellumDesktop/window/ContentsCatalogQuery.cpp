@@ -7,7 +7,7 @@ namespace {
 // Four plain scans in ID order merged here cost less than a join or looking up each content's
 // tag and sales mark. The rows are sorted here as well: contents downloaded at the same time keep
 // their registration order, and the sort needs no temporary files of SQLite's.
-constexpr const char* kInfos = "SELECT id,title,author,distributor_name,download_date,last_access_date,"
+constexpr const char* kInfos = "SELECT id,title,author,distributor_name,keywords,download_date,last_access_date,"
                                "thumb_filename FROM library_contents_info ORDER BY id";
 constexpr const char* kContents =
     "SELECT id,file_name,file_type,recycle,delete_flag FROM library_contents ORDER BY id";
@@ -33,6 +33,7 @@ ContentsSnapshot ContentsCatalogQuery::readNewestFirst(const ContentsSnapshot* p
         record.title = snapshot.append(infos.textView("title"));
         record.author = snapshot.append(infos.textView("author"));
         record.distributor = snapshot.append(infos.textView("distributor_name"));
+        record.keywords = snapshot.append(infos.textView("keywords"));
         record.downloadDate = snapshot.append(infos.textView("download_date"));
         record.lastAccessDate = snapshot.append(infos.textView("last_access_date"));
         record.thumbFileName = snapshot.append(infos.textView("thumb_filename"));

@@ -13,7 +13,7 @@
 // The list's data: some of the library's contents (positions into the rows read from the library,
 // in display order), one column per key of columnKeys. Only what the view draws is converted for
 // it, so a list of any length costs the same to show; a filter or a sort order is a new order of
-// positions. Sorting by a column goes through a QSortFilterProxyModel.
+// positions.
 class ContentsRowModel final : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include <QListView>
 
 #include "ContentViewDownloads.h"
+#include "ContentsArrangement.h"
 #include "ContentsEntity.h"
 #include "ContentsCatalog.h"
 #include "ContentsTypeIcon.h"
@@ -53,7 +54,10 @@ MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
     m_ui->ThumbView->setUniformItemSizes(true);
     setZoomValue(m_zoom);
     connect(m_ui->ThumbView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { emit salesInfoInSelection(haveSalesInfoInSelection()); });
+            [this] {
+                emit salesInfoInSelection(haveSalesInfoInSelection());
+                emit shownChanged();
+            });
     connect(m_ui->ThumbView, &QListView::doubleClicked, this, &MyImageBrowserViewController::handleDoubleClick);
 
     // Downloads of contents whose file has gone missing.
@@ -125,6 +129,52 @@ std::vector<FileItem> MyImageBrowserViewController::getTrashBoxContentsAndThumb(
     return makeItems(*records, ContentsCatalog::recycled(*records));
 }
 
+void MyImageBrowserViewController::setArrangement(ContentsArrangement* arrangement)
+{
+    m_arrangement = arrangement;
+    connect(arrangement, &ContentsArrangement::searchTextChanged, this, &MyImageBrowserViewController::showMatching);
+    connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
+        if (m_records)
+            m_labelPositions = m_arrangement->sorted(m_records, std::move(m_labelPositions));
+        showMatching();
+    });
+}
+
+void MyImageBrowserViewController::showMatching()
+{
+    if (m_records)
+        fill(m_arrangement ? m_arrangement->filtered(m_records, m_labelPositions) : m_labelPositions);
+}
+
+int MyImageBrowserViewController::shownCount() const
+{
+    return m_model->rowCount();
+}
+
+int MyImageBrowserViewController::selectedCount() const
+{
+    return static_cast<int>(m_ui->ThumbView->selectionModel()->selectedIndexes().size());
+}
+
+QStringList MyImageBrowserViewController::selectedIds() const
+{
+    QModelIndexList selected = m_ui->ThumbView->selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList ids;
+    for (const QModelIndex& index : selected)
+        ids << QString::number(m_model->idAt(index.row()));
+    return ids;
+}
+
+void MyImageBrowserViewController::openSelection()
+{
+    QModelIndexList selected = m_ui->ThumbView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return;
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    handleDoubleClick(selected.first());
+}
+
 void MyImageBrowserViewController::fill(std::vector<int> positions)
 {
     // The same contents as last time (the library did not change): the thumbnails stay.
@@ -134,6 +184,7 @@ void MyImageBrowserViewController::fill(std::vector<int> positions)
     if (m_model->rowCount() > 0)
         m_ui->ThumbView->selectionModel()->select(m_model->index(0), QItemSelectionModel::ClearAndSelect);
     emit salesInfoInSelection(haveSalesInfoInSelection());
+    emit shownChanged();
 }
 
 void MyImageBrowserViewController::updateThumbView(const QStringList& labelIDs)
@@ -141,14 +192,18 @@ void MyImageBrowserViewController::updateThumbView(const QStringList& labelIDs)
     const QStringList ids = labelIDs.isEmpty() && m_currentLabelIDs ? m_currentLabelIDs() : labelIDs;
     m_catalog = ContentsCatalog::current();
     m_records = m_catalog->records();
-    fill(ContentsCatalog::forLabels(*m_records, ids, false));
+    std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, false);
+    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, std::move(positions)) : std::move(positions);
+    showMatching();
 }
 
 void MyImageBrowserViewController::updateThumbTrashBoxView()
 {
     m_catalog = ContentsCatalog::current();
     m_records = m_catalog->records();
-    fill(ContentsCatalog::recycled(*m_records));
+    std::vector<int> positions = ContentsCatalog::recycled(*m_records);
+    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, std::move(positions)) : std::move(positions);
+    showMatching();
 }
 
 QString MyImageBrowserViewController::haveSalesInfoInSelection() const

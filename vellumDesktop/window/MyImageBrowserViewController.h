@@ -13,6 +13,7 @@
 #include "FileItem.h"
 
 class ContentViewDownloads;
+class ContentsArrangement;
 class ContentsCatalog;
 class ContentsSnapshot;
 class FileItemModel;
@@ -22,8 +23,9 @@ namespace Ui {
 class ImageBrowserView;
 }
 
-// The thumbnail grid ("ImageBrowserView"): the contents of the selected labels, newest download
-// first, each with its composed thumbnail. Main thread only.
+// The thumbnail grid ("ImageBrowserView"): the contents of the selected labels in the list's
+// order (newest download first by default) and matching its search text, each with its composed
+// thumbnail. Main thread only.
 class MyImageBrowserViewController final : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,17 @@ public:
     QListView* getThumbView() const;
     // The window's current label IDs, used when a refill is asked for with none.
     void setCurrentLabelIDs(std::function<QStringList()> provider) { m_currentLabelIDs = std::move(provider); }
+    // The sort order and search text shared with the list; without one, items are shown as read.
+    void setArrangement(ContentsArrangement* arrangement);
+
+    // How many contents the label has, and how many of them are shown.
+    int labelCount() const { return static_cast<int>(m_labelPositions.size()); }
+    int shownCount() const;
+    int selectedCount() const;
+    // The selected contents' row IDs (decimal texts), in index order.
+    QStringList selectedIds() const;
+    // Opens the first selected content, as a double click on it does.
+    void openSelection();
 
     // Refills the grid for the label IDs (empty: the current ones) and selects the first item.
     void updateThumbView(const QStringList& labelIDs);
@@ -63,10 +76,13 @@ signals:
     void openContents(const QString& downloadId, const QString& path, const QString& fileType);
     // Sent just before openContents, with the content's row id: the opening is recorded then.
     void contentsOpened(int id);
+    // After every refill, new order or new search text, and selection change.
+    void shownChanged();
 
 private:
     void handleDoubleClick(const QModelIndex& index);
     void fill(std::vector<int> positions);
+    void showMatching();
 
     // Placed into the window, which then owns it; deleted here only while it is not.
     QPointer<QWidget> m_view;
@@ -77,6 +93,9 @@ private:
     std::shared_ptr<const ContentsSnapshot> m_records;
     std::shared_ptr<const ContentsSnapshot> m_shownRecords;
     std::function<QStringList()> m_currentLabelIDs;
+    // The label's contents in the sort order; the grid shows those matching the search text.
+    std::vector<int> m_labelPositions;
+    ContentsArrangement* m_arrangement = nullptr;
     int m_zoom = 128;
 
     // Downloads of contents whose file has gone missing

@@ -1,10 +1,10 @@
 #include "MyTableViewController.h"
 
 #include <QHeaderView>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 
 #include "ContentViewDownloads.h"
+#include "ContentsArrangement.h"
 #include "ContentsCatalog.h"
 #include "ContentsInfoCell.h"
 #include "ContentsReader.h"
@@ -27,17 +27,34 @@ bool isContentFile(const std::string& path)
     return QNUtil::fileExists(path) && !QNUtil::isDirectory(path);
 }
 
+// The sort field of each column that sorts (the icon columns do not).
+std::optional<ContentsSortOrder::Field> fieldOfColumn(int column)
+{
+    using Field = ContentsSortOrder::Field;
+    switch (column) {
+    case 2: return Field::Title;
+    case 3: return Field::Author;
+    case 4: return Field::Distributor;
+    case 5: return Field::Downloaded;
+    case 6: return Field::LastOpened;
+    default: return std::nullopt;
+    }
+}
+
+int columnOfField(ContentsSortOrder::Field field)
+{
+    return static_cast<int>(field) + 2;
+}
+
 } // namespace
 
 MyTableViewController::MyTableViewController(QObject* parent)
     : QObject(parent), m_view(new QWidget), m_ui(std::make_unique<Ui::TableView>()),
-      m_model(new ContentsRowModel(this)), m_sorted(new QSortFilterProxyModel(this))
+      m_model(new ContentsRowModel(this))
 {
     m_ui->setupUi(m_view);
-    m_sorted->setSourceModel(m_model);
-    m_sorted->setSortRole(Qt::UserRole);
     QTableView* table = m_ui->tableView;
-    table->setModel(m_sorted);
+    table->setModel(m_model);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->setColumnWidth(0, 28);
@@ -46,15 +63,18 @@ MyTableViewController::MyTableViewController(QObject* parent)
     table->setColumnWidth(3, 110);
     table->setColumnWidth(4, 110);
     table->setColumnWidth(5, 150);
-    // Unsorted until the user clicks a heading: rows stay newest download first.
+    // Rows stay as read (newest download first) until an arrangement sorts them.
     table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table->horizontalHeader()->setSectionsClickable(true);
+    connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, &MyTableViewController::sortByColumn);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit shownChanged(); });
     connect(table, &QTableView::clicked, this, [this] { emit salesInfoInSelection(haveSalesInfoInSelection()); });
     connect(table, &QTableView::doubleClicked, this, &MyTableViewController::handleDoubleClick);
 
     // Downloads of contents whose file has gone missing.
     m_downloads = new ContentViewDownloads(
         table, m_ui->layout,
-        [this](const QModelIndex& index) { return m_model->idAt(m_sorted->mapToSource(index).row()); },
+        [this](const QModelIndex& index) { return m_model->idAt(index.row()); },
         [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsInfoCell(id, parent); },
         this);
     connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] { updateTableView({}); });
@@ -79,13 +99,82 @@ std::vector<QVariantMap> MyTableViewController::getContentsInfo(const QStringLis
     return list;
 }
 
+void MyTableViewController::setArrangement(ContentsArrangement* arrangement)
+{
+    m_arrangement = arrangement;
+    connect(arrangement, &ContentsArrangement::searchTextChanged, this, &MyTableViewController::showMatching);
+    connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
+        if (m_records)
+            m_labelPositions = m_arrangement->sorted(m_records, std::move(m_labelPositions));
+        showSortIndicator();
+        showMatching();
+    });
+    m_ui->tableView->horizontalHeader()->setSortIndicatorShown(true);
+    showSortIndicator();
+}
+
+void MyTableViewController::showSortIndicator()
+{
+    const ContentsSortOrder& order = m_arrangement->sortOrder();
+    m_ui->tableView->horizontalHeader()->setSortIndicator(columnOfField(order.field()),
+                                                           order.descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void MyTableViewController::sortByColumn(int column)
+{
+    if (!m_arrangement)
+        return;
+    if (const auto field = fieldOfColumn(column))
+        m_arrangement->setSortOrder(m_arrangement->sortOrder().clicked(*field));
+    // The heading shows the order in force, also after a click on a column that does not sort.
+    showSortIndicator();
+}
+
 void MyTableViewController::updateTableView(const QStringList& labelIDs)
 {
     const QStringList ids = labelIDs.isEmpty() && m_currentLabelIDs ? m_currentLabelIDs() : labelIDs;
     m_catalog = ContentsCatalog::current();
-    auto records = m_catalog->records();
-    std::vector<int> positions = ContentsCatalog::forLabels(*records, ids, true);
-    m_model->setRows(std::move(records), std::move(positions));
+    m_records = m_catalog->records();
+    std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, true);
+    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, std::move(positions)) : std::move(positions);
+    showMatching();
+}
+
+void MyTableViewController::showMatching()
+{
+    if (!m_records)
+        return;
+    m_model->setRows(m_records, m_arrangement ? m_arrangement->filtered(m_records, m_labelPositions) : m_labelPositions);
+    emit shownChanged();
+}
+
+int MyTableViewController::shownCount() const
+{
+    return m_model->rowCount();
+}
+
+int MyTableViewController::selectedCount() const
+{
+    return static_cast<int>(m_ui->tableView->selectionModel()->selectedRows().size());
+}
+
+QStringList MyTableViewController::selectedIds() const
+{
+    QModelIndexList rows = m_ui->tableView->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList ids;
+    for (const QModelIndex& row : rows)
+        ids << QString::number(m_model->idAt(row.row()));
+    return ids;
+}
+
+void MyTableViewController::openSelection()
+{
+    QModelIndexList rows = m_ui->tableView->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    handleDoubleClick(rows.first());
 }
 
 QString MyTableViewController::haveSalesInfoInSelection() const
@@ -93,10 +182,7 @@ QString MyTableViewController::haveSalesInfoInSelection() const
     const QModelIndexList selected = m_ui->tableView->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return {};
-    const QModelIndex row = m_sorted->mapToSource(selected.first());
-    if (!row.isValid())
-        return {};
-    const CatalogRecord& record = m_model->recordAt(row.row());
+    const CatalogRecord& record = m_model->recordAt(selected.first().row());
     return record.hasSales ? QString::number(record.id) : QString();
 }
 
@@ -104,7 +190,7 @@ void MyTableViewController::handleDoubleClick(const QModelIndex& index)
 {
     if (!index.isValid())
         return;
-    const std::int32_t id = m_model->idAt(m_sorted->mapToSource(index).row());
+    const std::int32_t id = m_model->idAt(index.row());
     try {
         VellumDB_Contents contents(VellumDBStartup::DefaultPaths().library);
         contents.OpenContents_DB();

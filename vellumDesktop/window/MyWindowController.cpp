@@ -1,6 +1,11 @@
 #include "MyWindowController.h"
 
 #include <QActionGroup>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListView>
+#include <QTableView>
+#include <QStatusBar>
 #include <QDesktopServices>
 #include <QItemSelectionModel>
 #include <QMainWindow>
@@ -18,7 +23,12 @@
 
 #include "BookStoreView.h"
 #include "ContentsAccessRecord.h"
+#include "ContentsArrangement.h"
+#include "ContentsDetailsPane.h"
 #include "ContentsFiling.h"
+#include "ContentsSearchField.h"
+#include "ContentsStatusText.h"
+#include "ContentsViewKeys.h"
 #include "DCInfoDlgCollectionCtrl.h"
 #include "DebugModeNotice.h"
 #include "FrameworkException.h"
@@ -156,6 +166,7 @@ void MyWindowController::setUpWindow()
     m_ui->Tabview->tabBar()->hide();
     connect(m_ui->Tabview, &QTabWidget::currentChanged, this,
             [this](int index) { runCommand([this, index] { handleTabChanged(index); }); });
+    setUpBrowsing();
 
     // The label outline.
     m_treeController = new TreeController(this);
@@ -262,6 +273,120 @@ void MyWindowController::setUpMenus()
     connect(m_ui->actionClearGarbage, &QAction::triggered, this, guarded(&MyWindowController::clearGarbage));
     connect(m_ui->actionHelp, &QAction::triggered, this, guarded(&MyWindowController::showHelp));
     validateMenus();
+}
+
+// ---- Search, order, status and keys of the content views
+
+void MyWindowController::setUpBrowsing()
+{
+    m_arrangement = new ContentsArrangement(this);
+    m_imageBrowserViewController->setArrangement(m_arrangement);
+    m_tableviewController->setArrangement(m_arrangement);
+
+    // The search field sits in a toolbar of its own at the end of the toolbar row, out of the
+    // items whose positions viewer mode counts on.
+    auto* searchBar = new QToolBar(m_window.get());
+    searchBar->setObjectName(QStringLiteral("SearchToolbar"));
+    searchBar->setMovable(false);
+    searchBar->setFloatable(false);
+    searchBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_searchField = new ContentsSearchField(searchBar);
+    searchBar->addWidget(m_searchField);
+    m_window->addToolBar(Qt::TopToolBarArea, searchBar);
+    connect(m_searchField, &QLineEdit::textChanged, this,
+            [this](const QString& text) { runCommand([this, text] { m_arrangement->setSearchText(text); }); });
+    auto* find = new QAction(m_window.get());
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WindowShortcut);
+    connect(find, &QAction::triggered, this, [this] {
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    });
+    m_window->addAction(find);
+
+    m_statusLabel = new QLabel(m_window.get());
+    m_statusLabel->setObjectName(QStringLiteral("ContentsStatus"));
+    m_window->statusBar()->addWidget(m_statusLabel);
+    connect(m_imageBrowserViewController, &MyImageBrowserViewController::shownChanged, this,
+            &MyWindowController::updateStatus);
+    connect(m_tableviewController, &MyTableViewController::shownChanged, this, &MyWindowController::updateStatus);
+
+    // The details pane, hidden until asked for from the View menu.
+    auto* dock = new QDockWidget(m_window.get());
+    dock->setObjectName(QStringLiteral("DetailsDock"));
+    dock->setFeatures(QDockWidget::DockWidgetClosable);
+    dock->setTitleBarWidget(new QWidget(dock));
+    m_detailsPane = new ContentsDetailsPane(dock);
+    dock->setWidget(m_detailsPane);
+    m_window->addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->hide();
+    m_detailsPaneAction = dock->toggleViewAction();
+    m_detailsPaneAction->setText(localized("VLMenuDetailsPane"));
+    m_detailsPaneAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_ui->menuView->addSeparator();
+    m_ui->menuView->addAction(m_detailsPaneAction);
+    connect(m_detailsPaneAction, &QAction::toggled, this, [this] { updateStatus(); });
+
+    m_ui->actionThumbnail->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    m_ui->actionList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    const ContentsViewKeys::Commands commands{
+        [this] {
+            runCommand([this] {
+                if (showsList())
+                    m_tableviewController->openSelection();
+                else
+                    m_imageBrowserViewController->openSelection();
+            });
+        },
+        [this] { runCommand([this] { moveSelectionToTrash(); }); },
+        [this] {
+            // Only the trash box is emptied, and through its confirmation.
+            if (GetCurrentLabelID() == QStringList{LabelNames::trashBoxID()})
+                runCommand([this] { clearGarbage(); });
+        }};
+    ContentsViewKeys::install(m_imageBrowserViewController->getThumbView(), commands);
+    ContentsViewKeys::install(m_tableviewController->tableView(), commands);
+}
+
+bool MyWindowController::showsList() const
+{
+    return selectedTabLabel() == kListTabLabel;
+}
+
+QString MyWindowController::statusText() const
+{
+    if (showsList())
+        return ContentsStatusText::text(m_tableviewController->shownCount(), m_tableviewController->labelCount(),
+                                        m_arrangement->isFiltering(), m_tableviewController->selectedCount());
+    return ContentsStatusText::text(m_imageBrowserViewController->shownCount(),
+                                    m_imageBrowserViewController->labelCount(), m_arrangement->isFiltering(),
+                                    m_imageBrowserViewController->selectedCount());
+}
+
+void MyWindowController::updateStatus()
+{
+    m_statusLabel->setText(statusText());
+    // The pane reads the library (one content by its ID) only while it is shown.
+    if (!m_detailsPaneAction || !m_detailsPaneAction->isChecked())
+        return;
+    const QStringList ids = selectedContentIds();
+    m_detailsPane->showContent(ids.isEmpty() ? std::nullopt : std::optional(ids.first().toInt()));
+}
+
+QStringList MyWindowController::selectedContentIds() const
+{
+    return showsList() ? m_tableviewController->selectedIds() : m_imageBrowserViewController->selectedIds();
+}
+
+void MyWindowController::moveSelectionToTrash()
+{
+    if (GetCurrentLabelID() == QStringList{LabelNames::trashBoxID()})
+        return;
+    const QStringList ids = selectedContentIds();
+    if (ids.isEmpty())
+        return;
+    UpdateContentsTagTable(LabelNames::trashBox(), ids);
+    UpdateAllView();
 }
 
 // ---- Commands

@@ -8,7 +8,11 @@
 #include <optional>
 #include <vector>
 
+class ContentsArrangement;
+class ContentsDetailsPane;
 class ContentsFiling;
+class ContentsSearchField;
+class QLabel;
 class DCInfoDlgCollectionCtrl;
 class ImageAndTextCell;
 class LabelCommands;
@@ -121,6 +125,20 @@ public:
     QTreeView* outlineView() const;
     QMenu* outlineMenu() const;
     LabelCommands* labelCommands() const { return m_labelCommands.get(); }
+
+    // Search, sort order, status bar and details pane of the content views.
+    ContentsArrangement* arrangement() const { return m_arrangement; }
+    ContentsSearchField* searchField() const { return m_searchField; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    ContentsDetailsPane* detailsPane() const { return m_detailsPane; }
+    // The View menu's item that shows or hides the details pane.
+    QAction* detailsPaneAction() const { return m_detailsPaneAction; }
+    // The status bar's text as the current view stands.
+    QString statusText() const;
+    // The contents selected in the current view (row IDs as decimal texts).
+    QStringList selectedContentIds() const;
+    // Moves the current view's selection to the trash box (nothing in the trash box itself).
+    void moveSelectionToTrash();
     // The label messages to the web library, sent in order on a thread of their own.
     LabelMessageQueue* labelMessages() const { return m_labelMessages.get(); }
 
@@ -203,6 +221,15 @@ private:
     std::unique_ptr<LabelCommands> m_labelCommands;
     std::unique_ptr<ContentsFiling> m_contentsFiling;
     std::unique_ptr<TrashBox> m_trashBox;
+
+    void setUpBrowsing();
+    void updateStatus();
+    bool showsList() const;
+    ContentsArrangement* m_arrangement = nullptr;
+    ContentsSearchField* m_searchField = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    ContentsDetailsPane* m_detailsPane = nullptr;
+    QAction* m_detailsPaneAction = nullptr;
 
     // Document viewer: viewer mode and its two displays.
 public:

@@ -116,7 +116,8 @@ std::int32_t DemoLibrary::addContent(const Content& content)
     info.distributor_name = content.distributor;
     info.thumb_filename = thumbName;
     info.download_date = content.downloadDate;
-    info.last_access_date = content.downloadDate;
+    info.last_access_date = content.lastOpened.value_or(content.downloadDate);
+    info.keywords = content.keywords;
     infos.InsertData(info);
 
     if (content.labelId) {

@@ -22,6 +22,8 @@ public:
         int recycle = 0;
         int deleteFlag = 0;
         bool sales = false;
+        std::string keywords{};
+        std::optional<std::string> lastOpened{}; // the download date when absent
     };
 
     // Creates the application folder with a link to the build's Resources folder and, when

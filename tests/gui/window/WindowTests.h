@@ -5,3 +5,4 @@ int runContentViewsTest(int argc, char** argv);
 int runWindowControllerTest(int argc, char** argv);
 int runLargeLibraryTest(int argc, char** argv);
 int runLabelAgreementTest(int argc, char** argv);
+int runBrowsingTest(int argc, char** argv);

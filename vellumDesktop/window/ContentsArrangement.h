@@ -1,0 +1,49 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CatalogRecord.h"
+#include "ContentsSortOrder.h"
+
+class ContentsSearchIndex;
+
+// What the grid and the list share of how they show a label's contents: the sort order (kept in
+// the settings) and the search text, with the folded texts of the library they compare (made
+// once per snapshot, when first needed). Main thread only.
+class ContentsArrangement final : public QObject {
+    Q_OBJECT
+public:
+    // Starts with the stored sort order.
+    explicit ContentsArrangement(QObject* parent = nullptr);
+    ~ContentsArrangement() override;
+
+    const ContentsSortOrder& sortOrder() const { return m_order; }
+    // Stores the order and tells the views when it changed.
+    void setSortOrder(const ContentsSortOrder& order);
+
+    const QString& searchText() const { return m_searchText; }
+    // Whether the search text has a word: the views then show part of the label's contents.
+    bool isFiltering() const { return !m_words.empty(); }
+    void setSearchText(const QString& text);
+
+    // A label's contents (positions into the snapshot) in the sort order.
+    std::vector<int> sorted(const std::shared_ptr<const ContentsSnapshot>& snapshot, std::vector<int> positions);
+    // Those of the sorted positions that match the search text, in order.
+    std::vector<int> filtered(const std::shared_ptr<const ContentsSnapshot>& snapshot, const std::vector<int>& positions);
+
+signals:
+    void sortOrderChanged();
+    void searchTextChanged();
+
+private:
+    const ContentsSearchIndex& indexFor(const std::shared_ptr<const ContentsSnapshot>& snapshot);
+
+    ContentsSortOrder m_order;
+    QString m_searchText;
+    std::vector<std::string> m_words;
+    std::shared_ptr<const ContentsSnapshot> m_indexed;
+    std::unique_ptr<ContentsSearchIndex> m_index;
+};
