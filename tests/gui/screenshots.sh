@@ -8,7 +8,10 @@
 # built-in display gone to page 12 of a forty-page document through the toolbar's go-to-page
 # field, its indicator reading "page 12 of 40"), the download dialog's pictures and a
 # registration's (registration-progress.png with its "Downloading" text, and
-# registration-download-error.png for a store that answers 404).
+# registration-download-error.png for a store that answers 404), and the browsing of the library:
+# window-search.png (a search being typed, the status bar counting "n of m contents"),
+# window-sorted-list.png (the list sorted by title after a click on its heading) and
+# window-details.png (the details pane beside the grid for the selected content).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
@@ -56,5 +59,7 @@ xvfb-run -a -s "-screen 0 1100x720x24" bash -c '
     [ "$shots" = "$1/tools/vellum_window_shots" ] || "$shots" "$2"
   done
 ' screenshots "$build" "$out"
-[ -s "$out/viewer-page-12-of-40.png" ] || { echo "screenshots: viewer-page-12-of-40.png is missing" >&2; exit 1; }
+for picture in viewer-page-12-of-40.png window-search.png window-sorted-list.png window-details.png; do
+  [ -s "$out/$picture" ] || { echo "screenshots: $picture is missing" >&2; exit 1; }
+done
 ls -l "$out"/*.png

@@ -22,11 +22,11 @@ void ContentsArrangement::setSearchText(const QString& text)
     if (text == m_searchText)
         return;
     m_searchText = text;
-    std::vector<std::string> words = ContentsSearchIndex::queryWords(text);
+    VellumLibrary::ContentsMatcher matcher(text.toStdString());
     // Spaces typed after a word change nothing shown.
-    if (words == m_words)
+    if (matcher.Words() == m_matcher.Words())
         return;
-    m_words = std::move(words);
+    m_matcher = std::move(matcher);
     emit searchTextChanged();
 }
 
@@ -51,7 +51,7 @@ std::vector<int> ContentsArrangement::sorted(const std::shared_ptr<const Content
 std::vector<int> ContentsArrangement::filtered(const std::shared_ptr<const ContentsSnapshot>& snapshot,
                                                const std::vector<int>& positions)
 {
-    if (m_words.empty())
+    if (m_matcher.IsEmpty())
         return positions;
-    return indexFor(snapshot).filter(positions, m_words);
+    return indexFor(snapshot).filter(positions, m_matcher);
 }

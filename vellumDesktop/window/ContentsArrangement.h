@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CatalogRecord.h"
+#include "ContentsMatcher.h"
 #include "ContentsSortOrder.h"
 
 class ContentsSearchIndex;
@@ -26,7 +27,7 @@ public:
 
     const QString& searchText() const { return m_searchText; }
     // Whether the search text has a word: the views then show part of the label's contents.
-    bool isFiltering() const { return !m_words.empty(); }
+    bool isFiltering() const { return !m_matcher.IsEmpty(); }
     void setSearchText(const QString& text);
 
     // A label's contents (positions into the snapshot) in the sort order.
@@ -43,7 +44,7 @@ private:
 
     ContentsSortOrder m_order;
     QString m_searchText;
-    std::vector<std::string> m_words;
+    VellumLibrary::ContentsMatcher m_matcher{""};
     std::shared_ptr<const ContentsSnapshot> m_indexed;
     std::unique_ptr<ContentsSearchIndex> m_index;
 };

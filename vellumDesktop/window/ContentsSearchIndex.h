@@ -1,36 +1,43 @@
 #pragma once
-#include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CatalogRecord.h"
+#include "ContentsMatcher.h"
 
-// The texts the search field and the sort order compare, folded once per snapshot of the library
-// (case and accents removed): each content's title, author, distributor and keywords. A keystroke
-// then tests the folded query against these keys only: no conversion per content, no database.
+// The folded texts the search field and the sort order compare, made once per snapshot of the
+// library and only when first needed: each content's match key (title, author, distributor and
+// keywords, as the library's matcher wants it) and its folded title, author and distributor for
+// sorting. A keystroke then tests the matcher against the keys only: no conversion, no database.
 class ContentsSearchIndex final {
 public:
-    // Folds every record of the snapshot; the snapshot must outlive nothing here (the texts are
-    // copied).
+    // Keeps a reference to the snapshot: it must outlive the index.
     explicit ContentsSearchIndex(const ContentsSnapshot& snapshot);
 
-    std::string_view title(int position) const { return view(position, 0); }
-    std::string_view author(int position) const { return view(position, 1); }
-    std::string_view distributor(int position) const { return view(position, 2); }
+    // Folded texts for sorting (case, accents and width forms removed).
+    std::string_view title(int position) const { return sortKey(position, 0); }
+    std::string_view author(int position) const { return sortKey(position, 1); }
+    std::string_view distributor(int position) const { return sortKey(position, 2); }
 
-    // The words of a search text, folded; empty when it has none.
-    static std::vector<std::string> queryWords(const QString& text);
-    // The positions (in order) whose title, author, distributor or keywords hold every word.
-    std::vector<int> filter(const std::vector<int>& positions, const std::vector<std::string>& words) const;
-    bool matches(int position, const std::vector<std::string>& words) const;
+    // The positions (in order) whose content the matcher accepts.
+    std::vector<int> filter(const std::vector<int>& positions, const VellumLibrary::ContentsMatcher& matcher) const;
 
 private:
-    static constexpr int kFields = 4;
-    std::string_view view(int position, int field) const;
-    std::string_view key(int position) const;
+    static constexpr std::size_t kSortFields = 3;
+    // Texts of all contents in one buffer: where each record's text starts, and where the last ends.
+    struct Texts {
+        std::string text;
+        std::vector<std::uint32_t> offsets;
+        std::string_view at(std::size_t i) const
+        {
+            return std::string_view(text).substr(offsets[i], offsets[i + 1] - offsets[i]);
+        }
+    };
+    std::string_view sortKey(int position, std::size_t field) const;
 
-    std::string m_text;
-    // Per record, where each field starts, and the end of the last: kFields + 1 offsets.
-    std::vector<std::uint32_t> m_offsets;
+    const ContentsSnapshot& m_snapshot;
+    mutable Texts m_matchKeys;
+    mutable Texts m_sortKeys;
 };

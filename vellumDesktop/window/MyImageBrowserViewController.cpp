@@ -135,7 +135,7 @@ void MyImageBrowserViewController::setArrangement(ContentsArrangement* arrangeme
     connect(arrangement, &ContentsArrangement::searchTextChanged, this, &MyImageBrowserViewController::showMatching);
     connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
         if (m_records)
-            m_labelPositions = m_arrangement->sorted(m_records, std::move(m_labelPositions));
+            m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
         showMatching();
     });
 }
@@ -193,7 +193,8 @@ void MyImageBrowserViewController::updateThumbView(const QStringList& labelIDs)
     m_catalog = ContentsCatalog::current();
     m_records = m_catalog->records();
     std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, false);
-    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, std::move(positions)) : std::move(positions);
+    m_readPositions = std::move(positions);
+    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
     showMatching();
 }
 
@@ -202,7 +203,8 @@ void MyImageBrowserViewController::updateThumbTrashBoxView()
     m_catalog = ContentsCatalog::current();
     m_records = m_catalog->records();
     std::vector<int> positions = ContentsCatalog::recycled(*m_records);
-    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, std::move(positions)) : std::move(positions);
+    m_readPositions = std::move(positions);
+    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
     showMatching();
 }
 

@@ -93,7 +93,9 @@ private:
     std::shared_ptr<const ContentsSnapshot> m_records;
     std::shared_ptr<const ContentsSnapshot> m_shownRecords;
     std::function<QStringList()> m_currentLabelIDs;
-    // The label's contents in the sort order; the grid shows those matching the search text.
+    // The label's contents as read (newest download first), and in the sort order; the grid shows
+    // those matching the search text.
+    std::vector<int> m_readPositions;
     std::vector<int> m_labelPositions;
     ContentsArrangement* m_arrangement = nullptr;
     int m_zoom = 128;

@@ -105,7 +105,7 @@ void MyTableViewController::setArrangement(ContentsArrangement* arrangement)
     connect(arrangement, &ContentsArrangement::searchTextChanged, this, &MyTableViewController::showMatching);
     connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
         if (m_records)
-            m_labelPositions = m_arrangement->sorted(m_records, std::move(m_labelPositions));
+            m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
         showSortIndicator();
         showMatching();
     });
@@ -136,7 +136,8 @@ void MyTableViewController::updateTableView(const QStringList& labelIDs)
     m_catalog = ContentsCatalog::current();
     m_records = m_catalog->records();
     std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, true);
-    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, std::move(positions)) : std::move(positions);
+    m_readPositions = std::move(positions);
+    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
     showMatching();
 }
 

@@ -72,8 +72,10 @@ private:
     std::unique_ptr<Ui::TableView> m_ui;
     ContentsRowModel* m_model;
     std::shared_ptr<ContentsCatalog> m_catalog;
-    // The label's contents as last read, in the sort order; the model shows those matching.
+    // The library as last read; the model shows the label's contents that match the search text.
     std::shared_ptr<const ContentsSnapshot> m_records;
+    // The label's contents as read (newest download first), and in the sort order.
+    std::vector<int> m_readPositions;
     std::vector<int> m_labelPositions;
     ContentsArrangement* m_arrangement = nullptr;
     std::function<QStringList()> m_currentLabelIDs;

@@ -153,9 +153,16 @@ void MyWindowController::setUpWindow()
     const auto current = [this] { return GetCurrentLabelID(); };
     m_imageBrowserViewController->setCurrentLabelIDs(current);
     m_tableviewController->setCurrentLabelIDs(current);
-    const auto showBuy = [this](const QString& id) { SetBookStoreViewHidden(id.isEmpty()); };
-    connect(m_imageBrowserViewController, &MyImageBrowserViewController::salesInfoInSelection, this, showBuy);
-    connect(m_tableviewController, &MyTableViewController::salesInfoInSelection, this, showBuy);
+    // Only the view on screen decides; the other one follows a search too, unseen.
+    connect(m_imageBrowserViewController, &MyImageBrowserViewController::salesInfoInSelection, this,
+            [this](const QString& id) {
+                if (!showsList())
+                    SetBookStoreViewHidden(id.isEmpty());
+            });
+    connect(m_tableviewController, &MyTableViewController::salesInfoInSelection, this, [this](const QString& id) {
+        if (showsList())
+            SetBookStoreViewHidden(id.isEmpty());
+    });
     connect(m_imageBrowserViewController, &MyImageBrowserViewController::openContents, this,
             &MyWindowController::OpenPDFContents);
     connect(m_tableviewController, &MyTableViewController::openContents, this, &MyWindowController::OpenPDFContents);
@@ -346,6 +353,7 @@ void MyWindowController::setUpBrowsing()
         }};
     ContentsViewKeys::install(m_imageBrowserViewController->getThumbView(), commands);
     ContentsViewKeys::install(m_tableviewController->tableView(), commands);
+    ContentsViewKeys::installRowKeys(m_tableviewController->tableView());
 }
 
 bool MyWindowController::showsList() const

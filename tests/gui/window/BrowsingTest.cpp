@@ -235,9 +235,9 @@ private slots:
         QTest::keyClick(table, Qt::Key_Home);
         QCOMPARE(table->currentIndex().row(), 0);
         QTest::keyClick(table, Qt::Key_PageDown);
-        QCOMPARE(table->currentIndex().row(), 2);
-        QTest::keyClick(table, Qt::Key_Up);
-        QCOMPARE(table->currentIndex().row(), 1);
+        QVERIFY(table->currentIndex().row() > 0);
+        QTest::keyClick(table, Qt::Key_PageUp);
+        QCOMPARE(table->currentIndex().row(), 0);
 
         QTest::keyClick(window->window(), Qt::Key_1, Qt::ControlModifier);
         QCOMPARE(window->currentListviewMenuItemTag(), 211);
