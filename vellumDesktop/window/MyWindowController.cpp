@@ -95,7 +95,16 @@ MyWindowController::MyWindowController(QObject* parent)
     setUpWindow();
 }
 
-MyWindowController::~MyWindowController() = default;
+MyWindowController::~MyWindowController()
+{
+    // The views and the details pane's item outlive the window's widgets and speak up as those go:
+    // nothing here is left to answer them.
+    for (QObject* sender : {static_cast<QObject*>(m_imageBrowserViewController),
+                            static_cast<QObject*>(m_tableviewController), static_cast<QObject*>(m_detailsPaneAction)}) {
+        if (sender)
+            disconnect(sender, nullptr, this, nullptr);
+    }
+}
 
 QString MyWindowController::infoPlistString(const char* key)
 {
