@@ -4,17 +4,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "QNMd5.h"
 #include "QNUtilCodec.h"
 #include "QNUtilFile.h"
 #include "QNUtilSystem.h"
-
-extern char** environ;
 
 namespace VellumUtil {
 
@@ -24,54 +23,22 @@ std::mutex g_settingsMutex;
 std::string g_unzipProgram = "/usr/bin/unzip";
 int g_appType = 0;
 
-// Spawns argv with standard input from /dev/null and standard output (and, when asked, standard
-// error) read and discarded in blocks of 1024 bytes; waits and returns the wait status.
+// Runs argv with standard input from /dev/null and its standard output (and, when asked, standard
+// error) read and discarded; returns the wait status, -1 when it could not start.
 int spawnAndWait(const std::vector<std::string>& argv, const std::optional<std::string>& workingFolder,
                  bool captureStderr, bool searchPath)
 {
-    if (argv.empty())
-        return -1;
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    if (captureStderr)
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    if (workingFolder)
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder->c_str());
-
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int error = searchPath ? ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ)
-                                 : ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (error != 0) {
-        ::close(pipeFds[0]);
+    ChildProcess::Options options;
+    options.output = ChildProcess::Stream::pipe();
+    options.errorToOutput = captureStderr;
+    options.workingFolder = workingFolder;
+    options.searchPath = searchPath;
+    try {
+        ChildProcess child(argv, options);
+        return child.communicate({}, nullptr, nullptr);
+    } catch (const std::system_error&) {
         return -1;
     }
-    char block[1024];
-    for (;;) {
-        const ssize_t n = ::read(pipeFds[0], block, sizeof block);
-        if (n > 0 || (n < 0 && errno == EINTR))
-            continue;
-        break;
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return status;
 }
 
 } // namespace

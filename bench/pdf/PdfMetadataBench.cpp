@@ -14,20 +14,19 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "ContentsIDTag.h"
 #include "PdfCodec.h"
 #include "PdfFile.h"
 #include "QNFileHandle.h"
 #include "QNFileHandleUtil.h"
-
-extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -167,34 +166,15 @@ std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").
 // Runs a program and returns its exit status and its first output line.
 std::pair<int, std::string> capture(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) {
+    ChildProcess::Options options;
+    options.searchPath = true;
+    options.error = ChildProcess::Stream::inherit();
+    try {
+        const ChildResult result = RunChild(args, options);
+        return {result.exitCode(), result.output.substr(0, result.output.find('\n'))};
+    } catch (const std::system_error&) {
         return {-1, ""};
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) < 0) {
-        return {-1, ""};
-    }
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output.substr(0, output.find('\n'))};
 }
 
 // A child's peak memory as the kernel counts it is at least its parent's size at the fork, so

@@ -25,11 +25,13 @@
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "OperationQueue.h"
 #include "QNHttpTransfer.h"
 #include "QNUtilDate.h"
@@ -44,8 +46,6 @@
 #include "VellumDBStartup.h"
 #include "VellumDB_Contents.h"
 #include "VellumDB_Identity.h"
-
-extern char** environ;
 
 namespace {
 
@@ -155,17 +155,10 @@ public:
         std::vector<std::string> argv = {WEBLIBD_PROGRAM, "serve", "--data", m_dataDir, "--quiet"};
         if (!certFile.empty())
             argv.insert(argv.end(), {"--cert", certFile, "--key", keyFile});
-        std::vector<char*> raw;
-        for (const auto& arg : argv)
-            raw.push_back(const_cast<char*>(arg.c_str()));
-        raw.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&m_pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
-            throw std::runtime_error("could not start weblibd");
-        posix_spawn_file_actions_destroy(&actions);
+        ChildProcess::Options options;
+        options.output = ChildProcess::Stream::file(log);
+        options.error = ChildProcess::Stream::null();
+        m_child.emplace(argv, options);
         const std::regex listening("listening on (https?://[0-9.]+:([0-9]+))");
         for (int i = 0; i < 1000; ++i) {
             std::ifstream in(log);
@@ -186,10 +179,10 @@ public:
 
     void stop()
     {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
+        if (m_child) {
+            m_child->signal(SIGTERM);
+            m_child->wait();
+            m_child.reset();
         }
     }
 
@@ -200,7 +193,7 @@ public:
 
 private:
     std::string m_dataDir;
-    pid_t m_pid = -1;
+    std::optional<ChildProcess> m_child;
 };
 
 // A library in a temporary application folder whose account the server knows, in debug mode

@@ -1,8 +1,9 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/types.h>
 
+#include "ChildProcess.h"
 #include "ScopedEnv.h"
 #include "ScopedTempDir.h"
 
@@ -30,8 +31,8 @@ private:
     void start();
 
     ScopedTempDir m_home;
-    pid_t m_bus = -1;
-    pid_t m_keyring = -1;
+    std::optional<ChildProcess> m_bus;
+    std::optional<ChildProcess> m_keyring;
     std::string m_busAddress;
     std::unique_ptr<ScopedEnv> m_address;
     std::string m_failure;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "TestBundle.h"
 #include "VellumDBUtil.h"
-
-extern char** environ;
+#include "WriteAll.h"
 
 namespace {
 
@@ -45,23 +44,13 @@ protected:
 
 TEST_F(AccountCommandTest, CodeGivenOnStandardInputNeverShowsInTheProcessList)
 {
-    int input[2];
-    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string program = BuiltProgram("vellumctl");
-    std::vector<std::string> argv = {program, "--bundle", m_bundle.path(), "account", "--user", "user-1"};
-    std::vector<char*> args;
-    for (auto& arg : argv)
-        args.push_back(arg.data());
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
+    ChildProcess::Options quiet;
+    quiet.input = ChildProcess::Stream::pipe();
+    quiet.output = ChildProcess::Stream::null();
+    quiet.error = ChildProcess::Stream::null();
+    ChildProcess vellumctl({BuiltProgram("vellumctl"), "--bundle", m_bundle.path(), "account", "--user", "user-1"},
+                           quiet);
+    const pid_t pid = vellumctl.pid();
 
     // While it waits for the code, and while it records it: what ps and /proc show.
     std::string seen;
@@ -70,14 +59,14 @@ TEST_F(AccountCommandTest, CodeGivenOnStandardInputNeverShowsInTheProcessList)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     seen += RunProgram({"ps", "-ww", "-o", "args=", "-p", std::to_string(pid)}).out;
-    const std::string line = std::string(kCode) + "\n";
-    ASSERT_EQ(::write(input[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    ::close(input[1]);
+    ASSERT_TRUE(WriteAll(vellumctl.input(), std::string(kCode) + "\n"));
+    vellumctl.closeInput();
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    while (!vellumctl.waitFor(std::chrono::milliseconds(0))) {
         seen += commandLineOf(pid) + "\n";
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    status = vellumctl.wait();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     EXPECT_NE(seen.find("user-1"), std::string::npos) << "the command line was seen: " << seen;

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "DataFileCipher.h"
 #include "FaultInjector.h"
 #include "OpenContentsFile.h"
@@ -24,8 +24,6 @@
 #include "VellumDB_Label.h"
 #include "VellumUtilFile.h"
 #include "VellumUtilPath.h"
-
-extern char** environ;
 
 namespace {
 
@@ -282,13 +280,7 @@ TEST_F(RegistrationFixture, KilledBetweenItsInsertsLeavesNoPartialRows)
             " SELECT count(*) FROM spin a, spin b, spin c; END;");
 
     const std::string program = BuiltProgram("vellumctl");
-    std::vector<std::string> args = {program, "--bundle", m_bundle->path(), "add", dataFile};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    ChildProcess vellumctl({program, "--bundle", m_bundle->path(), "add", dataFile}, {});
     // The rows are being written while the library's journal is there; the trigger holds it.
     const std::string journal = library() + "-journal";
     int seen = 0;
@@ -296,9 +288,8 @@ TEST_F(RegistrationFixture, KilledBetweenItsInsertsLeavesNoPartialRows)
         seen = std::filesystem::exists(journal) ? seen + 1 : 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    vellumctl.signal(SIGKILL);
+    const int status = vellumctl.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << "the registration ended by itself";
     ASSERT_GE(seen, 40) << "never got to its rows";
 

@@ -2,13 +2,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -16,8 +14,6 @@
 #include "QNHttpTransfer.h"
 #include "QNUtilDate.h"
 #include "TestCertificates.h"
-
-extern char** environ;
 
 S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& keyFile, const std::string& bucket)
     : m_bucket(bucket)
@@ -30,19 +26,15 @@ S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& key
     const std::vector<std::string> argv = {"node", script, "-d", m_dir.path() + "/data", "-a", "127.0.0.1", "-p", "0",
                                            "--key", keyFile, "--cert", certFile, "--service-endpoint", "localhost",
                                            "--allow-mismatched-signatures", "--configure-bucket", bucket};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    const int error = ::posix_spawnp(&m_pid, "node", &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    ChildProcess::Options options;
+    options.searchPath = true;
+    options.output = ChildProcess::Stream::file(log);
+    options.errorToOutput = true;
+    try {
+        m_child.emplace(argv, options);
+    } catch (const std::system_error&) {
         throw std::runtime_error("could not start node for s3rver");
+    }
 
     const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -56,17 +48,12 @@ S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& key
             m_port = std::stoi(match[1]);
             return;
         }
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
+        if (m_child->waitFor(std::chrono::milliseconds(0))) {
             throw std::runtime_error("s3rver ended at start: " + output);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-    throw std::runtime_error("s3rver did not start in time");
+    throw std::runtime_error("s3rver did not start in time"); // the child is killed with m_child
 }
 
 S3rverProcess& S3rverProcess::Shared()
@@ -103,15 +90,7 @@ std::string S3rverProcess::CreateBucket()
 
 S3rverProcess::~S3rverProcess()
 {
-    if (m_pid <= 0)
-        return;
-    ::kill(m_pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 200; ++i) {
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (m_child) {
+        m_child->stop(std::chrono::seconds(2));
     }
-    ::kill(m_pid, SIGKILL);
-    ::waitpid(m_pid, &status, 0);
 }

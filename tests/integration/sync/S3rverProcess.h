@@ -1,7 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
-#include <sys/types.h>
 
+#include "ChildProcess.h"
 #include "ScopedTempDir.h"
 
 // The S3-compatible storage of the integration tests (s3rver from tools/s3) on a free loopback
@@ -33,6 +34,6 @@ private:
     std::string m_caFile;
     int m_buckets = 0;
     std::string m_bucket;
-    pid_t m_pid = -1;
+    std::optional<ChildProcess> m_child;
     int m_port = 0;
 };

@@ -5,15 +5,13 @@
 #include <chrono>
 #include <csignal>
 #include <random>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "ScopedTempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,16 +43,13 @@ TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
     std::uniform_int_distribution<int> delayMs(2, 40);
     long long rows = 0;
     for (int kill = 0; kill < 50; ++kill) {
-        std::vector<char*> argv = {const_cast<char*>(helper.c_str()), const_cast<char*>(folder.path().c_str()), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(::posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        ChildProcess child({helper, folder.path()}, {});
         const std::string started = folder.file("started");
         for (int wait = 0; wait < 20000 && ::access(started.c_str(), F_OK) != 0; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        child.signal(SIGKILL);
+        const int status = child.wait();
         ::unlink(started.c_str());
         ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself: " << status;
 

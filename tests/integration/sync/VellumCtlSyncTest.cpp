@@ -6,17 +6,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "FaultInjector.h"
 #include "RunProgram.h"
 #include "S3SyncStorage.h"
 #include "SyncFixture.h"
 #include "VellumDBUtil.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,28 +57,17 @@ protected:
         const std::string errFile = m_bundle->path() + "/vellumctl.err";
         std::vector<std::string> argv = {BuiltProgram("vellumctl"), "--bundle", m_bundle->path()};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> raw;
-        for (auto& arg : argv)
-            raw.push_back(arg.data());
-        raw.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int error = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0)
-            return {};
+        ChildProcess::Options options;
+        options.output = ChildProcess::Stream::null();
+        options.error = ChildProcess::Stream::file(errFile);
+        ChildProcess vellumctl(argv, options);
         // A fault limited to one request is gone once that request reached the server.
         for (int i = 0; i < 2000 && serverValue("SELECT count(*) FROM fault WHERE api = '" + api + "'") != "0"; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto signalled = std::chrono::steady_clock::now();
-        ::kill(pid, SIGINT);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        vellumctl.signal(SIGINT);
+        const int status = vellumctl.wait();
         InterruptedRun run;
         run.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
+#include <optional>
+
+#include "ChildProcess.h"
 
 // The weblibd program of the build tree, started as a process of
 // its own. The destructor ends it (SIGTERM to its process ID) and waits for it.
@@ -26,7 +28,7 @@ public:
     int port() const { return m_port; }
 
 private:
-    pid_t m_pid = -1;
+    std::optional<ChildProcess> m_child;
     std::string m_baseUrl;
     int m_port = 0;
 };

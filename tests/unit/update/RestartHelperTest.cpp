@@ -3,27 +3,22 @@
 #include <chrono>
 #include <filesystem>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "RestartHelper.h"
 #include "RunProgram.h"
 #include "ScopedTempDir.h"
-
-extern char** environ;
 
 namespace {
 
 const std::string kAppDir = VELLUM_TEST_APP_DIR;
 
-pid_t spawnSleep(const char* seconds)
+ChildProcess spawnSleep(const char* seconds)
 {
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>(seconds), nullptr};
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
-    return pid;
+    return ChildProcess({"/bin/sleep", seconds}, {});
 }
 
 int waitExitCode(pid_t pid)
@@ -39,9 +34,9 @@ TEST(RestartHelper, StartsTheProgramOnlyAfterTheOldProcessHasEnded)
 {
     ScopedTempDir dir;
     const std::string marker = dir.file("started");
-    const pid_t old = spawnSleep("1");
+    ChildProcess old = spawnSleep("1");
     const auto start = std::chrono::steady_clock::now();
-    const pid_t helper = RestartHelper::Start(kAppDir, old, {"/usr/bin/touch", marker});
+    const pid_t helper = RestartHelper::Start(kAppDir, old.pid(), {"/usr/bin/touch", marker});
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(std::filesystem::exists(marker)) << "started while the old process still ran";
@@ -50,15 +45,15 @@ TEST(RestartHelper, StartsTheProgramOnlyAfterTheOldProcessHasEnded)
     EXPECT_EQ(waitExitCode(helper), 0);
     EXPECT_TRUE(std::filesystem::exists(marker));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
-    waitExitCode(old);
+    old.wait();
 }
 
 TEST(RestartHelper, ProcessAlreadyGoneStartsAtOnce)
 {
     ScopedTempDir dir;
-    const pid_t old = spawnSleep("0");
-    waitExitCode(old);
-    const pid_t helper = RestartHelper::Start(kAppDir, old, {"/usr/bin/touch", dir.file("started")});
+    ChildProcess old = spawnSleep("0");
+    old.wait();
+    const pid_t helper = RestartHelper::Start(kAppDir, old.pid(), {"/usr/bin/touch", dir.file("started")});
     EXPECT_EQ(waitExitCode(helper), 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("started")));
 }

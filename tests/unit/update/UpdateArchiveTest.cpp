@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "QNException.h"
 #include "QNHttpTransfer.h"
 #include "QNUtilFile.h"
@@ -28,8 +28,6 @@
 #include "UpdateSignature.h"
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -503,13 +501,11 @@ TEST_F(UpdateArchive, ForcedUpdateIsInstalledAndRestarted)
     const auto preparation = SelfUpdate::Download(*offer, &progress, true);
     ASSERT_TRUE(preparation.prepared) << preparation.refusal;
 
-    pid_t old = 0;
-    char* sleepArgs[] = {const_cast<char*>("/bin/sleep"), const_cast<char*>("0.5"), nullptr};
-    ASSERT_EQ(::posix_spawn(&old, sleepArgs[0], nullptr, nullptr, sleepArgs, environ), 0);
-    const pid_t helper = SelfUpdate::InstallAndRestart(*preparation.prepared, {"--updated"}, old);
+    ChildProcess old({"/bin/sleep", "0.5"}, {});
+    const pid_t helper = SelfUpdate::InstallAndRestart(*preparation.prepared, {"--updated"}, old.pid());
     int status = 0;
     ::waitpid(helper, &status, 0);
-    ::waitpid(old, nullptr, 0);
+    old.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFileText(marker), "--updated\n");
     EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
