@@ -1,4 +1,4 @@
-#include "AlertPresenter.h"
+#include "common/AlertPresenter.h"
 
 #include <cstdio>
 #include <mutex>

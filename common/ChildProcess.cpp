@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "common/ChildProcess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "WriteAll.h"
+#include "common/WriteAll.h"
 
 extern char** environ;
 

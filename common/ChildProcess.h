@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-#include "UniqueFd.h"
+#include "common/UniqueFd.h"
 
 // A program run as a child process, without a shell (posix_spawn): the one place the product and
 // its tests start programs. Each standard stream of the child can be this process's own, /dev/null,

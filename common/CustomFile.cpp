@@ -1,9 +1,9 @@
-#include "CustomFile.h"
+#include "common/CustomFile.h"
 
 #include <plist/plist++.h>
 
-#include "PropertyListFile.h"
-#include "VellumUtilLayout.h"
+#include "common/PropertyListFile.h"
+#include "common/VellumUtilLayout.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DataFileCipher.h"
+#include "common/DataFileCipher.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/filters.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace {
 constexpr std::uint8_t kMagic[] = {'V', 'L', 'D', 'A', 'T', 'A', 0x01, 0x00};

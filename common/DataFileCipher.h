@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // The cipher of a store's content data file, keyed by the receiving library's ID: AES-256-GCM
 // with a key derived by HKDF-SHA256 from the library ID and a fixed product label. A file is the

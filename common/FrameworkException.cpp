@@ -1,8 +1,8 @@
-#include "FrameworkException.h"
+#include "common/FrameworkException.h"
 
-#include "AlertPresenter.h"
-#include "QNBundle.h"
-#include "QNException.h"
+#include "common/AlertPresenter.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
 
 FrameworkException::FrameworkException(std::string name, std::string reason, QNUserInfo userInfo)
     : m_name(std::move(name)), m_reason(std::move(reason)), m_userInfo(std::move(userInfo))

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // The base error type: a name that tells which layer failed, a reason, and optional extra
 // information. QNException adds a numeric code; anything thrown in this system derives from it.

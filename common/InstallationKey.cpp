@@ -1,4 +1,4 @@
-#include "InstallationKey.h"
+#include "common/InstallationKey.h"
 
 #include <cryptopp/osrng.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "QNException.h"
-#include "QNUtilCodec.h"
-#include "QNUtilFile.h"
+#include "common/QNException.h"
+#include "common/QNUtilCodec.h"
+#include "common/QNUtilFile.h"
 
 namespace {
 

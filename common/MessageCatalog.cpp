@@ -1,4 +1,4 @@
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "PropertyListFile.h"
+#include "common/PropertyListFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QNUtilFile.h"
+#include "common/QNUtilFile.h"
 
 std::optional<std::string> PropertyListFile::readAll(const std::string& path, std::size_t maxBytes)
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 #include <plist/Dictionary.h>
 

@@ -1,10 +1,10 @@
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 #include <cstdlib>
 
-#include "CustomFile.h"
-#include "PropertyListFile.h"
-#include "VellumUtilLayout.h"
+#include "common/CustomFile.h"
+#include "common/PropertyListFile.h"
+#include "common/VellumUtilLayout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MessageCatalog.h"
+#include "common/MessageCatalog.h"
 
 // An application folder seen as a resource bundle: its identifier (Resources/Info.plist,
 // "CFBundleIdentifier") and its strings tables, compiled gettext catalogs under

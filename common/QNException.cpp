@@ -1,4 +1,4 @@
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace {
 

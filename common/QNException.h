@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FrameworkException.h"
+#include "common/FrameworkException.h"
 
 // Exception names in use; the name tells which layer failed.
 namespace QNExceptionName {

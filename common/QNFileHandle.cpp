@@ -1,11 +1,11 @@
-#include "QNFileHandle.h"
+#include "common/QNFileHandle.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 QNFileHandle::QNFileHandle(const std::string& path, Mode mode) : m_path(path)
 {

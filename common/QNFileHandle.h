@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // An open, seekable file (RAII over a descriptor). Read and write errors raise a QNException
 // named "QNFileHandleException" with the system error number. Not safe for concurrent use.

@@ -1,9 +1,9 @@
-#include "QNFileHandleUtil.h"
+#include "common/QNFileHandleUtil.h"
 
 #include <algorithm>
 #include <functional>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace {
 

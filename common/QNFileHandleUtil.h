@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "QNFileHandle.h"
-#include "QNTypes.h"
+#include "common/QNFileHandle.h"
+#include "common/QNTypes.h"
 
 // Searching and editing a seekable file in place, block by block. Every operation leaves the
 // handle's position where it was, except readLine. File errors pass to the caller.

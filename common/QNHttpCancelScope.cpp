@@ -1,4 +1,4 @@
-#include "QNHttpCancelScope.h"
+#include "common/QNHttpCancelScope.h"
 
 namespace {
 thread_local const QNHttpCancelScope* t_innermost = nullptr;

@@ -1,4 +1,4 @@
-#include "QNHttpTransfer.h"
+#include "common/QNHttpTransfer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QNHttpCancelScope.h"
+#include "common/QNHttpCancelScope.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "QNURLRequest.h"
+#include "common/QNURLRequest.h"
 
 // What a server answered before its body: the final status and header fields (after redirects).
 struct QNHttpResponse {

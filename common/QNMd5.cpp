@@ -1,5 +1,5 @@
 #define CRYPTOPP_ENABLE_NAMESPACE_WEAK 1
-#include "QNMd5.h"
+#include "common/QNMd5.h"
 
 #include <cryptopp/md5.h>
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string_view>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // The MD5 digest (RFC 1321). An instance accumulates data: init, update..., final.
 // Not safe for concurrent use of one instance.

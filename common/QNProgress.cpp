@@ -1,6 +1,6 @@
-#include "QNProgress.h"
+#include "common/QNProgress.h"
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 namespace QNProgress {
 

@@ -1,4 +1,4 @@
-#include "QNRunLoop.h"
+#include "common/QNRunLoop.h"
 
 std::shared_ptr<QNRunLoop> QNRunLoop::current()
 {

@@ -1,12 +1,12 @@
-#include "QNURLConnect.h"
+#include "common/QNURLConnect.h"
 
 #include <strings.h>
 #include <thread>
 
-#include "QNException.h"
-#include "QNRunLoop.h"
-#include "QNUtilCodec.h"
-#include "QNUtilSystem.h"
+#include "common/QNException.h"
+#include "common/QNRunLoop.h"
+#include "common/QNUtilCodec.h"
+#include "common/QNUtilSystem.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "QNHttpTransfer.h"
-#include "QNTypes.h"
-#include "QNURLConnectDelegate.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNTypes.h"
+#include "common/QNURLConnectDelegate.h"
 
 // Request parameters in the order they are sent.
 using QNFormParams = std::vector<std::pair<std::string, std::string>>;

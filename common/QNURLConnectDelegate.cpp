@@ -1,4 +1,4 @@
-#include "QNURLConnectDelegate.h"
+#include "common/QNURLConnectDelegate.h"
 
 void QNURLConnectDelegate::didReceiveResponse(const QNHttpResponse& response)
 {

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "QNHttpTransfer.h"
-#include "QNTypes.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNTypes.h"
 
 // Collects an asynchronous transfer's events. Its methods are called on the run loop of the
 // thread that started the transfer, so it needs no locking.

@@ -1,4 +1,4 @@
-#include "QNURLRequest.h"
+#include "common/QNURLRequest.h"
 
 QNURLRequest::QNURLRequest(std::string url, std::string method) : m_url(std::move(url)), m_method(std::move(method)) {}
 

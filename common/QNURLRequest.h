@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // One HTTP request: address, method, header fields whose names keep their exact letter case,
 // and a body. Every request ignores cached data and gives up after 30 seconds without progress.

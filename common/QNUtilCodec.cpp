@@ -1,4 +1,4 @@
-#include "QNUtilCodec.h"
+#include "common/QNUtilCodec.h"
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // Text codecs of the foundation. Stateless and safe from any thread.
 namespace QNUtil {

@@ -1,10 +1,10 @@
-#include "QNUtilDate.h"
+#include "common/QNUtilDate.h"
 
 #include <cstring>
 #include <ctime>
 #include <strings.h>
 
-#include "QNUtilSystem.h"
+#include "common/QNUtilSystem.h"
 
 namespace QNUtil {
 

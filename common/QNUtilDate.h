@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 namespace QNUtil {
 

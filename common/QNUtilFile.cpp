@@ -1,4 +1,4 @@
-#include "QNUtilFile.h"
+#include "common/QNUtilFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QNException.h"
-#include "QNUtilSystem.h"
-#include "VellumUtilFile.h"
+#include "common/QNException.h"
+#include "common/QNUtilSystem.h"
+#include "common/VellumUtilFile.h"
 
 namespace QNUtil {
 

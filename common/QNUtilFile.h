@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "QNFileAttributes.h"
+#include "common/QNFileAttributes.h"
 
 namespace QNUtil {
 

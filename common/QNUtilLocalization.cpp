@@ -1,6 +1,6 @@
-#include "QNUtilLocalization.h"
+#include "common/QNUtilLocalization.h"
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 namespace QNUtil {
 

@@ -1,4 +1,4 @@
-#include "QNUtilOptions.h"
+#include "common/QNUtilOptions.h"
 
 #include <strings.h>
 

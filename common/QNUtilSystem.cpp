@@ -1,4 +1,4 @@
-#include "QNUtilSystem.h"
+#include "common/QNUtilSystem.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -7,7 +7,7 @@
 
 #include <cryptopp/osrng.h>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace QNUtil {
 

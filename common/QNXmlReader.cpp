@@ -1,4 +1,4 @@
-#include "QNXmlReader.h"
+#include "common/QNXmlReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace {
 

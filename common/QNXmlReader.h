@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "QNXmlValue.h"
+#include "common/QNXmlValue.h"
 
 typedef struct _xmlDoc xmlDoc;
 typedef struct _xmlNode xmlNode;

@@ -1,6 +1,6 @@
-#include "StringResource.h"
+#include "common/StringResource.h"
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 std::string StringResource::getAppName()
 {

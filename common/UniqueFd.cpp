@@ -1,4 +1,4 @@
-#include "UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "VLLog.h"
+#include "common/VLLog.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <strings.h>
 #include <syslog.h>
 
-#include "PropertyListFile.h"
-#include "QNUtilFile.h"
+#include "common/PropertyListFile.h"
+#include "common/QNUtilFile.h"
 
 namespace VLLog {
 

@@ -1,10 +1,10 @@
-#include "VellumConfigFile.h"
+#include "common/VellumConfigFile.h"
 
-#include "CustomFile.h"
-#include "PropertyListFile.h"
-#include "QNUtilFile.h"
-#include "VellumUtilPath.h"
-#include "VellumVerInfoFile.h"
+#include "common/CustomFile.h"
+#include "common/PropertyListFile.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilPath.h"
+#include "common/VellumVerInfoFile.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "VellumServerUtil.h"
+#include "common/VellumServerUtil.h"
 
-#include "QNBundle.h"
-#include "QNHttpTransfer.h"
-#include "QNURLConnect.h"
-#include "QNUtilSystem.h"
-#include "QNXmlReader.h"
-#include "VLLog.h"
-#include "VellumConfigFile.h"
-#include "VellumUtilPath.h"
+#include "common/QNBundle.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNURLConnect.h"
+#include "common/QNUtilSystem.h"
+#include "common/QNXmlReader.h"
+#include "common/VLLog.h"
+#include "common/VellumConfigFile.h"
+#include "common/VellumUtilPath.h"
 
 std::string VellumServerUtil::GetServerAddress(const VellumConfigFile& config)
 {

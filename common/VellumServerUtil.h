@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "QNXmlValue.h"
+#include "common/QNXmlValue.h"
 
 class VellumConfigFile;
 

@@ -1,8 +1,8 @@
-#include "VellumUtilDate.h"
+#include "common/VellumUtilDate.h"
 
 #include <ctime>
 
-#include "QNUtilDate.h"
+#include "common/QNUtilDate.h"
 
 namespace VellumUtil {
 

@@ -1,4 +1,4 @@
-#include "VellumUtilFile.h"
+#include "common/VellumUtilFile.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -9,11 +9,11 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "ChildProcess.h"
-#include "QNMd5.h"
-#include "QNUtilCodec.h"
-#include "QNUtilFile.h"
-#include "QNUtilSystem.h"
+#include "common/ChildProcess.h"
+#include "common/QNMd5.h"
+#include "common/QNUtilCodec.h"
+#include "common/QNUtilFile.h"
+#include "common/QNUtilSystem.h"
 
 namespace VellumUtil {
 

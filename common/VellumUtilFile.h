@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "QNFileAttributes.h"
+#include "common/QNFileAttributes.h"
 
 namespace VellumUtil {
 

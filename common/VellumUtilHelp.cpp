@@ -1,10 +1,10 @@
-#include "VellumUtilHelp.h"
+#include "common/VellumUtilHelp.h"
 
-#include "CustomFile.h"
-#include "QNBundle.h"
-#include "QNUtilCodec.h"
-#include "QNUtilFile.h"
-#include "VellumUtilPath.h"
+#include "common/CustomFile.h"
+#include "common/QNBundle.h"
+#include "common/QNUtilCodec.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilPath.h"
 
 namespace VellumUtil {
 

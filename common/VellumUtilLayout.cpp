@@ -1,9 +1,9 @@
-#include "VellumUtilLayout.h"
+#include "common/VellumUtilLayout.h"
 
 #include <cstdlib>
 #include <unistd.h>
 
-#include "QNUtilFile.h"
+#include "common/QNUtilFile.h"
 
 namespace VellumUtil {
 

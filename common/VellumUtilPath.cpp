@@ -1,8 +1,8 @@
-#include "VellumUtilPath.h"
+#include "common/VellumUtilPath.h"
 
-#include "CustomFile.h"
-#include "QNUtilFile.h"
-#include "VellumUtilLayout.h"
+#include "common/CustomFile.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilLayout.h"
 
 namespace VellumUtil {
 

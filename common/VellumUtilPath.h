@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "QNFileAttributes.h"
+#include "common/QNFileAttributes.h"
 
 // Paths of the library's own folder tree. No other code builds these paths by hand.
 namespace VellumUtil {

@@ -1,11 +1,11 @@
-#include "VellumVerInfoFile.h"
+#include "common/VellumVerInfoFile.h"
 
 #include <cctype>
 #include <sys/stat.h>
 
-#include "CustomFile.h"
-#include "QNUtilFile.h"
-#include "VellumUtilPath.h"
+#include "common/CustomFile.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 // The registry names every library ID, the key of the library's data-file cipher: the user only.

@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "PropertyListFile.h"
-#include "QNTypes.h"
+#include "common/PropertyListFile.h"
+#include "common/QNTypes.h"
 
 // The per-user registry of installed library applications shared by the programs of the product:
 // library ID -> {"Version", "RootPath", "LibraryID", "UserID", "LastUpdate"}. Every change is a

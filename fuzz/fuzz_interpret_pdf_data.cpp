@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Exception.h"
-#include "PdfInterpreter.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfInterpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -9,8 +9,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "Exception.h"
-#include "PdfFileOperator.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfFileOperator.h"
 
 namespace {
 // The image lives in an anonymous memory file, reached by path like any file on disk.

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <string>
 
-#include "MessageCatalog.h"
-#include "QNException.h"
-#include "QNXmlReader.h"
-#include "UpdateArchiveSignature.h"
-#include "UpdateManifest.h"
-#include "VLDTOGetAwsInfo.h"
-#include "VLDTOGetContents.h"
-#include "VLDTOGetContentsInfo.h"
-#include "VLDTOGetLabel.h"
-#include "VLDTOSetContents.h"
+#include "common/MessageCatalog.h"
+#include "common/QNException.h"
+#include "common/QNXmlReader.h"
+#include "update/UpdateArchiveSignature.h"
+#include "update/UpdateManifest.h"
+#include "cloudstorage/VLDTOGetAwsInfo.h"
+#include "protocol/VLDTOGetContents.h"
+#include "protocol/VLDTOGetContentsInfo.h"
+#include "protocol/VLDTOGetLabel.h"
+#include "protocol/VLDTOSetContents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

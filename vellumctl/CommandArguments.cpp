@@ -1,6 +1,6 @@
-#include "CommandArguments.h"
+#include "vellumctl/CommandArguments.h"
 
-#include "UsageError.h"
+#include "vellumctl/UsageError.h"
 
 CommandArguments::CommandArguments(const std::string& command, const std::vector<std::string>& args,
                                    const Grammar& grammar)

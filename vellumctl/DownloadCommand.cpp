@@ -1,4 +1,4 @@
-#include "DownloadCommand.h"
+#include "vellumctl/DownloadCommand.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -6,21 +6,21 @@
 #include <memory>
 #include <mutex>
 
-#include "ContentDownload.h"
-#include "InterruptWatcher.h"
-#include "LibraryStartup.h"
-#include "OperationQueue.h"
-#include "QNException.h"
-#include "S3Sync.h"
-#include "TerminalProgress.h"
-#include "TerminalText.h"
-#include "VLDTO.h"
-#include "VellumConfigFile.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumServerUtil.h"
-#include "VellumUtilFile.h"
-#include "VellumUtilPath.h"
+#include "acquisition/ContentDownload.h"
+#include "vellumctl/InterruptWatcher.h"
+#include "library/LibraryStartup.h"
+#include "cloudstorage/OperationQueue.h"
+#include "common/QNException.h"
+#include "sync/S3Sync.h"
+#include "vellumctl/TerminalProgress.h"
+#include "vellumctl/TerminalText.h"
+#include "protocol/VLDTO.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "common/VellumServerUtil.h"
+#include "common/VellumUtilFile.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

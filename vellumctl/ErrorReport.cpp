@@ -1,7 +1,7 @@
-#include "ErrorReport.h"
+#include "vellumctl/ErrorReport.h"
 
-#include "Exception.h"
-#include "FrameworkException.h"
+#include "QNPdfLib/Exception.h"
+#include "common/FrameworkException.h"
 
 namespace {
 

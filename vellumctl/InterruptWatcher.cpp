@@ -1,4 +1,4 @@
-#include "InterruptWatcher.h"
+#include "vellumctl/InterruptWatcher.h"
 
 #include <chrono>
 

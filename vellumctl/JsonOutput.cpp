@@ -1,4 +1,4 @@
-#include "JsonOutput.h"
+#include "vellumctl/JsonOutput.h"
 
 #include <nlohmann/json.hpp>
 

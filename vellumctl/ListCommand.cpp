@@ -1,20 +1,20 @@
-#include "ListCommand.h"
+#include "vellumctl/ListCommand.h"
 
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "CommandArguments.h"
-#include "ContentsMatcher.h"
-#include "ContentsOrder.h"
-#include "JsonOutput.h"
-#include "LabelSelection.h"
-#include "LibraryContents.h"
-#include "LibraryStartup.h"
-#include "QNException.h"
-#include "TerminalText.h"
-#include "UsageError.h"
-#include "VellumUtilPath.h"
+#include "vellumctl/CommandArguments.h"
+#include "library/ContentsMatcher.h"
+#include "library/ContentsOrder.h"
+#include "vellumctl/JsonOutput.h"
+#include "library/LabelSelection.h"
+#include "library/LibraryContents.h"
+#include "library/LibraryStartup.h"
+#include "common/QNException.h"
+#include "vellumctl/TerminalText.h"
+#include "vellumctl/UsageError.h"
+#include "common/VellumUtilPath.h"
 
 using namespace VellumLibrary;
 

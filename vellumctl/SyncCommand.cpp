@@ -1,18 +1,18 @@
-#include "SyncCommand.h"
+#include "vellumctl/SyncCommand.h"
 
 #include <atomic>
 #include <filesystem>
 
-#include "InterruptWatcher.h"
-#include "LibraryStartup.h"
-#include "QNException.h"
-#include "QNHttpCancelScope.h"
-#include "S3Sync.h"
-#include "TerminalProgress.h"
-#include "VellumConfigFile.h"
-#include "VellumDB_Contents.h"
-#include "VellumServerUtil.h"
-#include "VellumUtilPath.h"
+#include "vellumctl/InterruptWatcher.h"
+#include "library/LibraryStartup.h"
+#include "common/QNException.h"
+#include "common/QNHttpCancelScope.h"
+#include "sync/S3Sync.h"
+#include "vellumctl/TerminalProgress.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDB_Contents.h"
+#include "common/VellumServerUtil.h"
+#include "common/VellumUtilPath.h"
 
 int SyncCommand::run(bool download)
 {

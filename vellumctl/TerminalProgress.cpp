@@ -1,9 +1,9 @@
-#include "TerminalProgress.h"
+#include "vellumctl/TerminalProgress.h"
 
 #include <algorithm>
 #include <unistd.h>
 
-#include "TerminalText.h"
+#include "vellumctl/TerminalText.h"
 
 TerminalProgress::TerminalProgress(std::FILE* out) : m_out(out), m_enabled(::isatty(::fileno(out)) == 1) {}
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "QNProgress.h"
+#include "common/QNProgress.h"
 
 // A progress bar on standard error when it is a terminal; silent otherwise.
 class TerminalProgress final : public QNProgress::IControlImplBase {

@@ -1,4 +1,4 @@
-#include "TerminalText.h"
+#include "vellumctl/TerminalText.h"
 
 namespace TerminalText {
 

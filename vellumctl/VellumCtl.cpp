@@ -1,4 +1,4 @@
-#include "VellumCtl.h"
+#include "vellumctl/VellumCtl.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,29 +10,29 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "AccountStore.h"
-#include "CommandArguments.h"
-#include "ContentsReader.h"
-#include "DebugModeNotice.h"
-#include "DownloadCommand.h"
-#include "ErrorReport.h"
-#include "JsonOutput.h"
-#include "LabelSelection.h"
-#include "LibraryDescription.h"
-#include "LibraryRunLock.h"
-#include "LibraryStartup.h"
-#include "ListCommand.h"
-#include "OpenContentsFile.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "SyncCommand.h"
-#include "TerminalProgress.h"
-#include "TerminalText.h"
-#include "UsageError.h"
-#include "VellumConfigFile.h"
-#include "VellumServerUtil.h"
-#include "VellumUtilFile.h"
-#include "VellumUtilPath.h"
+#include "library/AccountStore.h"
+#include "vellumctl/CommandArguments.h"
+#include "library/ContentsReader.h"
+#include "library/DebugModeNotice.h"
+#include "vellumctl/DownloadCommand.h"
+#include "vellumctl/ErrorReport.h"
+#include "vellumctl/JsonOutput.h"
+#include "library/LabelSelection.h"
+#include "library/LibraryDescription.h"
+#include "library/LibraryRunLock.h"
+#include "library/LibraryStartup.h"
+#include "vellumctl/ListCommand.h"
+#include "acquisition/OpenContentsFile.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "vellumctl/SyncCommand.h"
+#include "vellumctl/TerminalProgress.h"
+#include "vellumctl/TerminalText.h"
+#include "vellumctl/UsageError.h"
+#include "common/VellumConfigFile.h"
+#include "common/VellumServerUtil.h"
+#include "common/VellumUtilFile.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

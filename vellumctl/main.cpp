@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "VellumCtl.h"
+#include "vellumctl/VellumCtl.h"
 
 int main(int argc, char** argv)
 {

@@ -1,14 +1,14 @@
-#include "VerstampCommand.h"
+#include "verstamp/VerstampCommand.h"
 
 #include <cerrno>
 
-#include "PropertyListFile.h"
-#include "QNException.h"
-#include "QNUtilFile.h"
-#include "QNUtilOptions.h"
-#include "VellumUtilDate.h"
-#include "VellumUtilLayout.h"
-#include "VellumVerInfoFile.h"
+#include "common/PropertyListFile.h"
+#include "common/QNException.h"
+#include "common/QNUtilFile.h"
+#include "common/QNUtilOptions.h"
+#include "common/VellumUtilDate.h"
+#include "common/VellumUtilLayout.h"
+#include "common/VellumVerInfoFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "VerstampCommand.h"
+#include "verstamp/VerstampCommand.h"
 
 int main(int argc, char** argv)
 {

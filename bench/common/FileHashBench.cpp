@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "QNUtilSystem.h"
-#include "VellumUtilFile.h"
+#include "common/QNUtilSystem.h"
+#include "common/VellumUtilFile.h"
 
 namespace {
 

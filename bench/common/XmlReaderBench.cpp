@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "QNException.h"
-#include "QNXmlReader.h"
+#include "common/QNException.h"
+#include "common/QNXmlReader.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "LibraryFill.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_ContentsTag.h"
+#include "bench/database/LibraryFill.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_ContentsTag.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LibraryFill.h"
+#include "bench/database/LibraryFill.h"
 
 #include <sqlite3.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "VellumDBCipher.h"
+#include "database/VellumDBCipher.h"
 
 namespace {
 

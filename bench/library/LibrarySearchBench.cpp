@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ContentsMatcher.h"
-#include "ContentsOrder.h"
-#include "LibraryContents.h"
+#include "library/ContentsMatcher.h"
+#include "library/ContentsOrder.h"
+#include "library/LibraryContents.h"
 
 using namespace VellumLibrary;
 

@@ -21,12 +21,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ChildProcess.h"
-#include "ContentsIDTag.h"
-#include "PdfCodec.h"
-#include "PdfFile.h"
-#include "QNFileHandle.h"
-#include "QNFileHandleUtil.h"
+#include "common/ChildProcess.h"
+#include "metadata/ContentsIDTag.h"
+#include "QNPdfLib/PdfCodec.h"
+#include "QNPdfLib/PdfFile.h"
+#include "common/QNFileHandle.h"
+#include "common/QNFileHandleUtil.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

@@ -14,20 +14,20 @@
 #include <map>
 #include <string>
 
-#include "ContentsIdStamper.h"
-#include "LibraryFill.h"
-#include "LibraryStartup.h"
-#include "MetadataFixture.h"
-#include "OpenContentsFile.h"
-#include "PDFStamper.h"
-#include "QNUtilFile.h"
-#include "ServerClock.h"
-#include "StoreAdmin.h"
-#include "VellumConfigFile.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Identity.h"
-#include "VellumUtilPath.h"
-#include "WebLibServer.h"
+#include "tools/weblibd/ContentsIdStamper.h"
+#include "bench/database/LibraryFill.h"
+#include "library/LibraryStartup.h"
+#include "tests/unit/metadata/MetadataFixture.h"
+#include "acquisition/OpenContentsFile.h"
+#include "metadata/PDFStamper.h"
+#include "common/QNUtilFile.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/StoreAdmin.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Identity.h"
+#include "common/VellumUtilPath.h"
+#include "tools/weblibd/WebLibServer.h"
 
 namespace {
 

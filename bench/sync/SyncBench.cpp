@@ -31,21 +31,21 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ChildProcess.h"
-#include "OperationQueue.h"
-#include "QNHttpTransfer.h"
-#include "QNUtilDate.h"
-#include "S3OperationType.h"
-#include "S3Sync.h"
-#include "S3rverProcess.h"
-#include "TestCertificates.h"
-#include "VLDTOGetAwsInfo.h"
-#include "VLOperationExchangeWithAmazonS3.h"
-#include "VLOperationDownloadFile.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_Identity.h"
+#include "common/ChildProcess.h"
+#include "cloudstorage/OperationQueue.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNUtilDate.h"
+#include "cloudstorage/S3OperationType.h"
+#include "sync/S3Sync.h"
+#include "tests/integration/sync/S3rverProcess.h"
+#include "tests/support/TestCertificates.h"
+#include "cloudstorage/VLDTOGetAwsInfo.h"
+#include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
+#include "acquisition/VLOperationDownloadFile.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_Identity.h"
 
 namespace {
 

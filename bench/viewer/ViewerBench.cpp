@@ -25,9 +25,9 @@
 #include <map>
 #include <string>
 
-#include "MyVellumViewController.h"
-#include "SamplePdf.h"
-#include "VellumView.h"
+#include "window/MyVellumViewController.h"
+#include "tests/gui/support/SamplePdf.h"
+#include "window/VellumView.h"
 
 namespace {
 

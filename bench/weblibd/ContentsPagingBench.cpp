@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "StoreAdmin.h"
-#include "WebLibServer.h"
+#include "tools/weblibd/StoreAdmin.h"
+#include "tools/weblibd/WebLibServer.h"
 
 namespace {
 size_t collect(char* data, size_t size, size_t count, void* user)

@@ -30,18 +30,18 @@
 #include <unordered_map>
 #include <unistd.h>
 
-#include "ContentsArrangement.h"
-#include "ContentsSearchField.h"
-#include "DemoLibrary.h"
-#include "MyTableViewController.h"
-#include "FileItemModel.h"
-#include "LabelManager.h"
-#include "LibraryFixture.h"
-#include "MyImageBrowserViewController.h"
-#include "MyWindowController.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsTag.h"
+#include "window/ContentsArrangement.h"
+#include "window/ContentsSearchField.h"
+#include "tests/gui/support/DemoLibrary.h"
+#include "window/MyTableViewController.h"
+#include "window/FileItemModel.h"
+#include "window/LabelManager.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyWindowController.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsTag.h"
 
 namespace {
 

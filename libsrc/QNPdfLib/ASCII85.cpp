@@ -1,4 +1,4 @@
-#include "ASCII85.h"
+#include "QNPdfLib/ASCII85.h"
 
 #include <string>
 

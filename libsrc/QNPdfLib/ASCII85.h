@@ -1,5 +1,5 @@
 #pragma once
-#include "BinaryData.h"
+#include "QNPdfLib/BinaryData.h"
 
 namespace QNPdfLib {
 

@@ -1,4 +1,4 @@
-#include "BinaryData.h"
+#include "QNPdfLib/BinaryData.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "Exception.h"
+#include "QNPdfLib/Exception.h"
 
 #include <cstring>
 
-#include "PdfCodec.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

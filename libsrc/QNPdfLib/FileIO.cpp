@@ -1,6 +1,6 @@
-#include "FileIO.h"
+#include "QNPdfLib/FileIO.h"
 
-#include "posix/FileIO_Imp.h"
+#include "QNPdfLib/posix/FileIO_Imp.h"
 
 namespace QNPdfLib {
 

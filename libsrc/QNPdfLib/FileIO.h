@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "IDataProvider.h"
-#include "IFileIO.h"
+#include "QNPdfLib/IDataProvider.h"
+#include "QNPdfLib/IFileIO.h"
 
 namespace QNPdfLib {
 

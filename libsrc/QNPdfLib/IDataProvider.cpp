@@ -1,9 +1,9 @@
-#include "IDataProvider.h"
+#include "QNPdfLib/IDataProvider.h"
 
 #include <algorithm>
 #include <string>
 
-#include "Exception.h"
+#include "QNPdfLib/Exception.h"
 
 namespace QNPdfLib {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BinaryData.h"
+#include "QNPdfLib/BinaryData.h"
 
 namespace QNPdfLib {
 

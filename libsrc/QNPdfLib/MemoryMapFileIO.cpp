@@ -1,6 +1,6 @@
-#include "MemoryMapFileIO.h"
+#include "QNPdfLib/MemoryMapFileIO.h"
 
-#include "posix/MemoryMapFileIO_Imp.h"
+#include "QNPdfLib/posix/MemoryMapFileIO_Imp.h"
 
 namespace QNPdfLib {
 

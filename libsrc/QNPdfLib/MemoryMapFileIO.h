@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "IDataProvider.h"
-#include "IMemoryMapFileIO.h"
+#include "QNPdfLib/IDataProvider.h"
+#include "QNPdfLib/IMemoryMapFileIO.h"
 
 namespace QNPdfLib {
 

@@ -1,10 +1,10 @@
-#include "ObjectStream.h"
+#include "QNPdfLib/ObjectStream.h"
 
 #include <algorithm>
 
-#include "Exception.h"
-#include "PdfInterpreter.h"
-#include "PdfObjStream.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfInterpreter.h"
+#include "QNPdfLib/PdfObjStream.h"
 
 namespace QNPdfLib {
 

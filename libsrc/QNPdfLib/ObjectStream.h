@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
-#include "BinaryData.h"
-#include "PdfObj.h"
-#include "PdfObjPtr.h"
+#include "QNPdfLib/BinaryData.h"
+#include "QNPdfLib/PdfObj.h"
+#include "QNPdfLib/PdfObjPtr.h"
 
 namespace QNPdfLib {
 

@@ -1,10 +1,10 @@
-#include "PdfCodec.h"
+#include "QNPdfLib/PdfCodec.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "posix/Compress_Imp.h"
-#include "posix/Crypt_Imp.h"
+#include "QNPdfLib/posix/Compress_Imp.h"
+#include "QNPdfLib/posix/Crypt_Imp.h"
 
 namespace QNPdfLib {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "BinaryData.h"
+#include "QNPdfLib/BinaryData.h"
 
 // The library's byte codecs: pure functions of their arguments, safe from any thread.
 namespace QNPdfLib {

@@ -1,4 +1,4 @@
-#include "PdfFile.h"
+#include "QNPdfLib/PdfFile.h"
 
 namespace QNPdfLib {
 

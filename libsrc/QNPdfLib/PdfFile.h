@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "PdfFileOperator.h"
+#include "QNPdfLib/PdfFileOperator.h"
 
 namespace QNPdfLib {
 

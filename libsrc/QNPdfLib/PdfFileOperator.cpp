@@ -1,21 +1,21 @@
-#include "PdfFileOperator.h"
+#include "QNPdfLib/PdfFileOperator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
-#include "ASCII85.h"
-#include "Exception.h"
-#include "FileIO.h"
-#include "MemoryMapFileIO.h"
-#include "PdfCodec.h"
-#include "PdfInterpreter.h"
-#include "PdfKeys.h"
-#include "PdfObjArray.h"
-#include "PdfObjIndirectRef.h"
-#include "PdfObjName.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/ASCII85.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/FileIO.h"
+#include "QNPdfLib/MemoryMapFileIO.h"
+#include "QNPdfLib/PdfCodec.h"
+#include "QNPdfLib/PdfInterpreter.h"
+#include "QNPdfLib/PdfKeys.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjIndirectRef.h"
+#include "QNPdfLib/PdfObjName.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjString.h"
 
 namespace QNPdfLib {
 

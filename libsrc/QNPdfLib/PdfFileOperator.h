@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "BinaryData.h"
-#include "IDataProvider.h"
-#include "ObjectStream.h"
-#include "PdfObjDictionary.h"
-#include "PdfObjIndirect.h"
-#include "PdfObjPtr.h"
-#include "PdfObjStream.h"
-#include "XrefEntry.h"
+#include "QNPdfLib/BinaryData.h"
+#include "QNPdfLib/IDataProvider.h"
+#include "QNPdfLib/ObjectStream.h"
+#include "QNPdfLib/PdfObjDictionary.h"
+#include "QNPdfLib/PdfObjIndirect.h"
+#include "QNPdfLib/PdfObjPtr.h"
+#include "QNPdfLib/PdfObjStream.h"
+#include "QNPdfLib/XrefEntry.h"
 
 namespace QNPdfLib {
 

@@ -1,19 +1,19 @@
-#include "PdfInterpreter.h"
+#include "QNPdfLib/PdfInterpreter.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "Exception.h"
-#include "PdfCodec.h"
-#include "PdfKeys.h"
-#include "PdfObjBoolean.h"
-#include "PdfObjIndirectRef.h"
-#include "PdfObjName.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjStream.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
+#include "QNPdfLib/PdfKeys.h"
+#include "QNPdfLib/PdfObjBoolean.h"
+#include "QNPdfLib/PdfObjIndirectRef.h"
+#include "QNPdfLib/PdfObjName.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjStream.h"
+#include "QNPdfLib/PdfObjString.h"
 
 namespace QNPdfLib {
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "BinaryData.h"
-#include "PdfObjArray.h"
-#include "PdfObjDictionary.h"
-#include "PdfObjPtr.h"
+#include "QNPdfLib/BinaryData.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjDictionary.h"
+#include "QNPdfLib/PdfObjPtr.h"
 
 namespace QNPdfLib {
 

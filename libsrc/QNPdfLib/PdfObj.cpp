@@ -1,7 +1,7 @@
-#include "PdfObj.h"
+#include "QNPdfLib/PdfObj.h"
 
-#include "Exception.h"
-#include "PdfCodec.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

@@ -1,10 +1,10 @@
-#include "PdfObjArray.h"
+#include "QNPdfLib/PdfObjArray.h"
 
-#include "Exception.h"
-#include "PdfCodec.h"
-#include "PdfObjIndirectRef.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
+#include "QNPdfLib/PdfObjIndirectRef.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjString.h"
 
 namespace QNPdfLib {
 

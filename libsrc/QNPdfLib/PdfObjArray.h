@@ -1,11 +1,11 @@
 #pragma once
 #include <vector>
 
-#include "PdfObj.h"
-#include "PdfObjIndirectRef.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjPtr.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/PdfObj.h"
+#include "QNPdfLib/PdfObjIndirectRef.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjPtr.h"
+#include "QNPdfLib/PdfObjString.h"
 
 namespace QNPdfLib {
 

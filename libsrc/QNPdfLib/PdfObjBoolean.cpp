@@ -1,4 +1,4 @@
-#include "PdfObjBoolean.h"
+#include "QNPdfLib/PdfObjBoolean.h"
 
 namespace QNPdfLib {
 

@@ -1,11 +1,11 @@
-#include "PdfObjDictionary.h"
+#include "QNPdfLib/PdfObjDictionary.h"
 
-#include "Exception.h"
-#include "PdfCodec.h"
-#include "PdfObjArray.h"
-#include "PdfObjBoolean.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjBoolean.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjString.h"
 
 namespace QNPdfLib {
 

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "PdfObj.h"
-#include "PdfObjArray.h"
-#include "PdfObjBoolean.h"
-#include "PdfObjName.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjPtr.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/PdfObj.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjBoolean.h"
+#include "QNPdfLib/PdfObjName.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjPtr.h"
+#include "QNPdfLib/PdfObjString.h"
 
 namespace QNPdfLib {
 

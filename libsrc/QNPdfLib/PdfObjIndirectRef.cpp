@@ -1,6 +1,6 @@
-#include "PdfObjIndirectRef.h"
+#include "QNPdfLib/PdfObjIndirectRef.h"
 
-#include "PdfCodec.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

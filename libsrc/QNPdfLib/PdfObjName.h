@@ -1,5 +1,5 @@
 #pragma once
-#include "PdfObj.h"
+#include "QNPdfLib/PdfObj.h"
 
 namespace QNPdfLib {
 

@@ -1,6 +1,6 @@
-#include "PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjNumeric.h"
 
-#include "PdfCodec.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <utility>
 
-#include "PdfObj.h"
+#include "QNPdfLib/PdfObj.h"
 
 namespace QNPdfLib {
 

@@ -1,6 +1,6 @@
-#include "PdfObjStream.h"
+#include "QNPdfLib/PdfObjStream.h"
 
-#include "PdfCodec.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

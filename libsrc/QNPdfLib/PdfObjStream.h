@@ -1,7 +1,7 @@
 #pragma once
-#include "PdfObj.h"
-#include "PdfObjDictionary.h"
-#include "PdfObjPtr.h"
+#include "QNPdfLib/PdfObj.h"
+#include "QNPdfLib/PdfObjDictionary.h"
+#include "QNPdfLib/PdfObjPtr.h"
 
 namespace QNPdfLib {
 

@@ -1,6 +1,6 @@
-#include "PdfObjString.h"
+#include "QNPdfLib/PdfObjString.h"
 
-#include "PdfCodec.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "BinaryData.h"
-#include "PdfObj.h"
+#include "QNPdfLib/BinaryData.h"
+#include "QNPdfLib/PdfObj.h"
 
 namespace QNPdfLib {
 

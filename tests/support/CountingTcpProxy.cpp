@@ -1,4 +1,4 @@
-#include "CountingTcpProxy.h"
+#include "tests/support/CountingTcpProxy.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "RecordingAlerts.h"
+#include "tests/support/RecordingAlerts.h"
 
 void RecordingAlerts::showAlert(const std::optional<std::string>&, const std::string& message)
 {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "AlertPresenter.h"
+#include "common/AlertPresenter.h"
 
 // Keeps the alerts instead of showing them; worker threads may report here too. Tests install it
 // with AlertPresenter::setCurrent.

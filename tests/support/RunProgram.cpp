@@ -1,10 +1,10 @@
-#include "RunProgram.h"
+#include "tests/support/RunProgram.h"
 
 #include <cstdlib>
 #include <sys/wait.h>
 #include <system_error>
 
-#include "ChildProcess.h"
+#include "common/ChildProcess.h"
 
 ProgramResult RunProgram(const std::vector<std::string>& argv)
 {

@@ -1,4 +1,4 @@
-#include "ScopedTempDir.h"
+#include "tests/support/ScopedTempDir.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,13 +1,13 @@
-#include "TestBundle.h"
+#include "tests/support/TestBundle.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "PropertyListFile.h"
-#include "QNUtilFile.h"
-#include "VellumUtilFile.h"
+#include "common/PropertyListFile.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilFile.h"
 
 TestBundle::TestBundle()
     : m_bundle("VELLUM_BUNDLE", m_dir.path()),

@@ -2,8 +2,8 @@
 #include <map>
 #include <string>
 
-#include "ScopedEnv.h"
-#include "ScopedTempDir.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTempDir.h"
 
 // A throw-away application folder made the current bundle (VELLUM_BUNDLE), with a user
 // configuration folder of its own (XDG_CONFIG_HOME, HOME), an Info.plist and optionally a

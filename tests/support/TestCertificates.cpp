@@ -1,9 +1,9 @@
-#include "TestCertificates.h"
+#include "tests/support/TestCertificates.h"
 
 #include <fstream>
 #include <stdexcept>
 
-#include "RunProgram.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 void run(const std::vector<std::string>& argv)

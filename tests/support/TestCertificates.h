@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "ScopedTempDir.h"
+#include "tests/support/ScopedTempDir.h"
 
 // A throw-away certificate authority and a server certificate for "localhost" / 127.0.0.1,
 // made with the openssl command. Trust caFile() to talk to a server using certFile()/keyFile().

@@ -1,4 +1,4 @@
-#include "TestSecretService.h"
+#include "tests/support/TestSecretService.h"
 
 #include <csignal>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "WriteAll.h"
+#include "common/WriteAll.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "ChildProcess.h"
-#include "ScopedEnv.h"
-#include "ScopedTempDir.h"
+#include "common/ChildProcess.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTempDir.h"
 
 // A real freedesktop Secret Service of the test's own: a private D-Bus session daemon and
 // gnome-keyring-daemon with an unlocked "login" keyring in a temporary home, named by

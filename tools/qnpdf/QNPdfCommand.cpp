@@ -1,15 +1,15 @@
-#include "QNPdfCommand.h"
+#include "tools/qnpdf/QNPdfCommand.h"
 
 #include <functional>
 #include <stdexcept>
 #include <string_view>
 
-#include "ContentsIDTag.h"
-#include "Exception.h"
-#include "PDFDocumentInfo.h"
-#include "PDFStamper.h"
-#include "PdfFileOperator.h"
-#include "QNException.h"
+#include "metadata/ContentsIDTag.h"
+#include "QNPdfLib/Exception.h"
+#include "metadata/PDFDocumentInfo.h"
+#include "metadata/PDFStamper.h"
+#include "QNPdfLib/PdfFileOperator.h"
+#include "common/QNException.h"
 
 using namespace QNPdfLib;
 

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "QNPdfCommand.h"
+#include "tools/qnpdf/QNPdfCommand.h"
 
 int main(int argc, char** argv)
 {

@@ -19,11 +19,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "QNException.h"
-#include "UpdateArchiveSignature.h"
-#include "UpdateManifest.h"
-#include "UpdateSignature.h"
-#include "UpdateVerifier.h"
+#include "common/QNException.h"
+#include "update/UpdateArchiveSignature.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateSignature.h"
+#include "update/UpdateVerifier.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AccessCodeHash.h"
+#include "tools/weblibd/AccessCodeHash.h"
 
 #include <cryptopp/hmac.h>
 #include <cryptopp/misc.h>
@@ -7,8 +7,8 @@
 
 #include <stdexcept>
 
-#include "QNTypes.h"
-#include "QNUtilCodec.h"
+#include "common/QNTypes.h"
+#include "common/QNUtilCodec.h"
 
 namespace {
 constexpr const char* kPrefix = "$argon2id$";

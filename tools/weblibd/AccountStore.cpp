@@ -1,16 +1,16 @@
-#include "AccountStore.h"
+#include "tools/weblibd/AccountStore.h"
 
 #include <stdexcept>
 
-#include "AccessCodeHash.h"
-#include "AuthThrottle.h"
-#include "FormParams.h"
-#include "VerifiedCodes.h"
-#include "ServerClock.h"
-#include "SqliteStatement.h"
-#include "Validation.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/AccessCodeHash.h"
+#include "tools/weblibd/AuthThrottle.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/VerifiedCodes.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/Validation.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 namespace {
 // An unknown user costs the same slow hash as a known one: the answer's time does not tell

@@ -1,4 +1,4 @@
-#include "AuthThrottle.h"
+#include "tools/weblibd/AuthThrottle.h"
 
 #include <iterator>
 

@@ -1,13 +1,13 @@
-#include "AwsInfoMessage.h"
+#include "tools/weblibd/AwsInfoMessage.h"
 
 #include <algorithm>
 
-#include "AwsSignatureV2.h"
-#include "FormParams.h"
-#include "MessageContext.h"
-#include "StorageObjectPolicy.h"
-#include "StorageSettings.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/AwsSignatureV2.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/StorageObjectPolicy.h"
+#include "tools/weblibd/StorageSettings.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 namespace {
 bool printable(const std::string& text, std::size_t maxLength)

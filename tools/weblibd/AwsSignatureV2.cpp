@@ -1,4 +1,4 @@
-#include "AwsSignatureV2.h"
+#include "tools/weblibd/AwsSignatureV2.h"
 
 #include <cryptopp/base64.h>
 #include <cryptopp/filters.h>

@@ -1,4 +1,4 @@
-#include "ConnectionDropper.h"
+#include "tools/weblibd/ConnectionDropper.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>

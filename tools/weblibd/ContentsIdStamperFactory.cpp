@@ -1,9 +1,9 @@
-#include "ContentsIdStamper.h"
+#include "tools/weblibd/ContentsIdStamper.h"
 
-#include "PassThroughStamper.h"
+#include "tools/weblibd/PassThroughStamper.h"
 
 #ifdef WEBLIBD_WITH_METADATA
-#include "MetadataStamper.h"
+#include "tools/weblibd/MetadataStamper.h"
 #endif
 
 std::unique_ptr<ContentsIdStamper> makeContentsIdStamper()

@@ -1,16 +1,16 @@
-#include "ContentsInfoMessage.h"
+#include "tools/weblibd/ContentsInfoMessage.h"
 
 #include <vector>
 
-#include "ContentsRecord.h"
-#include "FormParams.h"
-#include "MessageContext.h"
-#include "SalesRecords.h"
-#include "SqliteStatement.h"
-#include "StoreUrls.h"
-#include "Validation.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/ContentsRecord.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/SalesRecords.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/StoreUrls.h"
+#include "tools/weblibd/Validation.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 namespace {
 void writeSales(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::string>& ids)

@@ -1,14 +1,14 @@
-#include "ContentsLabelMessage.h"
+#include "tools/weblibd/ContentsLabelMessage.h"
 
-#include "FormParams.h"
-#include "LabelTable.h"
-#include "MessageContext.h"
-#include "RecordList.h"
-#include "ServerClock.h"
-#include "SqliteStatement.h"
-#include "Validation.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/LabelTable.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/RecordList.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/Validation.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
 {

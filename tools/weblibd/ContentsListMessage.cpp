@@ -1,19 +1,19 @@
-#include "ContentsListMessage.h"
+#include "tools/weblibd/ContentsListMessage.h"
 
 #include <algorithm>
 #include <set>
 #include <vector>
 
-#include "ContentsRecord.h"
-#include "FormParams.h"
-#include "MessageContext.h"
-#include "SalesRecords.h"
-#include "ServerClock.h"
-#include "SqliteConnection.h"
-#include "SqliteStatement.h"
-#include "Validation.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/ContentsRecord.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/SalesRecords.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/SqliteConnection.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/Validation.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 namespace {
 // Parses an optional non-negative decimal parameter; false when it is malformed.

@@ -1,5 +1,5 @@
 #pragma once
-#include "XmlAnswer.h"
+#include "tools/weblibd/XmlAnswer.h"
 
 struct MessageContext;
 

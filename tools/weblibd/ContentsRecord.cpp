@@ -1,8 +1,8 @@
-#include "ContentsRecord.h"
+#include "tools/weblibd/ContentsRecord.h"
 
-#include "SqliteStatement.h"
-#include "StoreUrls.h"
-#include "XmlAnswer.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/StoreUrls.h"
+#include "tools/weblibd/XmlAnswer.h"
 
 namespace {
 void textIfAny(XmlAnswer& answer, const char* name, const std::string& value)

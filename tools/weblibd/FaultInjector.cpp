@@ -1,10 +1,10 @@
-#include "FaultInjector.h"
+#include "tools/weblibd/FaultInjector.h"
 
 #include <stdexcept>
 
-#include "SqliteStatement.h"
-#include "Validation.h"
-#include "WebLibDatabase.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/Validation.h"
+#include "tools/weblibd/WebLibDatabase.h"
 
 namespace {
 const char* kindName(FaultInjector::Fault::Kind kind)

@@ -1,6 +1,6 @@
-#include "FormParams.h"
+#include "tools/weblibd/FormParams.h"
 
-#include "QNUtilCodec.h"
+#include "common/QNUtilCodec.h"
 
 FormParams FormParams::parse(std::string_view formText)
 {

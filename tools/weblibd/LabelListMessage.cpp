@@ -1,11 +1,11 @@
-#include "LabelListMessage.h"
+#include "tools/weblibd/LabelListMessage.h"
 
-#include "FormParams.h"
-#include "MessageContext.h"
-#include "ServerClock.h"
-#include "SqliteStatement.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 XmlAnswer LabelListMessage::answer(MessageContext& ctx)
 {

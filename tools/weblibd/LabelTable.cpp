@@ -1,6 +1,6 @@
-#include "LabelTable.h"
+#include "tools/weblibd/LabelTable.h"
 
-#include "SqliteStatement.h"
+#include "tools/weblibd/SqliteStatement.h"
 
 namespace LabelTable {
 

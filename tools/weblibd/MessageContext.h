@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "AccountStore.h"
+#include "tools/weblibd/AccountStore.h"
 
 class FormParams;
 class ServerClock;

@@ -1,23 +1,23 @@
-#include "MessageDispatcher.h"
+#include "tools/weblibd/MessageDispatcher.h"
 
 #include <cstdio>
 #include <exception>
 #include <map>
 
-#include "AwsInfoMessage.h"
-#include "ContentsInfoMessage.h"
-#include "ContentsLabelMessage.h"
-#include "ContentsListMessage.h"
-#include "FormParams.h"
-#include "LabelListMessage.h"
-#include "LabelRegistrationMessage.h"
-#include "MessageContext.h"
-#include "SalesListMessage.h"
-#include "SetContentsMessage.h"
-#include "UpdateContentsMessage.h"
-#include "VersionMessage.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/AwsInfoMessage.h"
+#include "tools/weblibd/ContentsInfoMessage.h"
+#include "tools/weblibd/ContentsLabelMessage.h"
+#include "tools/weblibd/ContentsListMessage.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/LabelListMessage.h"
+#include "tools/weblibd/LabelRegistrationMessage.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/SalesListMessage.h"
+#include "tools/weblibd/SetContentsMessage.h"
+#include "tools/weblibd/UpdateContentsMessage.h"
+#include "tools/weblibd/VersionMessage.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 namespace {
 enum class Access { Anyone, Account, AccountAndLibrary };

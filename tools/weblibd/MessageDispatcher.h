@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "AuthThrottle.h"
-#include "VerifiedCodes.h"
+#include "tools/weblibd/AuthThrottle.h"
+#include "tools/weblibd/VerifiedCodes.h"
 
 class FormParams;
 class ServerClock;

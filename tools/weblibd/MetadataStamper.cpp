@@ -1,9 +1,9 @@
-#include "MetadataStamper.h"
+#include "tools/weblibd/MetadataStamper.h"
 
 #include <stdexcept>
 
-#include "Exception.h"
-#include "PDFStamper.h"
+#include "QNPdfLib/Exception.h"
+#include "metadata/PDFStamper.h"
 
 void MetadataStamper::stamp(const std::string& input, const std::string& output, const std::string& contentsId)
 {

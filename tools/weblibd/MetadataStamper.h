@@ -1,5 +1,5 @@
 #pragma once
-#include "ContentsIdStamper.h"
+#include "tools/weblibd/ContentsIdStamper.h"
 
 // The stamper of builds that have the metadata library: writes the contents-ID tag into the
 // publication's XMP metadata as an incremental update.

@@ -1,4 +1,4 @@
-#include "PassThroughStamper.h"
+#include "tools/weblibd/PassThroughStamper.h"
 
 #include <filesystem>
 #include <stdexcept>

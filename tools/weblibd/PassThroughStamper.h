@@ -1,5 +1,5 @@
 #pragma once
-#include "ContentsIdStamper.h"
+#include "tools/weblibd/ContentsIdStamper.h"
 
 // Stand-in for builds without the metadata library: copies the PDF unchanged (no tag).
 class PassThroughStamper final : public ContentsIdStamper {

@@ -1,10 +1,10 @@
-#include "RecordList.h"
+#include "tools/weblibd/RecordList.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "FormParams.h"
-#include "Validation.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/Validation.h"
 
 namespace RecordList {
 

@@ -1,14 +1,14 @@
-#include "SalesListMessage.h"
+#include "tools/weblibd/SalesListMessage.h"
 
 #include <set>
 
-#include "FormParams.h"
-#include "MessageContext.h"
-#include "SalesRecords.h"
-#include "ServerClock.h"
-#include "SqliteStatement.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/SalesRecords.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 XmlAnswer SalesListMessage::answer(MessageContext& ctx)
 {

@@ -1,7 +1,7 @@
-#include "SalesRecords.h"
+#include "tools/weblibd/SalesRecords.h"
 
-#include "SqliteStatement.h"
-#include "XmlAnswer.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/XmlAnswer.h"
 
 namespace SalesRecords {
 

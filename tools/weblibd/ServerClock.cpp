@@ -1,4 +1,4 @@
-#include "ServerClock.h"
+#include "tools/weblibd/ServerClock.h"
 
 #include <cctype>
 #include <chrono>

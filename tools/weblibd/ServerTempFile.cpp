@@ -1,4 +1,4 @@
-#include "ServerTempFile.h"
+#include "tools/weblibd/ServerTempFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "SqliteConnection.h"
+#include "tools/weblibd/SqliteConnection.h"
 
 #include <sqlite3.h>
 

@@ -1,10 +1,10 @@
-#include "SqliteStatement.h"
+#include "tools/weblibd/SqliteStatement.h"
 
 #include <sqlite3.h>
 
 #include <stdexcept>
 
-#include "SqliteConnection.h"
+#include "tools/weblibd/SqliteConnection.h"
 
 namespace {
 [[noreturn]] void fail(SqliteConnection& db, const char* what)

@@ -1,10 +1,10 @@
-#include "StorageObjectPolicy.h"
+#include "tools/weblibd/StorageObjectPolicy.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "SqliteStatement.h"
-#include "WebLibDatabase.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/WebLibDatabase.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "StorageSettings.h"
+#include "tools/weblibd/StorageSettings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "ServerTempFile.h"
-#include "WebLibDatabase.h"
+#include "tools/weblibd/ServerTempFile.h"
+#include "tools/weblibd/WebLibDatabase.h"
 
 std::string StorageSettings::secretPath(const std::string& dataDir)
 {

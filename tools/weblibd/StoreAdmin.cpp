@@ -1,4 +1,4 @@
-#include "StoreAdmin.h"
+#include "tools/weblibd/StoreAdmin.h"
 
 #include <zlib.h>
 
@@ -9,20 +9,20 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "AccountStore.h"
-#include "ContentsIdStamper.h"
-#include "DataFileCipher.h"
-#include "QNUtilCodec.h"
-#include "SalesRecords.h"
-#include "ServerTempFile.h"
-#include "ServerClock.h"
-#include "SqliteStatement.h"
-#include "StoreFiles.h"
-#include "StoreUrls.h"
-#include "Validation.h"
-#include "VellumUtilFile.h"
-#include "WebLibDatabase.h"
-#include "XmlAnswer.h"
+#include "tools/weblibd/AccountStore.h"
+#include "tools/weblibd/ContentsIdStamper.h"
+#include "common/DataFileCipher.h"
+#include "common/QNUtilCodec.h"
+#include "tools/weblibd/SalesRecords.h"
+#include "tools/weblibd/ServerTempFile.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/StoreFiles.h"
+#include "tools/weblibd/StoreUrls.h"
+#include "tools/weblibd/Validation.h"
+#include "common/VellumUtilFile.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/XmlAnswer.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
-#include "StoreFiles.h"
+#include "tools/weblibd/StoreFiles.h"
 
-#include "SqliteStatement.h"
-#include "WebLibDatabase.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/WebLibDatabase.h"
 
 namespace {
 std::string mimeFor(const std::string& name)

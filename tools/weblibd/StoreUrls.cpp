@@ -1,4 +1,4 @@
-#include "StoreUrls.h"
+#include "tools/weblibd/StoreUrls.h"
 
 namespace StoreUrls {
 

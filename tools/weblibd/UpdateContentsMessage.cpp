@@ -1,13 +1,13 @@
-#include "UpdateContentsMessage.h"
+#include "tools/weblibd/UpdateContentsMessage.h"
 
-#include "FormParams.h"
-#include "MessageContext.h"
-#include "RecordList.h"
-#include "ServerClock.h"
-#include "SqliteStatement.h"
-#include "Validation.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/RecordList.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/Validation.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 XmlAnswer UpdateContentsMessage::answer(MessageContext& ctx)
 {

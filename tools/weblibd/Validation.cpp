@@ -1,4 +1,4 @@
-#include "Validation.h"
+#include "tools/weblibd/Validation.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "VerifiedCodes.h"
+#include "tools/weblibd/VerifiedCodes.h"
 
 #include <cryptopp/hmac.h>
 #include <cryptopp/misc.h>

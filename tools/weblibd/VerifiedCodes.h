@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // Remembers for a few minutes which access code was last verified for an account, as a keyed
 // digest (HMAC-SHA256 under a random key of this process, never the code itself), so that the

@@ -1,10 +1,10 @@
-#include "VersionMessage.h"
+#include "tools/weblibd/VersionMessage.h"
 
-#include "FormParams.h"
-#include "MessageContext.h"
-#include "SqliteStatement.h"
-#include "WebLibDatabase.h"
-#include "WebLibStatus.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/WebLibStatus.h"
 
 XmlAnswer VersionMessage::answer(MessageContext& ctx)
 {

@@ -1,10 +1,10 @@
-#include "WebLibDatabase.h"
+#include "tools/weblibd/WebLibDatabase.h"
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "SqliteStatement.h"
+#include "tools/weblibd/SqliteStatement.h"
 
 namespace {
 const char* const kSchema = R"SQL(

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <string>
 
-#include "SqliteConnection.h"
+#include "tools/weblibd/SqliteConnection.h"
 
 // The server's database file "weblibd.sqlite3" inside the data folder: accounts, libraries,
 // contents, labels, sales, the store's publications, the update manifest, faults and settings.

@@ -1,4 +1,4 @@
-#include "WebLibServer.h"
+#include "tools/weblibd/WebLibServer.h"
 
 #include <httplib.h>
 
@@ -7,11 +7,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "ConnectionDropper.h"
-#include "FaultInjector.h"
-#include "FormParams.h"
-#include "StoreFiles.h"
-#include "XmlAnswer.h"
+#include "tools/weblibd/ConnectionDropper.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/StoreFiles.h"
+#include "tools/weblibd/XmlAnswer.h"
 
 namespace {
 constexpr std::size_t kMaxBody = 4 * 1024 * 1024;

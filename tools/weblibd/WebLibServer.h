@@ -3,9 +3,9 @@
 #include <string>
 #include <thread>
 
-#include "MessageDispatcher.h"
-#include "ServerClock.h"
-#include "WebLibDatabase.h"
+#include "tools/weblibd/MessageDispatcher.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/WebLibDatabase.h"
 
 namespace httplib {
 class Server;

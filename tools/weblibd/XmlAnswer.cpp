@@ -1,6 +1,6 @@
-#include "XmlAnswer.h"
+#include "tools/weblibd/XmlAnswer.h"
 
-#include "QNUtilCodec.h"
+#include "common/QNUtilCodec.h"
 
 void XmlAnswer::setStatus(std::string_view status, std::string_view description)
 {

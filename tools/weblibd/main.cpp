@@ -16,13 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "ContentsIdStamper.h"
-#include "FaultInjector.h"
-#include "QNUtilCodec.h"
-#include "ServerClock.h"
-#include "StorageSettings.h"
-#include "StoreAdmin.h"
-#include "WebLibServer.h"
+#include "tools/weblibd/ContentsIdStamper.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "common/QNUtilCodec.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/StorageSettings.h"
+#include "tools/weblibd/StoreAdmin.h"
+#include "tools/weblibd/WebLibServer.h"
 
 namespace {
 const char* const kFaultsHelp = R"(

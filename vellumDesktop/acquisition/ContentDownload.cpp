@@ -1,11 +1,11 @@
-#include "ContentDownload.h"
+#include "acquisition/ContentDownload.h"
 
 #include <filesystem>
 
-#include "S3SyncStorage.h"
-#include "VLOperationDownloadFile.h"
-#include "VellumDB_Contents.h"
-#include "VellumUtilPath.h"
+#include "cloudstorage/S3SyncStorage.h"
+#include "acquisition/VLOperationDownloadFile.h"
+#include "database/VellumDB_Contents.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

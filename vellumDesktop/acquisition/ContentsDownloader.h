@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "FileDownload.h"
-#include "PDFMetaData.h"
-#include "QNProgress.h"
-#include "QNpdfdFile.h"
-#include "Sales.h"
+#include "acquisition/FileDownload.h"
+#include "metadata/PDFMetaData.h"
+#include "common/QNProgress.h"
+#include "metadata/QNpdfdFile.h"
+#include "metadata/Sales.h"
 
 class VellumDB_Sales;
 class VLDTO;

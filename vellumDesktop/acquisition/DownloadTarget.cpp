@@ -1,4 +1,4 @@
-#include "DownloadTarget.h"
+#include "acquisition/DownloadTarget.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "FileDownload.h"
+#include "acquisition/FileDownload.h"
 
 #include <algorithm>
 
-#include "QNHttpTransfer.h"
-#include "VLURLConnectDelegate.h"
+#include "common/QNHttpTransfer.h"
+#include "acquisition/VLURLConnectDelegate.h"
 
 std::optional<FileDownload::Error> FileDownload::Fetch(const std::string& url, const std::string& path,
                                                        QNProgress::IControl* progress, std::int32_t from,

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "DownloadTarget.h"
-#include "QNProgress.h"
+#include "acquisition/DownloadTarget.h"
+#include "common/QNProgress.h"
 
 // Fetches a store's address with GET into a file, reporting progress as positions from..to of
 // the control's current range with the store-download text ("Downloading" with the sizes and

@@ -1,6 +1,6 @@
-#include "OpenContentsFile.h"
+#include "acquisition/OpenContentsFile.h"
 
-#include "ContentsDownloader.h"
+#include "acquisition/ContentsDownloader.h"
 
 void OpenKRF(const std::string& dataFilePath, QNProgress::IControl* progress)
 {

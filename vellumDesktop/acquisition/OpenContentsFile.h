@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "QNProgress.h"
+#include "common/QNProgress.h"
 
 // Registers the data file given on the command line. Raises what the registration raises.
 void OpenKRF(const std::string& dataFilePath, QNProgress::IControl* progress);

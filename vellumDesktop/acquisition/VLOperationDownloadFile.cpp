@@ -1,7 +1,7 @@
-#include "VLOperationDownloadFile.h"
+#include "acquisition/VLOperationDownloadFile.h"
 
-#include "FileDownload.h"
-#include "QNHttpTransfer.h"
+#include "acquisition/FileDownload.h"
+#include "common/QNHttpTransfer.h"
 
 DownloadTarget::Limits VLOperationDownloadFile::ContentLimits()
 {

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "DownloadTarget.h"
-#include "VLOperation.h"
+#include "acquisition/DownloadTarget.h"
+#include "protocol/VLOperation.h"
 
 // A direct download of a content from the store's address, with the download callbacks of
 // VLOperationDelegate on the thread that runs it (an operation queue's worker). The body goes

@@ -1,12 +1,12 @@
-#include "VLURLConnectDelegate.h"
+#include "acquisition/VLURLConnectDelegate.h"
 
 #include <algorithm>
 #include <climits>
 #include <filesystem>
 
-#include "QNBundle.h"
-#include "QNException.h"
-#include "QNUtilSystem.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "common/QNUtilSystem.h"
 
 VLURLConnectDelegate::VLURLConnectDelegate(QNProgress::IControl* progress, std::string savePath)
     : m_progress(progress), m_savePath(std::move(savePath))

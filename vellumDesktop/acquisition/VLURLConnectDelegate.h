@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "QNException.h"
-#include "QNProgress.h"
-#include "QNURLConnectDelegate.h"
+#include "common/QNException.h"
+#include "common/QNProgress.h"
+#include "common/QNURLConnectDelegate.h"
 
 // Receives a store download (registration's content and thumbnail, through FileDownload or
 // QNURLConnect's asynchronous requests): writes the body into the save file piece by piece

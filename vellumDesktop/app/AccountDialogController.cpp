@@ -1,11 +1,11 @@
-#include "AccountDialogController.h"
+#include "app/AccountDialogController.h"
 
 #include <QDialog>
 #include <optional>
 
-#include "AccountStore.h"
-#include "FrameworkException.h"
-#include "QNBundle.h"
+#include "library/AccountStore.h"
+#include "common/FrameworkException.h"
+#include "common/QNBundle.h"
 #include "ui_AccountDialog.h"
 
 namespace {

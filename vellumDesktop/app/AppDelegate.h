@@ -1,7 +1,7 @@
 #pragma once
-#include "QNProgress.h"
-#include "SelfUpdate.h"
-#include "UpdateInstaller.h"
+#include "common/QNProgress.h"
+#include "update/SelfUpdate.h"
+#include "update/UpdateInstaller.h"
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "FrameworkException.h"
-#include "UpdateOffer.h"
+#include "common/FrameworkException.h"
+#include "update/UpdateOffer.h"
 
 class AccountDialogController;
 class CancelRequest;

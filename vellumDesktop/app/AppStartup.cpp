@@ -1,13 +1,13 @@
-#include "AppStartup.h"
+#include "app/AppStartup.h"
 
 #include <cstdlib>
 #include <random>
 
-#include "QNBundle.h"
-#include "QNException.h"
-#include "QNUtilOptions.h"
-#include "StringResource.h"
-#include "VellumAlertPanel.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "common/QNUtilOptions.h"
+#include "common/StringResource.h"
+#include "platform/VellumAlertPanel.h"
 
 bool AppStartup::IsSupportedOSVersion(const QNUtil::OSVer& version)
 {

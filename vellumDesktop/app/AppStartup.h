@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "QNUtilSystem.h"
+#include "common/QNUtilSystem.h"
 
 // The checks the process makes before the application starts.
 class AppStartup final {

@@ -1,4 +1,4 @@
-#include "CancelRequest.h"
+#include "app/CancelRequest.h"
 
 void CancelRequest::request()
 {

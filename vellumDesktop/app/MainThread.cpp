@@ -1,4 +1,4 @@
-#include "MainThread.h"
+#include "app/MainThread.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -7,19 +7,19 @@
 #include <optional>
 #include <thread>
 
-#include "AppDelegate.h"
-#include "CancelRequest.h"
-#include "ContentsDownloadStrip.h"
-#include "ContentsInfoCell.h"
-#include "MainThreadOperationDelegate.h"
-#include "S3Sync.h"
-#include "MyWindowController.h"
-#include "FrameworkException.h"
-#include "MainThreadDispatcher.h"
-#include "OpenContentsFile.h"
-#include "ProgressControl.h"
-#include "ProgressDialogController.h"
-#include "QNBundle.h"
+#include "app/AppDelegate.h"
+#include "app/CancelRequest.h"
+#include "window/ContentsDownloadStrip.h"
+#include "window/ContentsInfoCell.h"
+#include "window/MainThreadOperationDelegate.h"
+#include "sync/S3Sync.h"
+#include "window/MyWindowController.h"
+#include "common/FrameworkException.h"
+#include "platform/MainThreadDispatcher.h"
+#include "acquisition/OpenContentsFile.h"
+#include "platform/ProgressControl.h"
+#include "platform/ProgressDialogController.h"
+#include "common/QNBundle.h"
 
 std::atomic<int> MainThread::s_running{0};
 

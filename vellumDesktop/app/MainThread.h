@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "QNException.h"
-#include "QNProgress.h"
+#include "common/QNException.h"
+#include "common/QNProgress.h"
 
 class AppDelegate;
 class CancelRequest;

@@ -1,6 +1,6 @@
-#include "QueuedProgressControl.h"
+#include "app/QueuedProgressControl.h"
 
-#include "ProgressDialogController.h"
+#include "platform/ProgressDialogController.h"
 
 QueuedProgressControl::QueuedProgressControl(std::shared_ptr<ProgressDialogController> dialog)
     : m_dialog(std::move(dialog))

@@ -1,8 +1,8 @@
-#include "OperationQueue.h"
+#include "cloudstorage/OperationQueue.h"
 
 #include <algorithm>
 
-#include "VLOperation.h"
+#include "protocol/VLOperation.h"
 
 OperationQueue::OperationQueue(std::size_t maxConcurrent) : m_maxConcurrent(std::max<std::size_t>(1, maxConcurrent))
 {

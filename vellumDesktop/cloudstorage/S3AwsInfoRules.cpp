@@ -1,4 +1,4 @@
-#include "S3AwsInfoRules.h"
+#include "cloudstorage/S3AwsInfoRules.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "S3ObjectName.h"
+#include "cloudstorage/S3ObjectName.h"
 
 namespace {
 

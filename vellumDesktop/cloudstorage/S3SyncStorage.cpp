@@ -1,4 +1,4 @@
-#include "S3SyncStorage.h"
+#include "cloudstorage/S3SyncStorage.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,20 +7,20 @@
 #include <sys/random.h>
 #include <vector>
 
-#include "PropertyListFile.h"
-#include "QNException.h"
-#include "QNURLConnect.h"
-#include "QNXmlReader.h"
-#include "S3ObjectName.h"
-#include "VLLog.h"
-#include "QNUtilDate.h"
-#include "QNUtilFile.h"
-#include "VLOperationGetS3Contents.h"
-#include "VLServerConnectionWrapper.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumUtilPath.h"
+#include "common/PropertyListFile.h"
+#include "common/QNException.h"
+#include "common/QNURLConnect.h"
+#include "common/QNXmlReader.h"
+#include "cloudstorage/S3ObjectName.h"
+#include "common/VLLog.h"
+#include "common/QNUtilDate.h"
+#include "common/QNUtilFile.h"
+#include "cloudstorage/VLOperationGetS3Contents.h"
+#include "protocol/VLServerConnectionWrapper.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "common/VellumUtilPath.h"
 
 namespace fs = std::filesystem;
 

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "OperationQueue.h"
-#include "QNProgress.h"
-#include "VLOperation.h"
-#include "VLOperationExchangeWithAmazonS3.h"
+#include "cloudstorage/OperationQueue.h"
+#include "common/QNProgress.h"
+#include "protocol/VLOperation.h"
+#include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
 
 // The cloud-storage side of the library: storing and fetching single objects safely (a
 // temporary object or scratch file and a size check), storing the library's content files and

@@ -1,7 +1,7 @@
-#include "VLDTOGetAwsInfo.h"
+#include "cloudstorage/VLDTOGetAwsInfo.h"
 
-#include "QNXmlReader.h"
-#include "S3AwsInfoRules.h"
+#include "common/QNXmlReader.h"
+#include "cloudstorage/S3AwsInfoRules.h"
 
 std::shared_ptr<VLDTOGetAwsInfo> VLDTOGetAwsInfo::initWithResultString(const std::string& text)
 {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "VLDTO.h"
+#include "protocol/VLDTO.h"
 
 // The GetAwsInfo answer: where the storage request goes and its signature. Status "50000" means
 // the signature was granted.

@@ -1,6 +1,6 @@
 #pragma once
-#include "QNTypes.h"
-#include "VLDTO.h"
+#include "common/QNTypes.h"
+#include "protocol/VLDTO.h"
 
 // The end of a streaming download: API name "GetS3Contents", status "26000", the save path as
 // description, and the received bytes when there was no save path.

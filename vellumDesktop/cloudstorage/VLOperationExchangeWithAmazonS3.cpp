@@ -1,4 +1,4 @@
-#include "VLOperationExchangeWithAmazonS3.h"
+#include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,13 +8,13 @@
 #include <sstream>
 #include <strings.h>
 
-#include "QNException.h"
-#include "QNHttpTransfer.h"
-#include "QNUtilDate.h"
-#include "QNXmlReader.h"
-#include "S3ObjectName.h"
-#include "VLFormEncoding.h"
-#include "VLServerConnectionWrapper.h"
+#include "common/QNException.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNUtilDate.h"
+#include "common/QNXmlReader.h"
+#include "cloudstorage/S3ObjectName.h"
+#include "protocol/VLFormEncoding.h"
+#include "protocol/VLServerConnectionWrapper.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "QNProgress.h"
-#include "QNTypes.h"
-#include "QNURLRequest.h"
-#include "S3OperationType.h"
-#include "VLDTOGetAwsInfo.h"
-#include "VLOperation.h"
+#include "common/QNProgress.h"
+#include "common/QNTypes.h"
+#include "common/QNURLRequest.h"
+#include "cloudstorage/S3OperationType.h"
+#include "cloudstorage/VLDTOGetAwsInfo.h"
+#include "protocol/VLOperation.h"
 
 // One storage request of any kind, run synchronously on the caller's thread (worker threads
 // only): the web-library server signs it (GetAwsInfo), then it goes to the storage host over

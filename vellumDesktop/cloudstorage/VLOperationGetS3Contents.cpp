@@ -1,13 +1,13 @@
-#include "VLOperationGetS3Contents.h"
+#include "cloudstorage/VLOperationGetS3Contents.h"
 
 #include <filesystem>
 
-#include "QNException.h"
-#include "QNHttpTransfer.h"
-#include "QNUtilDate.h"
-#include "VLDTOGetS3Contents.h"
-#include "VLFormEncoding.h"
-#include "VLOperationExchangeWithAmazonS3.h"
+#include "common/QNException.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNUtilDate.h"
+#include "cloudstorage/VLDTOGetS3Contents.h"
+#include "protocol/VLFormEncoding.h"
+#include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
 
 namespace {
 // Without a save file the object is held in memory; only small objects are fetched that way.

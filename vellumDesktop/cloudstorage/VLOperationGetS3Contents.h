@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "VLOperation.h"
+#include "protocol/VLOperation.h"
 
 // A streaming download of one storage object: signed by the web-library server, then fetched
 // over HTTPS piece by piece into the save file (or into memory without one), with the

@@ -1,10 +1,10 @@
-#include "AccessCodeKeyring.h"
+#include "database/AccessCodeKeyring.h"
 
 #include <libsecret/secret.h>
 
 #include <cstdlib>
 
-#include "CustomFile.h"
+#include "common/CustomFile.h"
 
 namespace {
 

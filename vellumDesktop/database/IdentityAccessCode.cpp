@@ -1,7 +1,7 @@
-#include "IdentityAccessCode.h"
+#include "database/IdentityAccessCode.h"
 
-#include "AccessCodeKeyring.h"
-#include "VellumDB_Identity.h"
+#include "database/AccessCodeKeyring.h"
+#include "database/VellumDB_Identity.h"
 
 std::optional<std::string> IdentityAccessCode::Read(VellumDB_Identity& identity,
                                                     const std::optional<std::string>& libraryId)

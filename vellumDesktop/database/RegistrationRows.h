@@ -2,9 +2,9 @@
 #include <optional>
 #include <vector>
 
-#include "VellumDB_contentsinfotable.h"
-#include "VellumDB_contentstable.h"
-#include "VellumDB_labeltable.h"
+#include "database/VellumDB_contentsinfotable.h"
+#include "database/VellumDB_contentstable.h"
+#include "database/VellumDB_labeltable.h"
 
 // What registering a library database with the web library sends: the contents rows to
 // register, each with its information row and the label its tag names, and the labels to

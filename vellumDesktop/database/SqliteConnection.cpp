@@ -1,11 +1,11 @@
-#include "SqliteConnection.h"
+#include "database/SqliteConnection.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 
-#include "QNException.h"
-#include "SqliteStatementCache.h"
+#include "common/QNException.h"
+#include "database/SqliteStatementCache.h"
 
 namespace VellumDBDetail {
 

@@ -1,8 +1,8 @@
-#include "SqliteStatement.h"
+#include "database/SqliteStatement.h"
 
 #include <sqlite3.h>
 
-#include "SqliteStatementCache.h"
+#include "database/SqliteStatementCache.h"
 
 namespace VellumDBDetail {
 

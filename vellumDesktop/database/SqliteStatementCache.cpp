@@ -1,4 +1,4 @@
-#include "SqliteStatementCache.h"
+#include "database/SqliteStatementCache.h"
 
 #include <sqlite3.h>
 

@@ -1,11 +1,11 @@
-#include "VellumDB.h"
+#include "database/VellumDB.h"
 
 #include <sqlite3.h>
 
-#include "QNException.h"
-#include "VellumDBTransaction.h"
-#include "QNUtilDate.h"
-#include "VellumUtilDate.h"
+#include "common/QNException.h"
+#include "database/VellumDBTransaction.h"
+#include "common/QNUtilDate.h"
+#include "common/VellumUtilDate.h"
 
 VellumDB::VellumDB(std::string path)
     : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(std::move(path)))

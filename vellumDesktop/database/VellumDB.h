@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "SqliteConnection.h"
-#include "SqliteStatement.h"
+#include "database/SqliteConnection.h"
+#include "database/SqliteStatement.h"
 
 struct sqlite3;
 class VellumDBTransaction;

@@ -1,4 +1,4 @@
-#include "VellumDBCipher.h"
+#include "database/VellumDBCipher.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/gcm.h>
@@ -7,9 +7,9 @@
 
 #include <mutex>
 
-#include "CustomFile.h"
-#include "QNException.h"
-#include "QNUtilCodec.h"
+#include "common/CustomFile.h"
+#include "common/QNException.h"
+#include "common/QNUtilCodec.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "QNTypes.h"
+#include "common/QNTypes.h"
 
 // The at-rest cipher of protected database values: AES-256-GCM under the distribution's at-rest
 // key (custom file "AtRestKey", base16), a fresh random 96-bit nonce per value. The stored text is

@@ -1,8 +1,8 @@
-#include "VellumDBTransaction.h"
+#include "database/VellumDBTransaction.h"
 
 #include <sqlite3.h>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "SqliteConnection.h"
+#include "database/SqliteConnection.h"
 
 // One write transaction on a database file, for a change of several rows that must land whole:
 // table objects made on the transaction (VellumDB(VellumDBTransaction&)) share its connection,

@@ -1,4 +1,4 @@
-#include "VellumDBUtil.h"
+#include "database/VellumDBUtil.h"
 
 #include <sqlite3.h>
 
@@ -6,12 +6,12 @@
 #include <memory>
 #include <thread>
 
-#include "IdentityAccessCode.h"
-#include "QNException.h"
-#include "SqliteConnection.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_Identity.h"
-#include "VellumUtilPath.h"
+#include "database/IdentityAccessCode.h"
+#include "common/QNException.h"
+#include "database/SqliteConnection.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_Identity.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

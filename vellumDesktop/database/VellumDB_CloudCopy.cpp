@@ -1,4 +1,4 @@
-#include "VellumDB_CloudCopy.h"
+#include "database/VellumDB_CloudCopy.h"
 
 #include <sqlite3.h>
 
@@ -7,9 +7,9 @@
 #include <map>
 #include <set>
 
-#include "QNException.h"
-#include "SqliteStatement.h"
-#include "VellumDBCipher.h"
+#include "common/QNException.h"
+#include "database/SqliteStatement.h"
+#include "database/VellumDBCipher.h"
 
 namespace {
 

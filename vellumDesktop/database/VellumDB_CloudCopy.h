@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "RegistrationRows.h"
-#include "SqliteConnection.h"
-#include "SqliteStatement.h"
+#include "database/RegistrationRows.h"
+#include "database/SqliteConnection.h"
+#include "database/SqliteStatement.h"
 
 // A library database fetched from cloud storage. It was written by another computer, or by
 // anyone who could write the storage object, so it is only ever read, through a connection

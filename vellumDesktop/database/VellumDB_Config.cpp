@@ -1,4 +1,4 @@
-#include "VellumDB_Config.h"
+#include "database/VellumDB_Config.h"
 
 namespace {
 constexpr const char* kTable = "library_config";

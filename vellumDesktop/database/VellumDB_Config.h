@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "VellumDB.h"
-#include "VellumDB_configtable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_configtable.h"
 
 // library_config of the configuration database: application state kept between runs, plain text.
 class VellumDB_Config final : public VellumDB {

@@ -1,10 +1,10 @@
-#include "VellumDB_Contents.h"
+#include "database/VellumDB_Contents.h"
 
 #include <sqlite3.h>
 
 #include <string_view>
 
-#include "VellumDBCipher.h"
+#include "database/VellumDBCipher.h"
 
 namespace {
 

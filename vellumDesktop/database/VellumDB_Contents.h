@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_contentstable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_contentstable.h"
 
 // library_contents of the library database: one row per content. last_modify is stored protected.
 class VellumDB_Contents final : public VellumDB {

@@ -1,6 +1,6 @@
-#include "VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_ContentsDBInfo.h"
 
-#include "VellumDBCipher.h"
+#include "database/VellumDBCipher.h"
 
 namespace {
 

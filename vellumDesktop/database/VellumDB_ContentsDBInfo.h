@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "VellumDB.h"
-#include "VellumDB_contentsdbinfotable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_contentsdbinfotable.h"
 
 // db_info of the library database: facts about the database itself ("version", "aid",
 // "LastSyncDate"). The value of "aid" is stored protected.

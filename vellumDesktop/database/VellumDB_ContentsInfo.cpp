@@ -1,4 +1,4 @@
-#include "VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsInfo.h"
 
 #include <sqlite3.h>
 

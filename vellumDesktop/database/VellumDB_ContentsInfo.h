@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_contentsinfotable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_contentsinfotable.h"
 
 // library_contents_info of the library database: a content's description under the content's id.
 class VellumDB_ContentsInfo final : public VellumDB {

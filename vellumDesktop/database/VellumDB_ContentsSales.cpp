@@ -1,4 +1,4 @@
-#include "VellumDB_ContentsSales.h"
+#include "database/VellumDB_ContentsSales.h"
 
 #include <string_view>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_contentssalestable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_contentssalestable.h"
 
 // library_contents_sales of the library database: links from contents to store entries.
 class VellumDB_ContentsSales final : public VellumDB {

@@ -1,4 +1,4 @@
-#include "VellumDB_ContentsTag.h"
+#include "database/VellumDB_ContentsTag.h"
 
 #include <sqlite3.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_contentstagtable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_contentstagtable.h"
 
 // library_contents_tag of the library database: the one label a content carries.
 class VellumDB_ContentsTag final : public VellumDB {

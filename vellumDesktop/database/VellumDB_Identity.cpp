@@ -1,7 +1,7 @@
-#include "VellumDB_Identity.h"
+#include "database/VellumDB_Identity.h"
 
-#include "InstallationKey.h"
-#include "VellumDBCipher.h"
+#include "common/InstallationKey.h"
+#include "database/VellumDBCipher.h"
 
 namespace {
 constexpr const char* kTable = "library_identity";

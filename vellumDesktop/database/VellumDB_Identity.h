@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_identitytable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_identitytable.h"
 
 class VellumDBCipher;
 

@@ -1,4 +1,4 @@
-#include "VellumDB_Label.h"
+#include "database/VellumDB_Label.h"
 
 #include <string_view>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_labeltable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_labeltable.h"
 
 // library_label of the library database: the user's labels, never deleted, only marked.
 class VellumDB_Label final : public VellumDB {

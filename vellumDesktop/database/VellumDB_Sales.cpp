@@ -1,4 +1,4 @@
-#include "VellumDB_Sales.h"
+#include "database/VellumDB_Sales.h"
 
 #include <string_view>
 

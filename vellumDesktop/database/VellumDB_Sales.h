@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_salestable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_salestable.h"
 
 // library_sales of the library database: the stores contents came from.
 class VellumDB_Sales final : public VellumDB {

@@ -1,4 +1,4 @@
-#include "VellumDB_UpdateContents.h"
+#include "database/VellumDB_UpdateContents.h"
 
 #include <sqlite3.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "VellumDB.h"
-#include "VellumDB_updateContentsTable.h"
+#include "database/VellumDB.h"
+#include "database/VellumDB_updateContentsTable.h"
 
 // update_contents of the library database: the offline queue of content changes the web library
 // has not received, at most one entry per download ID.

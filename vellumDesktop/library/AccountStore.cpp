@@ -1,13 +1,13 @@
-#include "AccountStore.h"
+#include "library/AccountStore.h"
 
-#include "IdentityAccessCode.h"
-#include "LibraryStartup.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_Identity.h"
-#include "VellumUtilPath.h"
+#include "database/IdentityAccessCode.h"
+#include "library/LibraryStartup.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_Identity.h"
+#include "common/VellumUtilPath.h"
 
 std::string AccountStore::UserID()
 {

@@ -1,6 +1,6 @@
-#include "AutoSaveSettings.h"
+#include "library/AutoSaveSettings.h"
 
-#include "VellumConfigFile.h"
+#include "common/VellumConfigFile.h"
 
 bool AutoSaveSettings::ShouldAsk()
 {

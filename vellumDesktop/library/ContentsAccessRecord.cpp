@@ -1,10 +1,10 @@
-#include "ContentsAccessRecord.h"
+#include "library/ContentsAccessRecord.h"
 
-#include "VLServerConnectionWrapper.h"
-#include "VellumDBTransaction.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_UpdateContents.h"
+#include "protocol/VLServerConnectionWrapper.h"
+#include "database/VellumDBTransaction.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_UpdateContents.h"
 
 namespace {
 

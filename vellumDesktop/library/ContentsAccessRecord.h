@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "VellumDB_contentsinfotable.h"
-#include "VellumDB_contentstable.h"
+#include "database/VellumDB_contentsinfotable.h"
+#include "database/VellumDB_contentstable.h"
 
 // What opening a content records: the time it was last opened, here and at the web library.
 // Record runs where the user opened it (the window's thread); Report sends the message and

@@ -1,8 +1,8 @@
-#include "ContentsMatcher.h"
+#include "library/ContentsMatcher.h"
 
 #include <algorithm>
 
-#include "TextFolding.h"
+#include "library/TextFolding.h"
 
 namespace VellumLibrary {
 

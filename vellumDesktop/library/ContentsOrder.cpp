@@ -1,9 +1,9 @@
-#include "ContentsOrder.h"
+#include "library/ContentsOrder.h"
 
 #include <algorithm>
 #include <string>
 
-#include "TextFolding.h"
+#include "library/TextFolding.h"
 
 namespace VellumLibrary {
 

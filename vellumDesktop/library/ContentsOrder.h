@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LibraryContents.h"
+#include "library/LibraryContents.h"
 
 namespace VellumLibrary {
 

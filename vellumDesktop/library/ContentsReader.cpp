@@ -1,9 +1,9 @@
-#include "ContentsReader.h"
+#include "library/ContentsReader.h"
 
-#include "QNUtilFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Sales.h"
-#include "VellumUtilPath.h"
+#include "common/QNUtilFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Sales.h"
+#include "common/VellumUtilPath.h"
 
 ContentsReader::ContentsReader() : ContentsReader(VellumDBStartup::DefaultPaths().library)
 {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_ContentsTag.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_ContentsTag.h"
 
 // What a front end reads of the library database about single contents: a content's row,
 // description, tag and sales information, each one indexed look-up (whole lists come from one

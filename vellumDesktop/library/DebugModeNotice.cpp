@@ -1,8 +1,8 @@
-#include "DebugModeNotice.h"
+#include "library/DebugModeNotice.h"
 
-#include "LibraryStartup.h"
-#include "QNBundle.h"
-#include "VellumConfigFile.h"
+#include "library/LibraryStartup.h"
+#include "common/QNBundle.h"
+#include "common/VellumConfigFile.h"
 
 std::optional<std::string> DebugModeNotice::Text()
 {

@@ -1,7 +1,7 @@
-#include "LabelMessageQueue.h"
+#include "library/LabelMessageQueue.h"
 
-#include "VLDTO.h"
-#include "VLLog.h"
+#include "protocol/VLDTO.h"
+#include "common/VLLog.h"
 
 LabelMessageQueue::LabelMessageQueue() : m_state(std::make_shared<State>()) {}
 

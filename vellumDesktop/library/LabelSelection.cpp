@@ -1,7 +1,7 @@
-#include "LabelSelection.h"
+#include "library/LabelSelection.h"
 
-#include "QNBundle.h"
-#include "VellumDB_Label.h"
+#include "common/QNBundle.h"
+#include "database/VellumDB_Label.h"
 
 namespace VellumLibrary {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VellumDB_labeltable.h"
+#include "database/VellumDB_labeltable.h"
 
 namespace VellumLibrary {
 

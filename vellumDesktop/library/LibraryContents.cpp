@@ -1,10 +1,10 @@
-#include "LibraryContents.h"
+#include "library/LibraryContents.h"
 
 #include <algorithm>
 #include <map>
 
-#include "QNUtilFile.h"
-#include "VellumDB.h"
+#include "common/QNUtilFile.h"
+#include "database/VellumDB.h"
 
 namespace VellumLibrary {
 

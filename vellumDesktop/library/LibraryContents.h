@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LabelSelection.h"
+#include "library/LabelSelection.h"
 
 namespace VellumLibrary {
 

@@ -1,11 +1,11 @@
-#include "LibraryDescription.h"
+#include "library/LibraryDescription.h"
 
-#include "DebugModeNotice.h"
-#include "LibraryStartup.h"
-#include "VLOperation.h"
-#include "VellumConfigFile.h"
-#include "VellumDBUtil.h"
-#include "VellumUtilPath.h"
+#include "library/DebugModeNotice.h"
+#include "library/LibraryStartup.h"
+#include "protocol/VLOperation.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBUtil.h"
+#include "common/VellumUtilPath.h"
 
 namespace VellumLibrary {
 

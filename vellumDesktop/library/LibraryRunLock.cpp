@@ -1,4 +1,4 @@
-#include "LibraryRunLock.h"
+#include "library/LibraryRunLock.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "QNException.h"
-#include "QNUtilFile.h"
-#include "VellumUtilPath.h"
+#include "common/QNException.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

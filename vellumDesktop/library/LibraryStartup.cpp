@@ -1,20 +1,20 @@
-#include "LibraryStartup.h"
+#include "library/LibraryStartup.h"
 
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "CustomFile.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "QNUtilFile.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumUtilDate.h"
-#include "VellumUtilLayout.h"
-#include "VellumUtilPath.h"
-#include "VellumVerInfoFile.h"
+#include "common/CustomFile.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "common/VellumUtilDate.h"
+#include "common/VellumUtilLayout.h"
+#include "common/VellumUtilPath.h"
+#include "common/VellumVerInfoFile.h"
 
 void LibraryStartup::MakePrivate(const std::string& folder)
 {

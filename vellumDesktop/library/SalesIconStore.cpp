@@ -1,15 +1,15 @@
-#include "SalesIconStore.h"
+#include "library/SalesIconStore.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QNHttpTransfer.h"
-#include "QNTypes.h"
-#include "QNUtilFile.h"
-#include "VellumDB_Sales.h"
-#include "VellumUtilPath.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNTypes.h"
+#include "common/QNUtilFile.h"
+#include "database/VellumDB_Sales.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

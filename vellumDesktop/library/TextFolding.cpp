@@ -1,4 +1,4 @@
-#include "TextFolding.h"
+#include "library/TextFolding.h"
 
 #include <utf8proc.h>
 

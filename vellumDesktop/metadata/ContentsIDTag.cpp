@@ -1,4 +1,4 @@
-#include "ContentsIDTag.h"
+#include "metadata/ContentsIDTag.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include <cryptopp/modes.h>
 #include <cryptopp/sha.h>
 
-#include "QNBundle.h"
-#include "QNException.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
 
 namespace {
 constexpr std::size_t kIVLength = 8;

@@ -1,4 +1,4 @@
-#include "PDFDocumentInfo.h"
+#include "metadata/PDFDocumentInfo.h"
 
 #include <memory>
 #include <mutex>

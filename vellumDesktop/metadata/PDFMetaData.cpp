@@ -1,15 +1,15 @@
-#include "PDFMetaData.h"
+#include "metadata/PDFMetaData.h"
 
 #include <algorithm>
 
-#include "ContentsIDTag.h"
-#include "PDFDocumentInfo.h"
-#include "PdfFile.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "QNFileHandle.h"
-#include "QNFileHandleUtil.h"
-#include "QNUtilSystem.h"
+#include "metadata/ContentsIDTag.h"
+#include "metadata/PDFDocumentInfo.h"
+#include "QNPdfLib/PdfFile.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "common/QNFileHandle.h"
+#include "common/QNFileHandleUtil.h"
+#include "common/QNUtilSystem.h"
 
 namespace {
 constexpr const char* kContentsIDTag = "<qnns:cid>";

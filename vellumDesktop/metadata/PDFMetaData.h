@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "MetaDataType.h"
+#include "metadata/MetaDataType.h"
 
 // What the library reads from a content PDF when it is registered: the file identifier, the
 // contents-ID tag of the XMP packet, and the document's title, author and keywords.

@@ -1,4 +1,4 @@
-#include "PDFStamper.h"
+#include "metadata/PDFStamper.h"
 
 #include <cerrno>
 #include <cmath>
@@ -8,17 +8,17 @@
 
 #include <cryptopp/osrng.h>
 
-#include "ContentsIDTag.h"
-#include "Exception.h"
-#include "FileIO.h"
-#include "PdfCodec.h"
-#include "PdfFileOperator.h"
-#include "PdfKeys.h"
-#include "PdfObjArray.h"
-#include "PdfObjBoolean.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjString.h"
-#include "QNException.h"
+#include "metadata/ContentsIDTag.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/FileIO.h"
+#include "QNPdfLib/PdfCodec.h"
+#include "QNPdfLib/PdfFileOperator.h"
+#include "QNPdfLib/PdfKeys.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjBoolean.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjString.h"
+#include "common/QNException.h"
 
 using namespace QNPdfLib;
 

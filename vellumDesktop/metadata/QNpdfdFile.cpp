@@ -1,9 +1,9 @@
-#include "QNpdfdFile.h"
+#include "metadata/QNpdfdFile.h"
 
-#include "DataFileCipher.h"
-#include "QNException.h"
-#include "QNUtilFile.h"
-#include "QNXmlReader.h"
+#include "common/DataFileCipher.h"
+#include "common/QNException.h"
+#include "common/QNUtilFile.h"
+#include "common/QNXmlReader.h"
 
 QNpdfdFile::QNpdfdFile(std::string path, const std::string& libraryId) : m_path(std::move(path))
 {

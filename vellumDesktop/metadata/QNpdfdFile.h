@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "QNXmlValue.h"
+#include "common/QNXmlValue.h"
 
 // A store's content data file: XML enciphered for the receiving library. Reads the file once at
 // construction; a missing, foreign (enciphered for another library), damaged or non-XML file

@@ -1,9 +1,9 @@
-#include "AutoSaveAlertDlgController.h"
+#include "platform/AutoSaveAlertDlgController.h"
 
 #include <QDialog>
 #include <optional>
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 #include "ui_AutoSaveAlertDlg.h"
 
 namespace {

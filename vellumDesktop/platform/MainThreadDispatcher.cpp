@@ -1,4 +1,4 @@
-#include "MainThreadDispatcher.h"
+#include "platform/MainThreadDispatcher.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

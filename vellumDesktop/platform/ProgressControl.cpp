@@ -1,6 +1,6 @@
-#include "ProgressControl.h"
+#include "platform/ProgressControl.h"
 
-#include "ProgressDialogController.h"
+#include "platform/ProgressDialogController.h"
 
 ProgressControl::ProgressControl(std::shared_ptr<ProgressDialogController> dialog) : m_dialog(std::move(dialog))
 {

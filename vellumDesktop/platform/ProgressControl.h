@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "QNProgress.h"
+#include "common/QNProgress.h"
 
 class ProgressDialogController;
 

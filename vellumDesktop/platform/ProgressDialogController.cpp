@@ -1,4 +1,4 @@
-#include "ProgressDialogController.h"
+#include "platform/ProgressDialogController.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -6,8 +6,8 @@
 #include <QThread>
 #include <QtGlobal>
 
-#include "MainThreadDispatcher.h"
-#include "StringResource.h"
+#include "platform/MainThreadDispatcher.h"
+#include "common/StringResource.h"
 #include "ui_ProgressDialog.h"
 
 std::atomic<int> ProgressDialogController::s_offThreadUpdates{0};

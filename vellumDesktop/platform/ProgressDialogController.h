@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "QNProgress.h"
+#include "common/QNProgress.h"
 
 class QDialog;
 class QLabel;

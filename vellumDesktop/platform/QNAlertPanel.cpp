@@ -1,4 +1,4 @@
-#include "QNAlertPanel.h"
+#include "platform/QNAlertPanel.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "Toolbar.h"
+#include "platform/Toolbar.h"
 
 #include <QToolBar>
 #include <QWidgetAction>
 #include <algorithm>
 
-#include "ToolbarItem.h"
+#include "platform/ToolbarItem.h"
 
 Toolbar::Toolbar(QString identifier, QToolBar* bar, QObject* parent)
     : QObject(parent), m_identifier(std::move(identifier)), m_bar(bar)

@@ -1,4 +1,4 @@
-#include "ToolbarItem.h"
+#include "platform/ToolbarItem.h"
 
 #include <QImageReader>
 #include <QToolBar>

@@ -1,4 +1,4 @@
-#include "TreeController.h"
+#include "platform/TreeController.h"
 
 #include <QItemSelectionModel>
 

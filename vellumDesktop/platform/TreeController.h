@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "TreeNode.h"
+#include "platform/TreeNode.h"
 
 class QItemSelectionModel;
 

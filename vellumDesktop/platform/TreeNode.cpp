@@ -1,4 +1,4 @@
-#include "TreeNode.h"
+#include "platform/TreeNode.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "VellumAlertPanel.h"
+#include "platform/VellumAlertPanel.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "QNAlertPanel.h"
-#include "VellumUtilHelp.h"
-#include "VellumUtilPath.h"
+#include "platform/QNAlertPanel.h"
+#include "common/VellumUtilHelp.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 constexpr int kMinWidth = 450;

@@ -1,8 +1,8 @@
-#include "WidgetAlertPresenter.h"
+#include "platform/WidgetAlertPresenter.h"
 
 #include <QMessageBox>
 
-#include "MainThreadDispatcher.h"
+#include "platform/MainThreadDispatcher.h"
 
 void WidgetAlertPresenter::showAlert(const std::optional<std::string>& title, const std::string& message)
 {

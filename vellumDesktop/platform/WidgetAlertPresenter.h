@@ -1,5 +1,5 @@
 #pragma once
-#include "AlertPresenter.h"
+#include "common/AlertPresenter.h"
 
 // Shows alerts as modal message boxes on the main thread; a worker thread that shows one waits
 // until the user has dismissed it. Install it with AlertPresenter::setCurrent once the

@@ -1,14 +1,14 @@
-#include "SalesIconFiles.h"
+#include "protocol/SalesIconFiles.h"
 
 #include <filesystem>
 #include <set>
 #include <vector>
 
-#include "QNMd5.h"
-#include "QNUtilCodec.h"
-#include "VLLog.h"
-#include "VellumDB_Sales.h"
-#include "VellumUtilPath.h"
+#include "common/QNMd5.h"
+#include "common/QNUtilCodec.h"
+#include "common/VLLog.h"
+#include "database/VellumDB_Sales.h"
+#include "common/VellumUtilPath.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
-#include "VLDTO.h"
+#include "protocol/VLDTO.h"
 
-#include "QNException.h"
-#include "QNXmlReader.h"
+#include "common/QNException.h"
+#include "common/QNXmlReader.h"
 
 VLDTO::VLDTO(std::string apiName, std::string status, std::string statusDescription)
     : m_APIName(std::move(apiName)), m_StatusDescription(std::move(statusDescription)), m_Status(std::move(status))

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QNXmlReader.h"
+#include "common/QNXmlReader.h"
 
 
 // The answer envelope every message shares: the root element's name, a status code (always

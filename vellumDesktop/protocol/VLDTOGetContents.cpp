@@ -1,7 +1,7 @@
-#include "VLDTOGetContents.h"
+#include "protocol/VLDTOGetContents.h"
 
-#include "VLFormEncoding.h"
-#include "VLRecordReader.h"
+#include "protocol/VLFormEncoding.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOGetContents> VLDTOGetContents::initWithResultString(const std::string& text)
 {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "VLDTO.h"
-#include "VLEntityContentsInfo.h"
-#include "VLEntitySales.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLEntityContentsInfo.h"
+#include "protocol/VLEntitySales.h"
 
 // The contents list answer: new and changed contents, their sales, the next offset and the server's date.
 class VLDTOGetContents final : public VLDTO {

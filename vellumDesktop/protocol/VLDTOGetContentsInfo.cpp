@@ -1,6 +1,6 @@
-#include "VLDTOGetContentsInfo.h"
+#include "protocol/VLDTOGetContentsInfo.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOGetContentsInfo> VLDTOGetContentsInfo::initWithResultString(const std::string& text)
 {

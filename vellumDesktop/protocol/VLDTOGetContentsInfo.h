@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "VLDTO.h"
-#include "VLEntityContentsInfo.h"
-#include "VLEntitySales.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLEntityContentsInfo.h"
+#include "protocol/VLEntitySales.h"
 
 // The store's record of one publication and its sales (both always present).
 class VLDTOGetContentsInfo final : public VLDTO {

@@ -1,6 +1,6 @@
-#include "VLDTOGetLabel.h"
+#include "protocol/VLDTOGetLabel.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOGetLabel> VLDTOGetLabel::initWithResultString(const std::string& text)
 {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VLDTO.h"
-#include "VLEntityLabel.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLEntityLabel.h"
 
 // The label list answer (the list is always present, possibly empty).
 class VLDTOGetLabel final : public VLDTO {

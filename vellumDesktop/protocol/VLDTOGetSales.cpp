@@ -1,6 +1,6 @@
-#include "VLDTOGetSales.h"
+#include "protocol/VLDTOGetSales.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOGetSales> VLDTOGetSales::initWithResultString(const std::string& text)
 {

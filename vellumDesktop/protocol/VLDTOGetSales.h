@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VLDTO.h"
-#include "VLEntitySales.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLEntitySales.h"
 
 // The sales list answer (the list is always present, possibly empty).
 class VLDTOGetSales final : public VLDTO {

@@ -1,6 +1,6 @@
-#include "VLDTOSetContents.h"
+#include "protocol/VLDTOSetContents.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOSetContents> VLDTOSetContents::initWithResultString(const std::string& text)
 {

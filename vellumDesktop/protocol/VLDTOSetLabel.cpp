@@ -1,6 +1,6 @@
-#include "VLDTOSetLabel.h"
+#include "protocol/VLDTOSetLabel.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOSetLabel> VLDTOSetLabel::initWithResultString(const std::string& text)
 {

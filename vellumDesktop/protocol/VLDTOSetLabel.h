@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VLDTO.h"
-#include "SetLabelErrorInfo.h"
+#include "protocol/VLDTO.h"
+#include "protocol/SetLabelErrorInfo.h"
 
 // A label message's answer: the labels the server refused.
 class VLDTOSetLabel final : public VLDTO {

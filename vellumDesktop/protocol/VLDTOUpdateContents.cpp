@@ -1,6 +1,6 @@
-#include "VLDTOUpdateContents.h"
+#include "protocol/VLDTOUpdateContents.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOUpdateContents> VLDTOUpdateContents::initWithResultString(const std::string& text,
                                                                                VLPRMSetContents sent)

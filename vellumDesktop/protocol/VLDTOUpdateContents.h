@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "SetContentErrorInfo.h"
-#include "VLDTO.h"
-#include "VLPRMSetContents.h"
+#include "protocol/SetContentErrorInfo.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLPRMSetContents.h"
 
 // The UpdateContents answer (or its failure): refused records and the parameters that were sent.
 class VLDTOUpdateContents final : public VLDTO {

@@ -1,6 +1,6 @@
-#include "VLDTOUpdateContentsLabel.h"
+#include "protocol/VLDTOUpdateContentsLabel.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOUpdateContentsLabel> VLDTOUpdateContentsLabel::initWithResultString(const std::string& text)
 {

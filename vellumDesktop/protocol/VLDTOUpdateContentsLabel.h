@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "VLDTO.h"
-#include "SetContentErrorInfo.h"
+#include "protocol/VLDTO.h"
+#include "protocol/SetContentErrorInfo.h"
 
 // An answer listing the contents (or assignments) the server refused.
 class VLDTOUpdateContentsLabel final : public VLDTO {

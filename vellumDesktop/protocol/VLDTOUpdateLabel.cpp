@@ -1,6 +1,6 @@
-#include "VLDTOUpdateLabel.h"
+#include "protocol/VLDTOUpdateLabel.h"
 
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
 std::shared_ptr<VLDTOUpdateLabel> VLDTOUpdateLabel::initWithResultString(const std::string& text)
 {

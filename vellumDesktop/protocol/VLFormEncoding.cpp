@@ -1,8 +1,8 @@
-#include "VLFormEncoding.h"
+#include "protocol/VLFormEncoding.h"
 
 #include <cstring>
 
-#include "QNUtilCodec.h"
+#include "common/QNUtilCodec.h"
 
 namespace VLFormEncoding {
 

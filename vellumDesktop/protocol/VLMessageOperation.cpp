@@ -1,6 +1,6 @@
-#include "VLMessageOperation.h"
+#include "protocol/VLMessageOperation.h"
 
-#include "VLFormEncoding.h"
+#include "protocol/VLFormEncoding.h"
 
 VLMessageOperation::VLMessageOperation(std::string apiName, const std::string& body, VLOperationDelegate* delegate,
                                        bool staging)

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "VLOperation.h"
+#include "protocol/VLOperation.h"
 
 // A message to the web-library server: POST /Vellum/<apiName>; when the answer has arrived, its
 // text becomes the message's response object.

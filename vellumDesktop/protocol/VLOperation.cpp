@@ -1,11 +1,11 @@
-#include "VLOperation.h"
+#include "protocol/VLOperation.h"
 
 #include <optional>
 #include <thread>
 
-#include "QNHttpCancelScope.h"
+#include "common/QNHttpCancelScope.h"
 
-#include "VellumConfigFile.h"
+#include "common/VellumConfigFile.h"
 
 VLOperation::VLOperation(VLOperationDelegate* delegate) : m_delegate(delegate)
 {

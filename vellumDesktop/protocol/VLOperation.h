@@ -5,11 +5,11 @@
 #include <mutex>
 #include <string>
 
-#include "QNHttpTransfer.h"
-#include "QNTypes.h"
-#include "QNURLRequest.h"
-#include "VLDTO.h"
-#include "VLOperationDelegate.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNTypes.h"
+#include "common/QNURLRequest.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLOperationDelegate.h"
 
 // One exchange with the web-library server (or storage): builds a request, sends it, collects
 // the answer and turns it into a response object. Runs synchronously on the caller's thread

@@ -1,6 +1,6 @@
-#include "VLOperationGetContents.h"
+#include "protocol/VLOperationGetContents.h"
 
-#include "VLDTOGetContents.h"
+#include "protocol/VLDTOGetContents.h"
 
 VLOperationGetContents::VLOperationGetContents(const std::string& userId, const std::string& accessCode,
                                                const std::string& libraryId,

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "VLMessageOperation.h"
+#include "protocol/VLMessageOperation.h"
 
 // GetContents: one page of the contents new to this library or changed since the date.
 class VLOperationGetContents final : public VLMessageOperation {

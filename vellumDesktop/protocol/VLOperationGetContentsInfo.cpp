@@ -1,6 +1,6 @@
-#include "VLOperationGetContentsInfo.h"
+#include "protocol/VLOperationGetContentsInfo.h"
 
-#include "VLDTOGetContentsInfo.h"
+#include "protocol/VLDTOGetContentsInfo.h"
 
 VLOperationGetContentsInfo::VLOperationGetContentsInfo(const VLPRMGetContentsInfo& params, VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("GetContentsInfo", params.getParamString(), delegate, accessStaging)

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "VLMessageOperation.h"
-#include "VLPRMLabels.h"
+#include "protocol/VLMessageOperation.h"
+#include "protocol/VLPRMLabels.h"
 // GetContentsInfo: the store's record of one publication.
 class VLOperationGetContentsInfo final : public VLMessageOperation {
 public:

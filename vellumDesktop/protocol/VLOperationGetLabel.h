@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "VLMessageOperation.h"
+#include "protocol/VLMessageOperation.h"
 
 // GetLabel: the labels changed since the date (all without one).
 class VLOperationGetLabel final : public VLMessageOperation {

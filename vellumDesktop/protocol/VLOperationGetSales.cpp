@@ -1,6 +1,6 @@
-#include "VLOperationGetSales.h"
+#include "protocol/VLOperationGetSales.h"
 
-#include "VLDTOGetSales.h"
+#include "protocol/VLDTOGetSales.h"
 
 VLOperationGetSales::VLOperationGetSales(const std::string& userId, const std::string& accessCode, const std::string& libraryId, const std::optional<std::string>& lastSyncDate, VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("GetSales", accountHead(userId, accessCode, libraryId, lastSyncDate), delegate, accessStaging)

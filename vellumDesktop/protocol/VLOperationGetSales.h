@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "VLMessageOperation.h"
+#include "protocol/VLMessageOperation.h"
 
 // GetSales: the sales changed since the date (all without one).
 class VLOperationGetSales final : public VLMessageOperation {

@@ -1,6 +1,6 @@
-#include "VLOperationSetContents.h"
+#include "protocol/VLOperationSetContents.h"
 
-#include "VLDTOSetContents.h"
+#include "protocol/VLDTOSetContents.h"
 
 VLOperationSetContents::VLOperationSetContents(const VLPRMSetContents& params, VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("SetContents", params.getParamString(), delegate, accessStaging)

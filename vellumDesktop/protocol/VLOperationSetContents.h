@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "VLMessageOperation.h"
-#include "VLPRMSetContents.h"
+#include "protocol/VLMessageOperation.h"
+#include "protocol/VLPRMSetContents.h"
 // SetContents: registers contents the server does not know yet.
 class VLOperationSetContents final : public VLMessageOperation {
 public:

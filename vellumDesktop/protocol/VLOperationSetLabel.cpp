@@ -1,6 +1,6 @@
-#include "VLOperationSetLabel.h"
+#include "protocol/VLOperationSetLabel.h"
 
-#include "VLDTOSetLabel.h"
+#include "protocol/VLDTOSetLabel.h"
 
 VLOperationSetLabel::VLOperationSetLabel(const VLPRMSetLabel& params, VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("SetLabel", params.getParamString(), delegate, accessStaging)

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "VLMessageOperation.h"
-#include "VLPRMLabels.h"
+#include "protocol/VLMessageOperation.h"
+#include "protocol/VLPRMLabels.h"
 
 // SetLabel: registers labels. One label travels keyed "ID<n>", a list keyed "LabelID<n>".
 class VLOperationSetLabel final : public VLMessageOperation {

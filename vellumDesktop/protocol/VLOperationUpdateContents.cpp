@@ -1,6 +1,6 @@
-#include "VLOperationUpdateContents.h"
+#include "protocol/VLOperationUpdateContents.h"
 
-#include "VLDTOUpdateContents.h"
+#include "protocol/VLDTOUpdateContents.h"
 
 VLOperationUpdateContents::VLOperationUpdateContents(VLPRMSetContents params, VLOperationDelegate* delegate,
                                                      bool accessStaging)

@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "VLMessageOperation.h"
-#include "VLPRMSetContents.h"
+#include "protocol/VLMessageOperation.h"
+#include "protocol/VLPRMSetContents.h"
 
 // UpdateContents: last access, last change and deletion of known contents. The parameters sent
 // travel with the answer, also with a failed one, so a caller can queue them.

@@ -1,6 +1,6 @@
-#include "VLOperationUpdateContentsLabel.h"
+#include "protocol/VLOperationUpdateContentsLabel.h"
 
-#include "VLDTOUpdateContentsLabel.h"
+#include "protocol/VLDTOUpdateContentsLabel.h"
 
 VLOperationUpdateContentsLabel::VLOperationUpdateContentsLabel(const VLPRMUpdateContentsLabel& params, VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("UpdateContentsLabel", params.getParamString(), delegate, accessStaging)

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "VLMessageOperation.h"
-#include "VLPRMLabels.h"
+#include "protocol/VLMessageOperation.h"
+#include "protocol/VLPRMLabels.h"
 // UpdateContentsLabel: which label each content is filed under.
 class VLOperationUpdateContentsLabel final : public VLMessageOperation {
 public:

@@ -1,6 +1,6 @@
-#include "VLOperationUpdateLabel.h"
+#include "protocol/VLOperationUpdateLabel.h"
 
-#include "VLDTOUpdateLabel.h"
+#include "protocol/VLDTOUpdateLabel.h"
 
 VLOperationUpdateLabel::VLOperationUpdateLabel(const VLPRMUpdateLabel& params, VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("UpdateLabel", params.getParamString(), delegate, accessStaging)

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "VLMessageOperation.h"
-#include "VLPRMLabels.h"
+#include "protocol/VLMessageOperation.h"
+#include "protocol/VLPRMLabels.h"
 // UpdateLabel: renamed or deleted labels.
 class VLOperationUpdateLabel final : public VLMessageOperation {
 public:

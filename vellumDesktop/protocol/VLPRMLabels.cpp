@@ -1,6 +1,6 @@
-#include "VLPRMLabels.h"
+#include "protocol/VLPRMLabels.h"
 
-#include "VLParamBuilder.h"
+#include "protocol/VLParamBuilder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "VLEntityContentsLabel.h"
-#include "VLEntityLabel.h"
+#include "protocol/VLEntityContentsLabel.h"
+#include "protocol/VLEntityLabel.h"
 
 // Parameters of SetLabel: labels keyed "ID<n>".
 struct VLPRMSetLabel {

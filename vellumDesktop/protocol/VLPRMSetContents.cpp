@@ -1,6 +1,6 @@
-#include "VLPRMSetContents.h"
+#include "protocol/VLPRMSetContents.h"
 
-#include "VLParamBuilder.h"
+#include "protocol/VLParamBuilder.h"
 
 namespace {
 VLParamBuilder head(const VLPRMSetContents& set)

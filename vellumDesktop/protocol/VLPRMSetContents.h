@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "VLEntityContentsInfo.h"
+#include "protocol/VLEntityContentsInfo.h"
 
 // Parameters of SetContents and UpdateContents: the account values and the records to send.
 struct VLPRMSetContents {

@@ -1,6 +1,6 @@
-#include "VLParamBuilder.h"
+#include "protocol/VLParamBuilder.h"
 
-#include "VLFormEncoding.h"
+#include "protocol/VLFormEncoding.h"
 
 VLParamBuilder& VLParamBuilder::count(std::size_t n)
 {

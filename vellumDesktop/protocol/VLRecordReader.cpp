@@ -1,6 +1,6 @@
-#include "VLRecordReader.h"
+#include "protocol/VLRecordReader.h"
 
-#include "VLFormEncoding.h"
+#include "protocol/VLFormEncoding.h"
 
 namespace VLRecordReader {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "QNXmlReader.h"
-#include "SetContentErrorInfo.h"
-#include "SetLabelErrorInfo.h"
-#include "VLEntityContentsInfo.h"
-#include "VLEntityLabel.h"
-#include "VLEntitySales.h"
+#include "common/QNXmlReader.h"
+#include "protocol/SetContentErrorInfo.h"
+#include "protocol/SetLabelErrorInfo.h"
+#include "protocol/VLEntityContentsInfo.h"
+#include "protocol/VLEntityLabel.h"
+#include "protocol/VLEntitySales.h"
 
 // Reads the records of an answer. Below a record node, a field is the last occurrence of its
 // relative path; identifiers, codes and dates are taken raw, free texts decoded, numbers as

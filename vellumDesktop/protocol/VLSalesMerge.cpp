@@ -1,8 +1,8 @@
-#include "VLSalesMerge.h"
+#include "protocol/VLSalesMerge.h"
 
-#include "SalesIconFiles.h"
-#include "VLFormEncoding.h"
-#include "VellumDB_Sales.h"
+#include "protocol/SalesIconFiles.h"
+#include "protocol/VLFormEncoding.h"
+#include "database/VellumDB_Sales.h"
 
 std::int32_t VLMergeSalesRecord(VellumDB_Sales& table, const VLEntitySales& record)
 {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "VLEntitySales.h"
+#include "protocol/VLEntitySales.h"
 
 class VellumDB_Sales;
 

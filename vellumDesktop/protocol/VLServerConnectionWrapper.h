@@ -4,22 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "VLAccountInfo.h"
-#include "VLDTO.h"
-#include "VLDTOGetContents.h"
-#include "VLDTOGetContentsInfo.h"
-#include "VLDTOGetLabel.h"
-#include "VLDTOGetSales.h"
-#include "VLDTOSetContents.h"
-#include "VLDTOSetLabel.h"
-#include "VLDTOUpdateContents.h"
-#include "VLDTOUpdateContentsLabel.h"
-#include "VLDTOUpdateLabel.h"
-#include "VLEntityContentsLabel.h"
-#include "VLPRMSetContents.h"
-#include "VellumDB_contentsinfotable.h"
-#include "VellumDB_contentstable.h"
-#include "VellumDB_labeltable.h"
+#include "protocol/VLAccountInfo.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLDTOGetContents.h"
+#include "protocol/VLDTOGetContentsInfo.h"
+#include "protocol/VLDTOGetLabel.h"
+#include "protocol/VLDTOGetSales.h"
+#include "protocol/VLDTOSetContents.h"
+#include "protocol/VLDTOSetLabel.h"
+#include "protocol/VLDTOUpdateContents.h"
+#include "protocol/VLDTOUpdateContentsLabel.h"
+#include "protocol/VLDTOUpdateLabel.h"
+#include "protocol/VLEntityContentsLabel.h"
+#include "protocol/VLPRMSetContents.h"
+#include "database/VellumDB_contentsinfotable.h"
+#include "database/VellumDB_contentstable.h"
+#include "database/VellumDB_labeltable.h"
 
 class VellumDBTransaction;
 

@@ -1,10 +1,10 @@
-#include "ContentsFileNames.h"
+#include "sync/ContentsFileNames.h"
 
 #include <filesystem>
 
-#include "QNException.h"
-#include "SqliteStatement.h"
-#include "VellumDBTransaction.h"
+#include "common/QNException.h"
+#include "database/SqliteStatement.h"
+#include "database/VellumDBTransaction.h"
 
 ContentsFileNames::ContentsFileNames(std::string contentsFolder, Generator generate)
     : m_folder(std::move(contentsFolder)), m_generate(std::move(generate))

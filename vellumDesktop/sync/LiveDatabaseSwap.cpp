@@ -1,4 +1,4 @@
-#include "LiveDatabaseSwap.h"
+#include "sync/LiveDatabaseSwap.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "QNException.h"
-#include "QNUtilFile.h"
+#include "common/QNException.h"
+#include "common/QNUtilFile.h"
 
 namespace {
 

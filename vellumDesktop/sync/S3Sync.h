@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "QNException.h"
-#include "RegistrationRows.h"
-#include "SqliteConnection.h"
-#include "S3SyncStorage.h"
-#include "VLDTOGetContents.h"
-#include "VLDTOGetLabel.h"
-#include "VLDTOGetSales.h"
+#include "common/QNException.h"
+#include "database/RegistrationRows.h"
+#include "database/SqliteConnection.h"
+#include "cloudstorage/S3SyncStorage.h"
+#include "protocol/VLDTOGetContents.h"
+#include "protocol/VLDTOGetLabel.h"
+#include "protocol/VLDTOGetSales.h"
 
 class LibraryRunLock;
 

@@ -1,11 +1,11 @@
-#include "ServerPageSpool.h"
+#include "sync/ServerPageSpool.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace {
 

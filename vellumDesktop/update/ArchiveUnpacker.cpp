@@ -1,4 +1,4 @@
-#include "ArchiveUnpacker.h"
+#include "update/ArchiveUnpacker.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
-#include "PluginInstaller.h"
+#include "update/PluginInstaller.h"
 
 #include <filesystem>
 #include <unistd.h>
 
-#include "QNException.h"
-#include "QNUtilFile.h"
-#include "VellumUtilPath.h"
+#include "common/QNException.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilPath.h"
 
 namespace fs = std::filesystem;
 

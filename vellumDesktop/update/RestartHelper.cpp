@@ -1,11 +1,11 @@
-#include "RestartHelper.h"
+#include "update/RestartHelper.h"
 
 #include <cstring>
 #include <system_error>
 
-#include "ChildProcess.h"
+#include "common/ChildProcess.h"
 
-#include "QNException.h"
+#include "common/QNException.h"
 
 std::string RestartHelper::HelperPath(const std::string& appPath)
 {

@@ -1,9 +1,9 @@
-#include "SelfUpdate.h"
+#include "update/SelfUpdate.h"
 
-#include "CustomFile.h"
-#include "QNUtilFile.h"
-#include "RestartHelper.h"
-#include "VellumUtilLayout.h"
+#include "common/CustomFile.h"
+#include "common/QNUtilFile.h"
+#include "update/RestartHelper.h"
+#include "common/VellumUtilLayout.h"
 
 UpdateInstaller::Preparation SelfUpdate::Download(const UpdateOffer& offer, QNProgress::IControl* progress,
                                                   bool inMainThread)

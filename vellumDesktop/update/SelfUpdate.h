@@ -4,9 +4,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "QNProgress.h"
-#include "UpdateInstaller.h"
-#include "UpdateOffer.h"
+#include "common/QNProgress.h"
+#include "update/UpdateInstaller.h"
+#include "update/UpdateOffer.h"
 
 // The running application's update, in the order the offer panel drives it:
 //   1. UpdateChecker::UpdateCheck() gives an offer (or nothing); unless offer.forced, ask the

@@ -1,4 +1,4 @@
-#include "UpdateArchiveSignature.h"
+#include "update/UpdateArchiveSignature.h"
 
 #include <charconv>
 #include <filesystem>
@@ -8,9 +8,9 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 
-#include "ArchiveUnpacker.h"
-#include "QNException.h"
-#include "UpdateSignature.h"
+#include "update/ArchiveUnpacker.h"
+#include "common/QNException.h"
+#include "update/UpdateSignature.h"
 
 namespace {
 

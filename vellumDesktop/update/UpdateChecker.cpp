@@ -1,21 +1,21 @@
-#include "UpdateChecker.h"
+#include "update/UpdateChecker.h"
 
 #include <charconv>
 
-#include "AppVersion.h"
-#include "CustomFile.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "QNUtilDate.h"
-#include "StringResource.h"
-#include "UpdateInstaller.h"
-#include "VLLog.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Config.h"
-#include "VellumServerUtil.h"
-#include "VellumUtilPath.h"
+#include "update/AppVersion.h"
+#include "common/CustomFile.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "common/QNUtilDate.h"
+#include "common/StringResource.h"
+#include "update/UpdateInstaller.h"
+#include "common/VLLog.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Config.h"
+#include "common/VellumServerUtil.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "QNTypes.h"
-#include "QNXmlValue.h"
-#include "UpdateOffer.h"
+#include "common/QNTypes.h"
+#include "common/QNXmlValue.h"
+#include "update/UpdateOffer.h"
 
 class VellumConfigFile;
 

@@ -1,4 +1,4 @@
-#include "UpdateInstaller.h"
+#include "update/UpdateInstaller.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,15 +10,15 @@
 #include <functional>
 #include <unistd.h>
 
-#include "ArchiveUnpacker.h"
-#include "QNException.h"
-#include "QNHttpTransfer.h"
-#include "QNUtilFile.h"
-#include "UpdateArchiveSignature.h"
-#include "UpdateManifest.h"
-#include "UpdateVerifier.h"
-#include "VLLog.h"
-#include "VellumUtilFile.h"
+#include "update/ArchiveUnpacker.h"
+#include "common/QNException.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNUtilFile.h"
+#include "update/UpdateArchiveSignature.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateVerifier.h"
+#include "common/VLLog.h"
+#include "common/VellumUtilFile.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "QNProgress.h"
+#include "common/QNProgress.h"
 
 // Fetches, checks, unpacks, verifies and installs a new version of the application folder. Waits for
 // the network and the disk: run it on a worker thread (report progress with inMainThread = true)

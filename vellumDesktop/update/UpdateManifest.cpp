@@ -1,4 +1,4 @@
-#include "UpdateManifest.h"
+#include "update/UpdateManifest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,8 +10,8 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 
-#include "QNException.h"
-#include "UpdateSignature.h"
+#include "common/QNException.h"
+#include "update/UpdateSignature.h"
 
 namespace fs = std::filesystem;
 

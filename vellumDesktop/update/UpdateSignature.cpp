@@ -1,10 +1,10 @@
-#include "UpdateSignature.h"
+#include "update/UpdateSignature.h"
 
 #include <cryptopp/osrng.h>
 #include <cryptopp/xed25519.h>
 
-#include "QNException.h"
-#include "QNUtilCodec.h"
+#include "common/QNException.h"
+#include "common/QNUtilCodec.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "UpdateVerifier.h"
+#include "update/UpdateVerifier.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QNException.h"
-#include "UpdateManifest.h"
-#include "UpdateSignature.h"
+#include "common/QNException.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateSignature.h"
 
 namespace {
 

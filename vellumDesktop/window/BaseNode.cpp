@@ -1,4 +1,4 @@
-#include "BaseNode.h"
+#include "window/BaseNode.h"
 
 #include <functional>
 

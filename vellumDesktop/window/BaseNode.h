@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "TreeNode.h"
+#include "platform/TreeNode.h"
 
 // A node of the label tree or of the store site list: a title, an icon, children and, for a
 // store site, the address it stands for.

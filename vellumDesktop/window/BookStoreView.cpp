@@ -1,4 +1,4 @@
-#include "BookStoreView.h"
+#include "window/BookStoreView.h"
 
 #include <QMouseEvent>
 

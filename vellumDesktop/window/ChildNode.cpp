@@ -1,4 +1,4 @@
-#include "ChildNode.h"
+#include "window/ChildNode.h"
 
 ChildNode::ChildNode(const QString& title)
 {

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "BaseNode.h"
+#include "window/BaseNode.h"
 
 // The class of every node of the label tree and the store site list.
 class ChildNode final : public BaseNode {

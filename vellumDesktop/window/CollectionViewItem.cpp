@@ -1,4 +1,4 @@
-#include "CollectionViewItem.h"
+#include "window/CollectionViewItem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,15 +9,15 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "ContentDownload.h"
-#include "FrameworkException.h"
-#include "MainThreadOperationDelegate.h"
-#include "MyImageBrowserViewController.h"
-#include "OperationQueue.h"
-#include "QNBundle.h"
-#include "ResourceImage.h"
-#include "S3Sync.h"
-#include "VellumUtilFile.h"
+#include "acquisition/ContentDownload.h"
+#include "common/FrameworkException.h"
+#include "window/MainThreadOperationDelegate.h"
+#include "window/MyImageBrowserViewController.h"
+#include "cloudstorage/OperationQueue.h"
+#include "common/QNBundle.h"
+#include "window/ResourceImage.h"
+#include "sync/S3Sync.h"
+#include "common/VellumUtilFile.h"
 
 namespace {
 

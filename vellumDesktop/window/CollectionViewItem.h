@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "DCInfoItem.h"
+#include "window/DCInfoItem.h"
 
 class MainThreadOperationDelegate;
 class OperationQueue;

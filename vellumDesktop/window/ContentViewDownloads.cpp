@@ -1,4 +1,4 @@
-#include "ContentViewDownloads.h"
+#include "window/ContentViewDownloads.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ContentsDownloadStrip.h"
-#include "ContentsReader.h"
-#include "QNBundle.h"
-#include "VellumUtilFile.h"
+#include "window/ContentsDownloadStrip.h"
+#include "library/ContentsReader.h"
+#include "common/QNBundle.h"
+#include "common/VellumUtilFile.h"
 
 ContentViewDownloads::ContentViewDownloads(QAbstractItemView* view, QBoxLayout* area,
                                            std::function<std::int32_t(const QModelIndex&)> idOf, Factory factory,

@@ -1,6 +1,6 @@
-#include "ContentsArrangement.h"
+#include "window/ContentsArrangement.h"
 
-#include "ContentsSearchIndex.h"
+#include "window/ContentsSearchIndex.h"
 
 ContentsArrangement::ContentsArrangement(QObject* parent) : QObject(parent), m_order(ContentsSortOrder::load())
 {

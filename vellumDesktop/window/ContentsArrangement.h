@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CatalogRecord.h"
-#include "ContentsMatcher.h"
-#include "ContentsSortOrder.h"
+#include "window/CatalogRecord.h"
+#include "library/ContentsMatcher.h"
+#include "window/ContentsSortOrder.h"
 
 class ContentsSearchIndex;
 

@@ -1,4 +1,4 @@
-#include "ContentsCatalog.h"
+#include "window/ContentsCatalog.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "ContentsCatalogQuery.h"
-#include "FolderEntryWatch.h"
-#include "LabelNames.h"
-#include "VellumDBStartup.h"
-#include "VellumUtilPath.h"
+#include "window/ContentsCatalogQuery.h"
+#include "window/FolderEntryWatch.h"
+#include "window/LabelNames.h"
+#include "database/VellumDBStartup.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

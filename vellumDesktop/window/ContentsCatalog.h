@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "CatalogRecord.h"
+#include "window/CatalogRecord.h"
 
 class ContentsCatalogQuery;
 class FolderEntryWatch;

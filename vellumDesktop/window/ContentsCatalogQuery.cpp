@@ -1,4 +1,4 @@
-#include "ContentsCatalogQuery.h"
+#include "window/ContentsCatalogQuery.h"
 
 #include <algorithm>
 

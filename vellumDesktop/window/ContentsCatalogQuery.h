@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "CatalogRecord.h"
-#include "VellumDB.h"
+#include "window/CatalogRecord.h"
+#include "database/VellumDB.h"
 
 // The content views' read of the library database: every described content with its row, first
 // tag and sales mark in one query, newest download first; and SQLite's data version, which

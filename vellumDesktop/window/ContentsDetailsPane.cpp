@@ -1,4 +1,4 @@
-#include "ContentsDetailsPane.h"
+#include "window/ContentsDetailsPane.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -6,16 +6,16 @@
 #include <QVBoxLayout>
 #include <sys/stat.h>
 
-#include "ContentsReader.h"
-#include "LabelManager.h"
-#include "LabelNames.h"
-#include "QNBundle.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
-#include "VellumUtilDate.h"
+#include "library/ContentsReader.h"
+#include "window/LabelManager.h"
+#include "window/LabelNames.h"
+#include "common/QNBundle.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
+#include "common/VellumUtilDate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ContentsDownloadStrip.h"
+#include "window/ContentsDownloadStrip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "ContentsReader.h"
-#include "MainThreadOperationDelegate.h"
-#include "QNBundle.h"
-#include "S3Sync.h"
+#include "library/ContentsReader.h"
+#include "window/MainThreadOperationDelegate.h"
+#include "common/QNBundle.h"
+#include "sync/S3Sync.h"
 
 ContentsDownloadStrip::ContentsDownloadStrip(std::int32_t rowId, QWidget* parent) : QWidget(parent), m_rowId(rowId)
 {

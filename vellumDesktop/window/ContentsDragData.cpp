@@ -1,4 +1,4 @@
-#include "ContentsDragData.h"
+#include "window/ContentsDragData.h"
 
 #include <algorithm>
 

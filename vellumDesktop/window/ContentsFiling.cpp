@@ -1,19 +1,19 @@
-#include "ContentsFiling.h"
+#include "window/ContentsFiling.h"
 
 #include <QDropEvent>
 #include <QTreeView>
 
-#include "ContentsDragData.h"
-#include "LabelMessageQueue.h"
-#include "LabelNames.h"
-#include "MyWindowController.h"
-#include "TreeController.h"
-#include "VLServerConnectionWrapper.h"
-#include "VellumDBStartup.h"
-#include "VellumDBTransaction.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
+#include "window/ContentsDragData.h"
+#include "library/LabelMessageQueue.h"
+#include "window/LabelNames.h"
+#include "window/MyWindowController.h"
+#include "platform/TreeController.h"
+#include "protocol/VLServerConnectionWrapper.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBTransaction.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
 
 namespace {
 

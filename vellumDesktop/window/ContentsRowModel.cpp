@@ -1,13 +1,13 @@
-#include "ContentsRowModel.h"
+#include "window/ContentsRowModel.h"
 
 #include <QMimeData>
 #include <algorithm>
 
-#include "ContentsDragData.h"
-#include "ContentsTypeIcon.h"
-#include "QNBundle.h"
-#include "ResourceImage.h"
-#include "VellumUtilDate.h"
+#include "window/ContentsDragData.h"
+#include "window/ContentsTypeIcon.h"
+#include "common/QNBundle.h"
+#include "window/ResourceImage.h"
+#include "common/VellumUtilDate.h"
 
 namespace {
 

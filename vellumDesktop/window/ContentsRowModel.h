@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "CatalogRecord.h"
+#include "window/CatalogRecord.h"
 
 // The list's data: some of the library's contents (positions into the rows read from the library,
 // in display order), one column per key of columnKeys. Only what the view draws is converted for

@@ -1,8 +1,8 @@
-#include "ContentsSearchField.h"
+#include "window/ContentsSearchField.h"
 
 #include <QKeyEvent>
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 namespace {
 

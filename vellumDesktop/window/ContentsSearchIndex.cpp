@@ -1,6 +1,6 @@
-#include "ContentsSearchIndex.h"
+#include "window/ContentsSearchIndex.h"
 
-#include "TextFolding.h"
+#include "library/TextFolding.h"
 
 ContentsSearchIndex::ContentsSearchIndex(const ContentsSnapshot& snapshot) : m_snapshot(snapshot)
 {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "CatalogRecord.h"
-#include "ContentsMatcher.h"
+#include "window/CatalogRecord.h"
+#include "library/ContentsMatcher.h"
 
 // The folded texts the search field and the sort order compare, made once per snapshot of the
 // library and only when first needed: each content's match key (title, author, distributor and

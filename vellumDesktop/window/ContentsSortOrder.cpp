@@ -1,11 +1,11 @@
-#include "ContentsSortOrder.h"
+#include "window/ContentsSortOrder.h"
 
 #include <algorithm>
 #include <array>
 #include <functional>
 
-#include "ContentsSearchIndex.h"
-#include "VellumConfigFile.h"
+#include "window/ContentsSearchIndex.h"
+#include "common/VellumConfigFile.h"
 
 namespace {
 

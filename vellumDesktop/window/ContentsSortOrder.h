@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "CatalogRecord.h"
+#include "window/CatalogRecord.h"
 
 class ContentsSearchIndex;
 

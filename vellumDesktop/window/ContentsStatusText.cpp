@@ -1,8 +1,8 @@
-#include "ContentsStatusText.h"
+#include "window/ContentsStatusText.h"
 
 #include <string>
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 QString ContentsStatusText::plural(const char* key, int count)
 {

@@ -1,4 +1,4 @@
-#include "ContentsTypeIcon.h"
+#include "window/ContentsTypeIcon.h"
 
 QString ContentsTypeIcon::name(int typeCode)
 {

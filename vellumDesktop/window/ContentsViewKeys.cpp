@@ -1,4 +1,4 @@
-#include "ContentsViewKeys.h"
+#include "window/ContentsViewKeys.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "DCInfoDlgCollectionCtrl.h"
+#include "window/DCInfoDlgCollectionCtrl.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -9,14 +9,14 @@
 #include <thread>
 #include <unordered_map>
 
-#include "CollectionViewItem.h"
-#include "ContentsReader.h"
-#include "OperationQueue.h"
-#include "QNBundle.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumUtilDate.h"
-#include "VellumUtilPath.h"
+#include "window/CollectionViewItem.h"
+#include "library/ContentsReader.h"
+#include "cloudstorage/OperationQueue.h"
+#include "common/QNBundle.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "common/VellumUtilDate.h"
+#include "common/VellumUtilPath.h"
 #include "ui_GetContentsCollection.h"
 
 std::atomic<int> DCInfoDlgCollectionCtrl::s_closing{0};

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "DCInfoItem.h"
+#include "window/DCInfoItem.h"
 
 class CollectionViewItem;
 class OperationQueue;

@@ -1,4 +1,4 @@
-#include "DocumentPrinter.h"
+#include "window/DocumentPrinter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -6,8 +6,8 @@
 #include <QPrinter>
 #include <algorithm>
 
-#include "QNBundle.h"
-#include "QNException.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "FileItem.h"
+#include "window/FileItem.h"
 
-#include "MyImageBrowserViewController.h"
+#include "window/MyImageBrowserViewController.h"
 
 const QImage& FileItem::thumbnailImage() const
 {

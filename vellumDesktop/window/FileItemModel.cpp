@@ -1,4 +1,4 @@
-#include "FileItemModel.h"
+#include "window/FileItemModel.h"
 
 #include <QIcon>
 #include <QMimeData>
@@ -6,9 +6,9 @@
 #include <QThread>
 #include <algorithm>
 
-#include "ContentsDragData.h"
-#include "MyImageBrowserViewController.h"
-#include "VellumUtilPath.h"
+#include "window/ContentsDragData.h"
+#include "window/MyImageBrowserViewController.h"
+#include "common/VellumUtilPath.h"
 
 FileItemModel::FileItemModel(QObject* parent) : QAbstractListModel(parent)
 {

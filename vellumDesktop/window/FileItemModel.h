@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "CatalogRecord.h"
-#include "FileItem.h"
-#include "ThumbnailCache.h"
+#include "window/CatalogRecord.h"
+#include "window/FileItem.h"
+#include "window/ThumbnailCache.h"
 
 // The grid's data: FileItems in display order, or contents of a snapshot of the library whose
 // items are made only as the view asks for them; an item shows its thumbnail and title.

@@ -1,4 +1,4 @@
-#include "FolderEntryWatch.h"
+#include "window/FolderEntryWatch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "FullScreenMode.h"
+#include "window/FullScreenMode.h"
 
 #include <QBoxLayout>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "FullScreenView.h"
+#include "window/FullScreenView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #pragma once
 #include <QPdfView>
 
-#include "FullScreenMode.h"
+#include "window/FullScreenMode.h"
 
 class QPdfDocument;
 

@@ -1,4 +1,4 @@
-#include "ImageAndTextCell.h"
+#include "window/ImageAndTextCell.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "ImageUtil.h"
+#include "window/ImageUtil.h"
 
 #include <QImageReader>
 #include <QPainter>

@@ -1,27 +1,27 @@
-#include "LabelCommands.h"
+#include "window/LabelCommands.h"
 
 #include <QTimer>
 #include <QTreeView>
 #include <memory>
 
-#include "ChildNode.h"
-#include "LabelManager.h"
-#include "LabelMessageQueue.h"
-#include "LabelNames.h"
-#include "MyWindowController.h"
-#include "QNAlertPanel.h"
-#include "QNBundle.h"
-#include "QNUtilCodec.h"
-#include "QNUtilSystem.h"
-#include "StringResource.h"
-#include "TreeController.h"
-#include "VLServerConnectionWrapper.h"
-#include "VellumAlertPanel.h"
-#include "VellumDBStartup.h"
-#include "VellumDBTransaction.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
+#include "window/ChildNode.h"
+#include "window/LabelManager.h"
+#include "library/LabelMessageQueue.h"
+#include "window/LabelNames.h"
+#include "window/MyWindowController.h"
+#include "platform/QNAlertPanel.h"
+#include "common/QNBundle.h"
+#include "common/QNUtilCodec.h"
+#include "common/QNUtilSystem.h"
+#include "common/StringResource.h"
+#include "platform/TreeController.h"
+#include "protocol/VLServerConnectionWrapper.h"
+#include "platform/VellumAlertPanel.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBTransaction.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "LabelManager.h"
+#include "window/LabelManager.h"
 
 #include <QImageReader>
 #include <QTreeView>
 
-#include "ChildNode.h"
-#include "LabelNames.h"
-#include "ResourceImage.h"
-#include "SalesIconStore.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_Label.h"
-#include "VellumDB_Sales.h"
-#include "VellumUtilPath.h"
+#include "window/ChildNode.h"
+#include "window/LabelNames.h"
+#include "window/ResourceImage.h"
+#include "library/SalesIconStore.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_Label.h"
+#include "database/VellumDB_Sales.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <vector>
 
-#include "TreeController.h"
-#include "VellumDB_salestable.h"
+#include "platform/TreeController.h"
+#include "database/VellumDB_salestable.h"
 
 class QTreeView;
 class TreeNode;

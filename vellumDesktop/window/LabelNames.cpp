@@ -1,6 +1,6 @@
-#include "LabelNames.h"
+#include "window/LabelNames.h"
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 namespace {
 QString localized(const char* key)

@@ -1,10 +1,10 @@
-#include "MainThreadOperationDelegate.h"
+#include "window/MainThreadOperationDelegate.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "QNException.h"
-#include "VLDTO.h"
+#include "common/QNException.h"
+#include "protocol/VLDTO.h"
 
 MainThreadOperationDelegate::MainThreadOperationDelegate(QObject* receiver) : m_receiver(receiver)
 {

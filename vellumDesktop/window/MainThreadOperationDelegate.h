@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "VLOperationDelegate.h"
+#include "protocol/VLOperationDelegate.h"
 
 // Receives a download operation's events on the operation's thread and hands the progress to
 // the main thread without waiting: a worker never blocks on the main thread (which may itself be

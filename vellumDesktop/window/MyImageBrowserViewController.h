@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FileItem.h"
+#include "window/FileItem.h"
 
 class ContentViewDownloads;
 class ContentsArrangement;

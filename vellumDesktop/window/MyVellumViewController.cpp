@@ -1,13 +1,13 @@
-#include "MyVellumViewController.h"
+#include "window/MyVellumViewController.h"
 
 #include <QDebug>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 
-#include "Exception.h"
-#include "PdfFile.h"
-#include "VellumView.h"
-#include "XrefEntry.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfFile.h"
+#include "window/VellumView.h"
+#include "QNPdfLib/XrefEntry.h"
 #include "ui_VellumView.h"
 
 MyVellumViewController::MyVellumViewController(QObject* parent)

@@ -1,4 +1,4 @@
-#include "PageNumberField.h"
+#include "window/PageNumberField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "QNBundle.h"
+#include "common/QNBundle.h"
 
 namespace {
 

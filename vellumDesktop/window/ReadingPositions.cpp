@@ -1,4 +1,4 @@
-#include "ReadingPositions.h"
+#include "window/ReadingPositions.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "QNUtilFile.h"
-#include "VellumUtilPath.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

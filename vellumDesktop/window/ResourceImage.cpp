@@ -1,11 +1,11 @@
-#include "ResourceImage.h"
+#include "window/ResourceImage.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QStyle>
 
-#include "VellumUtilLayout.h"
+#include "common/VellumUtilLayout.h"
 
 QString ResourceImage::path(const QString& name)
 {

@@ -1,10 +1,10 @@
-#include "SalesSiteListModel.h"
+#include "window/SalesSiteListModel.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "BaseNode.h"
-#include "TreeController.h"
+#include "window/BaseNode.h"
+#include "platform/TreeController.h"
 
 SalesSiteListModel::SalesSiteListModel(TreeController* sites, QObject* parent)
     : QAbstractProxyModel(parent), m_sites(sites)

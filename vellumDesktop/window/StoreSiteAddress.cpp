@@ -1,4 +1,4 @@
-#include "StoreSiteAddress.h"
+#include "window/StoreSiteAddress.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "StoresitelistWinController.h"
+#include "window/StoresitelistWinController.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -8,19 +8,19 @@
 #include <QUrl>
 #include <system_error>
 
-#include "BaseNode.h"
-#include "ContentsReader.h"
-#include "ContentsTypeIcon.h"
-#include "ImageAndTextCell.h"
-#include "LabelManager.h"
-#include "QNBundle.h"
-#include "ResourceImage.h"
-#include "SalesIconStore.h"
-#include "SalesSiteListModel.h"
-#include "StoreSiteAddress.h"
-#include "TreeController.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsInfo.h"
+#include "window/BaseNode.h"
+#include "library/ContentsReader.h"
+#include "window/ContentsTypeIcon.h"
+#include "window/ImageAndTextCell.h"
+#include "window/LabelManager.h"
+#include "common/QNBundle.h"
+#include "window/ResourceImage.h"
+#include "library/SalesIconStore.h"
+#include "window/SalesSiteListModel.h"
+#include "window/StoreSiteAddress.h"
+#include "platform/TreeController.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsInfo.h"
 #include "ui_storesitelist.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "VellumDB_salestable.h"
+#include "database/VellumDB_salestable.h"
 
 class ImageAndTextCell;
 class LabelManager;

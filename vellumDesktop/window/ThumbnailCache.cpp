@@ -1,4 +1,4 @@
-#include "ThumbnailCache.h"
+#include "window/ThumbnailCache.h"
 
 const QIcon* ThumbnailCache::find(std::int32_t id)
 {

@@ -1,22 +1,22 @@
-#include "TrashBox.h"
+#include "window/TrashBox.h"
 
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
 #include <filesystem>
 
-#include "AutoSaveAlertDlgController.h"
-#include "LabelNames.h"
-#include "MyWindowController.h"
-#include "QNBundle.h"
-#include "TreeController.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDBTransaction.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumUtilPath.h"
+#include "platform/AutoSaveAlertDlgController.h"
+#include "window/LabelNames.h"
+#include "window/MyWindowController.h"
+#include "common/QNBundle.h"
+#include "platform/TreeController.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBTransaction.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "common/VellumUtilPath.h"
 
 namespace fs = std::filesystem;
 

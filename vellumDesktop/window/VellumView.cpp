@@ -1,4 +1,4 @@
-#include "VellumView.h"
+#include "window/VellumView.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "ViewerMode.h"
+#include "window/ViewerMode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -15,18 +15,18 @@
 #include <optional>
 #include <utility>
 
-#include "DocumentPrinter.h"
-#include "FullScreenView.h"
-#include "MyVellumViewController.h"
-#include "MyWindowController.h"
-#include "PageNumberField.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "ReadingPositions.h"
-#include "ResourceImage.h"
-#include "Toolbar.h"
-#include "ToolbarItem.h"
-#include "VellumView.h"
+#include "window/DocumentPrinter.h"
+#include "window/FullScreenView.h"
+#include "window/MyVellumViewController.h"
+#include "window/MyWindowController.h"
+#include "window/PageNumberField.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "window/ReadingPositions.h"
+#include "window/ResourceImage.h"
+#include "platform/Toolbar.h"
+#include "platform/ToolbarItem.h"
+#include "window/VellumView.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "PageNumberField.h"
+#include "window/PageNumberField.h"
 
 class FullScreenView;
 class MyVellumViewController;

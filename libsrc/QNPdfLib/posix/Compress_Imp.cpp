@@ -1,4 +1,4 @@
-#include "Compress_Imp.h"
+#include "QNPdfLib/posix/Compress_Imp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include <zlib.h>
 
-#include "Exception.h"
-#include "PdfCodec.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

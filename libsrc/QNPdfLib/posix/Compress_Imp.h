@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "BinaryData.h"
+#include "QNPdfLib/BinaryData.h"
 
 namespace QNPdfLib {
 

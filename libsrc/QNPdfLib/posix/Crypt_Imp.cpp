@@ -1,4 +1,4 @@
-#include "Crypt_Imp.h"
+#include "QNPdfLib/posix/Crypt_Imp.h"
 
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>

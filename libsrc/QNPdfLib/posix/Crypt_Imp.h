@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "BinaryData.h"
+#include "QNPdfLib/BinaryData.h"
 
 namespace QNPdfLib {
 

@@ -1,4 +1,4 @@
-#include "FileIO_Imp.h"
+#include "QNPdfLib/posix/FileIO_Imp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Exception.h"
-#include "PdfCodec.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

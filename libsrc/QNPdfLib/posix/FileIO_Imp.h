@@ -1,5 +1,5 @@
 #pragma once
-#include "IFileIO.h"
+#include "QNPdfLib/IFileIO.h"
 
 namespace QNPdfLib {
 

@@ -1,4 +1,4 @@
-#include "MemoryMapFileIO_Imp.h"
+#include "QNPdfLib/posix/MemoryMapFileIO_Imp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Exception.h"
-#include "PdfCodec.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace QNPdfLib {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "IMemoryMapFileIO.h"
+#include "QNPdfLib/IMemoryMapFileIO.h"
 
 namespace QNPdfLib {
 

@@ -3,18 +3,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "AppDelegate.h"
-#include "AppStartup.h"
-#include "LabelManager.h"
-#include "LabelNames.h"
-#include "LibraryFixture.h"
-#include "MyWindowController.h"
-#include "QNException.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_Label.h"
-#include "VellumUtilPath.h"
+#include "app/AppDelegate.h"
+#include "app/AppStartup.h"
+#include "window/LabelManager.h"
+#include "window/LabelNames.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyWindowController.h"
+#include "common/QNException.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_Label.h"
+#include "common/VellumUtilPath.h"
 
 namespace fs = std::filesystem;
 

@@ -12,16 +12,16 @@
 #include <map>
 #include <mutex>
 
-#include "CollectionViewItem.h"
-#include "DCInfoDlgCollectionCtrl.h"
-#include "LibraryFixture.h"
-#include "MyWindowController.h"
-#include "OperationQueue.h"
-#include "QNBundle.h"
-#include "TestHttpServer.h"
-#include "VellumAlertPanel.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
+#include "window/CollectionViewItem.h"
+#include "window/DCInfoDlgCollectionCtrl.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyWindowController.h"
+#include "cloudstorage/OperationQueue.h"
+#include "common/QNBundle.h"
+#include "tests/support/TestHttpServer.h"
+#include "platform/VellumAlertPanel.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
 
 namespace {
 

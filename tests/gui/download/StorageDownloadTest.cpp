@@ -12,11 +12,11 @@
 #include <regex>
 #include <thread>
 
-#include "CollectionViewItem.h"
-#include "DCInfoDlgCollectionCtrl.h"
-#include "FaultInjector.h"
-#include "S3Sync.h"
-#include "SyncFixture.h"
+#include "window/CollectionViewItem.h"
+#include "window/DCInfoDlgCollectionCtrl.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "sync/S3Sync.h"
+#include "tests/integration/sync/SyncFixture.h"
 
 namespace {
 

@@ -9,21 +9,21 @@
 #include <fstream>
 #include <mutex>
 
-#include "AlertPresenter.h"
-#include "RecordingAlerts.h"
-#include "ContentViewDownloads.h"
-#include "ContentsDownloadStrip.h"
-#include "ContentsEntity.h"
-#include "ContentsInfoCell.h"
-#include "ContentsReader.h"
-#include "ContentsRowModel.h"
-#include "LibraryFixture.h"
-#include "MainThread.h"
-#include "MyImageBrowserViewController.h"
-#include "MyTableViewController.h"
-#include "MyWindowController.h"
-#include "S3Sync.h"
-#include "VellumConfigFile.h"
+#include "common/AlertPresenter.h"
+#include "tests/support/RecordingAlerts.h"
+#include "window/ContentViewDownloads.h"
+#include "window/ContentsDownloadStrip.h"
+#include "window/ContentsEntity.h"
+#include "window/ContentsInfoCell.h"
+#include "library/ContentsReader.h"
+#include "window/ContentsRowModel.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "app/MainThread.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyTableViewController.h"
+#include "window/MyWindowController.h"
+#include "sync/S3Sync.h"
+#include "common/VellumConfigFile.h"
 
 namespace {
 

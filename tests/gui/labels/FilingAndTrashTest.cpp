@@ -15,19 +15,19 @@
 #include <fstream>
 #include <memory>
 
-#include "ContentsDragData.h"
-#include "DemoLibrary.h"
-#include "FileItem.h"
-#include "LabelMessageQueue.h"
-#include "LabelsTestSupport.h"
-#include "LabelsTests.h"
-#include "LibraryFixture.h"
-#include "MyImageBrowserViewController.h"
-#include "MyWindowController.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
+#include "window/ContentsDragData.h"
+#include "tests/gui/support/DemoLibrary.h"
+#include "window/FileItem.h"
+#include "library/LabelMessageQueue.h"
+#include "tests/gui/labels/LabelsTestSupport.h"
+#include "tests/gui/labels/LabelsTests.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyWindowController.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
 
 using namespace LabelsTest;
 using IndexPath = TreeController::IndexPath;

@@ -10,36 +10,36 @@
 #include <memory>
 #include <sqlite3.h>
 
-#include "DemoLibrary.h"
-#include "LabelCommands.h"
-#include "LabelMessageQueue.h"
-#include "LabelsTestSupport.h"
-#include "LabelsTests.h"
-#include "LibraryFixture.h"
-#include "MyWindowController.h"
-#include "QNAlertPanel.h"
-#include "ScopedTempDir.h"
-#include "VellumAlertPanel.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Identity.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_Label.h"
-#include "VellumDB_UpdateContents.h"
-#include "VellumUtilDate.h"
-#include "VLServerConnectionWrapper.h"
-#include "LabelManager.h"
-#include "MyImageBrowserViewController.h"
-#include "MyTableViewController.h"
-#include "ContentsRowModel.h"
+#include "tests/gui/support/DemoLibrary.h"
+#include "window/LabelCommands.h"
+#include "library/LabelMessageQueue.h"
+#include "tests/gui/labels/LabelsTestSupport.h"
+#include "tests/gui/labels/LabelsTests.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyWindowController.h"
+#include "platform/QNAlertPanel.h"
+#include "tests/support/ScopedTempDir.h"
+#include "platform/VellumAlertPanel.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Identity.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_Label.h"
+#include "database/VellumDB_UpdateContents.h"
+#include "common/VellumUtilDate.h"
+#include "protocol/VLServerConnectionWrapper.h"
+#include "window/LabelManager.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyTableViewController.h"
+#include "window/ContentsRowModel.h"
 #include <QElapsedTimer>
 #include <QListView>
 #include <QTableView>
 
 #ifdef LABELS_TEST_WITH_WEBLIBD
-#include "FaultInjector.h"
-#include "StoreAdmin.h"
-#include "WebLibServer.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "tools/weblibd/StoreAdmin.h"
+#include "tools/weblibd/WebLibServer.h"
 #endif
 
 using namespace LabelsTest;

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <csignal>
 
-#include "LabelsTests.h"
+#include "tests/gui/labels/LabelsTests.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "LabelsTestSupport.h"
+#include "tests/gui/labels/LabelsTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -8,15 +8,15 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "LabelManager.h"
-#include "MyWindowController.h"
-#include "QNBundle.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
-#include "VellumUtilPath.h"
+#include "window/LabelManager.h"
+#include "window/MyWindowController.h"
+#include "common/QNBundle.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
+#include "common/VellumUtilPath.h"
 
 namespace LabelsTest {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "WhenModalAppears.h"
+#include "tests/gui/support/WhenModalAppears.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "TreeController.h"
-#include "VellumDB_contentstable.h"
-#include "VellumDB_labeltable.h"
+#include "platform/TreeController.h"
+#include "database/VellumDB_contentstable.h"
+#include "database/VellumDB_labeltable.h"
 
 class MyWindowController;
 class QWidget;

@@ -7,9 +7,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "PlatformTests.h"
-#include "QNAlertPanel.h"
-#include "VellumAlertPanel.h"
+#include "tests/gui/platform/PlatformTests.h"
+#include "platform/QNAlertPanel.h"
+#include "platform/VellumAlertPanel.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "WhenModalAppears.h"
-#include "MainThreadDispatcher.h"
-#include "PlatformTests.h"
-#include "QNException.h"
-#include "WidgetAlertPresenter.h"
+#include "tests/gui/support/WhenModalAppears.h"
+#include "platform/MainThreadDispatcher.h"
+#include "tests/gui/platform/PlatformTests.h"
+#include "common/QNException.h"
+#include "platform/WidgetAlertPresenter.h"
 
 class MainThreadTest : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "PlatformTests.h"
+#include "tests/gui/platform/PlatformTests.h"
 
 int main(int argc, char** argv)
 {

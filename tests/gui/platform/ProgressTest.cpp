@@ -6,10 +6,10 @@
 #include <thread>
 #include <QThread>
 
-#include "PlatformTests.h"
-#include "ProgressControl.h"
-#include "ProgressDialogController.h"
-#include "StringResource.h"
+#include "tests/gui/platform/PlatformTests.h"
+#include "platform/ProgressControl.h"
+#include "platform/ProgressDialogController.h"
+#include "common/StringResource.h"
 
 class ProgressTest : public QObject {
     Q_OBJECT
@@ -158,7 +158,7 @@ private:
                                          QString& text);
 };
 
-#include "MainThreadDispatcher.h"
+#include "platform/MainThreadDispatcher.h"
 
 void ProgressTest::MainThreadDispatcherRead(const std::shared_ptr<ProgressDialogController>& dialog, int& position,
                                             QString& text)

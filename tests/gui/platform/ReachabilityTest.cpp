@@ -3,9 +3,9 @@
 #include <QtTest>
 #include <fstream>
 
-#include "PlatformTests.h"
-#include "Reachability.h"
-#include "ScopedTempDir.h"
+#include "tests/gui/platform/PlatformTests.h"
+#include "platform/Reachability.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "PlatformTests.h"
-#include "ScopedEnv.h"
-#include "ScopedTempDir.h"
-#include "SingleInstance.h"
+#include "tests/gui/platform/PlatformTests.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTempDir.h"
+#include "platform/SingleInstance.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <QWidgetAction>
 #include <QtTest>
 
-#include "PlatformTests.h"
-#include "Toolbar.h"
-#include "ToolbarItem.h"
+#include "tests/gui/platform/PlatformTests.h"
+#include "platform/Toolbar.h"
+#include "platform/ToolbarItem.h"
 
 namespace {
 

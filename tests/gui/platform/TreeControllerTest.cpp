@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "PlatformTests.h"
-#include "TreeController.h"
+#include "tests/gui/platform/PlatformTests.h"
+#include "platform/TreeController.h"
 
 namespace {
 

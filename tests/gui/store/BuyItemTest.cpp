@@ -9,13 +9,13 @@
 #include <QWidgetAction>
 #include <QtTest>
 
-#include "LibraryFixture.h"
-#include "MyImageBrowserViewController.h"
-#include "MyTableViewController.h"
-#include "MyWindowController.h"
-#include "StoreTests.h"
-#include "Toolbar.h"
-#include "ToolbarItem.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyTableViewController.h"
+#include "window/MyWindowController.h"
+#include "tests/gui/store/StoreTests.h"
+#include "platform/Toolbar.h"
+#include "platform/ToolbarItem.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <set>
 
-#include "S3Sync.h"
-#include "SalesIconStore.h"
-#include "SyncFixture.h"
-#include "TestHttpServer.h"
-#include "VellumDB_Sales.h"
+#include "sync/S3Sync.h"
+#include "library/SalesIconStore.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/TestHttpServer.h"
+#include "database/VellumDB_Sales.h"
 
 namespace fs = std::filesystem;
 

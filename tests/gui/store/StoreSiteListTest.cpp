@@ -11,19 +11,19 @@
 #include <mutex>
 #include <thread>
 
-#include "BaseNode.h"
-#include "ContentsTypeIcon.h"
-#include "LibraryFixture.h"
-#include "ResourceImage.h"
-#include "SalesIconStore.h"
-#include "SalesSiteListModel.h"
-#include "StoreSiteAddress.h"
-#include "StoreTests.h"
-#include "StoresitelistWinController.h"
-#include "TestHttpServer.h"
-#include "TreeController.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsSales.h"
+#include "window/BaseNode.h"
+#include "window/ContentsTypeIcon.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/ResourceImage.h"
+#include "library/SalesIconStore.h"
+#include "window/SalesSiteListModel.h"
+#include "window/StoreSiteAddress.h"
+#include "tests/gui/store/StoreTests.h"
+#include "window/StoresitelistWinController.h"
+#include "tests/support/TestHttpServer.h"
+#include "platform/TreeController.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsSales.h"
 
 namespace {
 

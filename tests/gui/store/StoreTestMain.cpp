@@ -1,9 +1,9 @@
 #include <QApplication>
 
-#include "StoreTests.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_Sales.h"
+#include "tests/gui/store/StoreTests.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_Sales.h"
 
 void addSalesSite(std::int32_t contentId, std::int32_t salesId, const std::string& title, const std::string& url,
                   const std::string& iconName, const std::string& iconUrl)

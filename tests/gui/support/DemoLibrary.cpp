@@ -1,4 +1,4 @@
-#include "DemoLibrary.h"
+#include "tests/gui/support/DemoLibrary.h"
 
 #include <QFont>
 #include <QImage>
@@ -8,16 +8,16 @@
 #include <sqlite3.h>
 #include <stdexcept>
 
-#include "QNUtilCodec.h"
-#include "QNUtilFile.h"
-#include "QNUtilSystem.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
-#include "VellumUtilPath.h"
+#include "common/QNUtilCodec.h"
+#include "common/QNUtilFile.h"
+#include "common/QNUtilSystem.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "LibraryFixture.h"
+#include "tests/gui/support/LibraryFixture.h"
 
 #include <cstdlib>
 #include <functional>
 
-#include "LabelNames.h"
+#include "window/LabelNames.h"
 
 LibraryFixture::LibraryFixture(bool withDatabases)
     : m_bundle(m_dir.path() + "/VellumDesktop.app"), m_env("VELLUM_BUNDLE", m_bundle),

@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "DemoLibrary.h"
-#include "ScopedEnv.h"
-#include "ScopedTempDir.h"
-#include "TreeController.h"
+#include "tests/gui/support/DemoLibrary.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTempDir.h"
+#include "platform/TreeController.h"
 
 // A fresh application folder whose library the window code uses, with the build's resources;
 // its databases are made unless `withDatabases` is false. The user's settings folder (where the

@@ -1,4 +1,4 @@
-#include "SamplePdf.h"
+#include "tests/gui/support/SamplePdf.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ScreenshotTools.h"
+#include "tests/gui/support/ScreenshotTools.h"
 
 #include <QEventLoop>
 #include <QPixmap>

@@ -11,15 +11,15 @@
 #include <QTableView>
 #include <cstdio>
 
-#include "ContentsArrangement.h"
-#include "ContentsSearchField.h"
-#include "FileItemModel.h"
-#include "LabelManager.h"
-#include "MyImageBrowserViewController.h"
-#include "MyTableViewController.h"
-#include "MyWindowController.h"
-#include "ResourceImage.h"
-#include "ScreenshotTools.h"
+#include "window/ContentsArrangement.h"
+#include "window/ContentsSearchField.h"
+#include "window/FileItemModel.h"
+#include "window/LabelManager.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyTableViewController.h"
+#include "window/MyWindowController.h"
+#include "window/ResourceImage.h"
+#include "tests/gui/support/ScreenshotTools.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;

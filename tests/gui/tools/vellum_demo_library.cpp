@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "DemoLibrary.h"
-#include "VellumConfigFile.h"
+#include "tests/gui/support/DemoLibrary.h"
+#include "common/VellumConfigFile.h"
 
 int main(int argc, char** argv)
 {

@@ -16,15 +16,15 @@
 #include <map>
 #include <thread>
 
-#include "ScreenshotTools.h"
-#include "CollectionViewItem.h"
-#include "DCInfoDlgCollectionCtrl.h"
-#include "ResourceImage.h"
-#include "TestHttpServer.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumUtilPath.h"
+#include "tests/gui/support/ScreenshotTools.h"
+#include "window/CollectionViewItem.h"
+#include "window/DCInfoDlgCollectionCtrl.h"
+#include "window/ResourceImage.h"
+#include "tests/support/TestHttpServer.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "common/VellumUtilPath.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;

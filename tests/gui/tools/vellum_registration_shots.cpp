@@ -19,17 +19,17 @@
 #include <optional>
 #include <thread>
 
-#include "AlertPresenter.h"
-#include "DataFileCipher.h"
-#include "FrameworkException.h"
-#include "OpenContentsFile.h"
-#include "ProgressControl.h"
-#include "ProgressDialogController.h"
-#include "ResourceImage.h"
-#include "ScreenshotTools.h"
-#include "TestHttpServer.h"
-#include "VellumDBUtil.h"
-#include "WidgetAlertPresenter.h"
+#include "common/AlertPresenter.h"
+#include "common/DataFileCipher.h"
+#include "common/FrameworkException.h"
+#include "acquisition/OpenContentsFile.h"
+#include "platform/ProgressControl.h"
+#include "platform/ProgressDialogController.h"
+#include "window/ResourceImage.h"
+#include "tests/gui/support/ScreenshotTools.h"
+#include "tests/support/TestHttpServer.h"
+#include "database/VellumDBUtil.h"
+#include "platform/WidgetAlertPresenter.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;

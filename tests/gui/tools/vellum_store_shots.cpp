@@ -13,14 +13,14 @@
 #include <cstdio>
 #include <exception>
 
-#include "ScreenshotTools.h"
-#include "ResourceImage.h"
-#include "SalesIconStore.h"
-#include "StoresitelistWinController.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_Sales.h"
+#include "tests/gui/support/ScreenshotTools.h"
+#include "window/ResourceImage.h"
+#include "library/SalesIconStore.h"
+#include "window/StoresitelistWinController.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_Sales.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;

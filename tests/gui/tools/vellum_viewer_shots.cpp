@@ -16,14 +16,14 @@
 #include <cstdio>
 #include <exception>
 
-#include "ScreenshotTools.h"
-#include "MyWindowController.h"
-#include "PageNumberField.h"
-#include "ResourceImage.h"
-#include "SamplePdf.h"
-#include "Toolbar.h"
-#include "ToolbarItem.h"
-#include "ViewerMode.h"
+#include "tests/gui/support/ScreenshotTools.h"
+#include "window/MyWindowController.h"
+#include "window/PageNumberField.h"
+#include "window/ResourceImage.h"
+#include "tests/gui/support/SamplePdf.h"
+#include "platform/Toolbar.h"
+#include "platform/ToolbarItem.h"
+#include "window/ViewerMode.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;

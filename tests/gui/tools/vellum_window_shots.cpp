@@ -12,17 +12,17 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "ScreenshotTools.h"
-#include "AccountDialogController.h"
-#include "FileItemModel.h"
-#include "LabelManager.h"
-#include "LabelNames.h"
-#include "MyImageBrowserViewController.h"
-#include "MyWindowController.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "ResourceImage.h"
-#include "WidgetAlertPresenter.h"
+#include "tests/gui/support/ScreenshotTools.h"
+#include "app/AccountDialogController.h"
+#include "window/FileItemModel.h"
+#include "window/LabelManager.h"
+#include "window/LabelNames.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyWindowController.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "window/ResourceImage.h"
+#include "platform/WidgetAlertPresenter.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;

@@ -10,20 +10,20 @@
 #include <QtTest>
 #include <memory>
 
-#include "ContentsArrangement.h"
-#include "ContentsDetailsPane.h"
-#include "ContentsSearchField.h"
-#include "ContentsStatusText.h"
-#include "FileItem.h"
-#include "LabelManager.h"
-#include "LibraryFixture.h"
-#include "MyImageBrowserViewController.h"
-#include "MyTableViewController.h"
-#include "MyWindowController.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsTag.h"
-#include "WhenModalAppears.h"
-#include "WindowTests.h"
+#include "window/ContentsArrangement.h"
+#include "window/ContentsDetailsPane.h"
+#include "window/ContentsSearchField.h"
+#include "window/ContentsStatusText.h"
+#include "window/FileItem.h"
+#include "window/LabelManager.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyTableViewController.h"
+#include "window/MyWindowController.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "tests/gui/support/WhenModalAppears.h"
+#include "tests/gui/window/WindowTests.h"
 
 namespace {
 

@@ -4,18 +4,18 @@
 #include <QtTest>
 #include <fstream>
 
-#include "ContentsDragData.h"
-#include "ContentsReader.h"
-#include "FileItemModel.h"
-#include "ImageUtil.h"
-#include "LibraryFixture.h"
-#include "MyImageBrowserViewController.h"
-#include "MyTableViewController.h"
-#include "ScopedTempDir.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumUtilPath.h"
-#include "WindowTests.h"
+#include "window/ContentsDragData.h"
+#include "library/ContentsReader.h"
+#include "window/FileItemModel.h"
+#include "window/ImageUtil.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyTableViewController.h"
+#include "tests/support/ScopedTempDir.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "common/VellumUtilPath.h"
+#include "tests/gui/window/WindowTests.h"
 
 namespace {
 

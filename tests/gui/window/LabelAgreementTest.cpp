@@ -1,14 +1,14 @@
 #include <QtTest>
 #include <sstream>
 
-#include "ContentsCatalog.h"
-#include "DemoLibrary.h"
-#include "LabelManager.h"
-#include "LibraryFixture.h"
-#include "MyWindowController.h"
-#include "RunProgram.h"
-#include "TreeController.h"
-#include "WindowTests.h"
+#include "window/ContentsCatalog.h"
+#include "tests/gui/support/DemoLibrary.h"
+#include "window/LabelManager.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyWindowController.h"
+#include "tests/support/RunProgram.h"
+#include "platform/TreeController.h"
+#include "tests/gui/window/WindowTests.h"
 
 // vellumctl lists what the window shows for the same label: both take the label IDs of a path
 // from the library core, and this checks the whole way from the outline to the listed contents.

@@ -2,9 +2,9 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "LabelManager.h"
-#include "LibraryFixture.h"
-#include "WindowTests.h"
+#include "window/LabelManager.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "tests/gui/window/WindowTests.h"
 
 using IndexPath = TreeController::IndexPath;
 Q_DECLARE_METATYPE(IndexPath)

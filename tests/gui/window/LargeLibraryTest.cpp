@@ -7,19 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ContentsCatalog.h"
-#include "FileItemModel.h"
-#include "FolderEntryWatch.h"
-#include "LabelManager.h"
-#include "LibraryFixture.h"
-#include "MyImageBrowserViewController.h"
-#include "MyWindowController.h"
-#include "ThumbnailCache.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumUtilPath.h"
-#include "WindowTests.h"
+#include "window/ContentsCatalog.h"
+#include "window/FileItemModel.h"
+#include "window/FolderEntryWatch.h"
+#include "window/LabelManager.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyWindowController.h"
+#include "window/ThumbnailCache.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "common/VellumUtilPath.h"
+#include "tests/gui/window/WindowTests.h"
 
 namespace {
 

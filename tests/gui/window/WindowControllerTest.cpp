@@ -10,26 +10,26 @@
 #include <QtTest>
 #include <map>
 
-#include "AlertPresenter.h"
-#include "RecordingAlerts.h"
-#include "ImageAndTextCell.h"
-#include "LabelManager.h"
-#include "VellumDBStartup.h"
-#include "LibraryFixture.h"
-#include "LibraryStartup.h"
-#include "MyImageBrowserViewController.h"
-#include "MyTableViewController.h"
-#include "MyWindowController.h"
-#include "ResourceImage.h"
-#include "StringResource.h"
-#include "Toolbar.h"
-#include "ToolbarItem.h"
-#include "VellumAlertPanel.h"
-#include "VellumConfigFile.h"
-#include "QNBundle.h"
+#include "common/AlertPresenter.h"
+#include "tests/support/RecordingAlerts.h"
+#include "window/ImageAndTextCell.h"
+#include "window/LabelManager.h"
+#include "database/VellumDBStartup.h"
+#include "tests/gui/support/LibraryFixture.h"
+#include "library/LibraryStartup.h"
+#include "window/MyImageBrowserViewController.h"
+#include "window/MyTableViewController.h"
+#include "window/MyWindowController.h"
+#include "window/ResourceImage.h"
+#include "common/StringResource.h"
+#include "platform/Toolbar.h"
+#include "platform/ToolbarItem.h"
+#include "platform/VellumAlertPanel.h"
+#include "common/VellumConfigFile.h"
+#include "common/QNBundle.h"
 #include <QPushButton>
 #include <QTextBrowser>
-#include "WindowTests.h"
+#include "tests/gui/window/WindowTests.h"
 
 using IndexPath = TreeController::IndexPath;
 

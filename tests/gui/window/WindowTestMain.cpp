@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "WindowTests.h"
+#include "tests/gui/window/WindowTests.h"
 
 int main(int argc, char** argv)
 {

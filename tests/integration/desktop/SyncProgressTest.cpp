@@ -8,14 +8,14 @@
 #include <QProgressBar>
 #include <filesystem>
 
-#include "AlertPresenter.h"
-#include "AppDelegate.h"
-#include "MainThread.h"
-#include "MyWindowController.h"
-#include "ProgressDialogController.h"
-#include "RecordingAlerts.h"
-#include "S3SyncStorage.h"
-#include "SyncFixture.h"
+#include "common/AlertPresenter.h"
+#include "app/AppDelegate.h"
+#include "app/MainThread.h"
+#include "window/MyWindowController.h"
+#include "platform/ProgressDialogController.h"
+#include "tests/support/RecordingAlerts.h"
+#include "cloudstorage/S3SyncStorage.h"
+#include "tests/integration/sync/SyncFixture.h"
 
 namespace {
 

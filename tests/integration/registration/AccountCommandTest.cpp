@@ -10,12 +10,12 @@
 #include <sstream>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "RunProgram.h"
-#include "ScopedEnv.h"
-#include "TestBundle.h"
-#include "VellumDBUtil.h"
-#include "WriteAll.h"
+#include "common/ChildProcess.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestBundle.h"
+#include "database/VellumDBUtil.h"
+#include "common/WriteAll.h"
 
 namespace {
 

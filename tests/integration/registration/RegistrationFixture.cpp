@@ -1,18 +1,18 @@
-#include "RegistrationFixture.h"
+#include "tests/integration/registration/RegistrationFixture.h"
 
 #include <csignal>
 #include <filesystem>
 
-#include "LibraryStartup.h"
-#include "MetadataFixture.h"
-#include "PDFStamper.h"
-#include "QNBundle.h"
-#include "QNHttpTransfer.h"
-#include "QNUtilFile.h"
-#include "VellumConfigFile.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Identity.h"
-#include "VellumUtilPath.h"
+#include "library/LibraryStartup.h"
+#include "tests/unit/metadata/MetadataFixture.h"
+#include "metadata/PDFStamper.h"
+#include "common/QNBundle.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNUtilFile.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Identity.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

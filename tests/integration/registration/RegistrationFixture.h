@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "ContentsIdStamper.h"
-#include "ServerClock.h"
-#include "StoreAdmin.h"
-#include "TestBundle.h"
-#include "TestCertificates.h"
-#include "WebLibServer.h"
+#include "tools/weblibd/ContentsIdStamper.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/StoreAdmin.h"
+#include "tests/support/TestBundle.h"
+#include "tests/support/TestCertificates.h"
+#include "tools/weblibd/WebLibServer.h"
 
 // A library (temporary application folder with the real strings tables) whose account "u1" is
 // known to a reference server running over HTTPS with a throw-away CA, which the library trusts

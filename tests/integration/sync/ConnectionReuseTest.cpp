@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "CountingTcpProxy.h"
-#include "S3Sync.h"
-#include "SyncFixture.h"
-#include "VellumConfigFile.h"
+#include "tests/support/CountingTcpProxy.h"
+#include "sync/S3Sync.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "common/VellumConfigFile.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <thread>
 
-#include "ContentDownload.h"
-#include "FaultInjector.h"
-#include "OperationQueue.h"
-#include "S3Sync.h"
-#include "SyncFixture.h"
-#include "VLDTO.h"
-#include "VLOperation.h"
-#include "VellumDB_Contents.h"
+#include "acquisition/ContentDownload.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "cloudstorage/OperationQueue.h"
+#include "sync/S3Sync.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLOperation.h"
+#include "database/VellumDB_Contents.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <future>
 #include <thread>
 
-#include "FaultInjector.h"
-#include "LibraryRunLock.h"
-#include "QNBundle.h"
-#include "RunProgram.h"
-#include "S3Sync.h"
-#include "SyncFixture.h"
-#include "VLServerConnectionWrapper.h"
-#include "VellumDB_Label.h"
-#include "VellumDB_UpdateContents.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "library/LibraryRunLock.h"
+#include "common/QNBundle.h"
+#include "tests/support/RunProgram.h"
+#include "sync/S3Sync.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "protocol/VLServerConnectionWrapper.h"
+#include "database/VellumDB_Label.h"
+#include "database/VellumDB_UpdateContents.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <filesystem>
 #include <mutex>
 
-#include "ContentDownload.h"
-#include "OperationQueue.h"
-#include "QNUtilDate.h"
-#include "S3Sync.h"
-#include "SyncFixture.h"
-#include "VLOperation.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Identity.h"
-#include "VellumUtilPath.h"
+#include "acquisition/ContentDownload.h"
+#include "cloudstorage/OperationQueue.h"
+#include "common/QNUtilDate.h"
+#include "sync/S3Sync.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "protocol/VLOperation.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Identity.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "S3rverProcess.h"
+#include "tests/integration/sync/S3rverProcess.h"
 
 #include <chrono>
 #include <csignal>
@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "QNHttpTransfer.h"
-#include "QNUtilDate.h"
-#include "TestCertificates.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNUtilDate.h"
+#include "tests/support/TestCertificates.h"
 
 S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& keyFile, const std::string& bucket)
     : m_bucket(bucket)

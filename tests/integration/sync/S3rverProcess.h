@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "ChildProcess.h"
-#include "ScopedTempDir.h"
+#include "common/ChildProcess.h"
+#include "tests/support/ScopedTempDir.h"
 
 // The S3-compatible storage of the integration tests (s3rver from tools/s3) on a free loopback
 // port, over HTTPS with a throw-away CA of its own, buckets addressed as <bucket>.s3.localhost.

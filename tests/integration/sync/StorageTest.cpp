@@ -7,17 +7,17 @@
 #include <fstream>
 #include <httplib.h>
 
-#include "FaultInjector.h"
-#include "PeakMemory.h"
-#include "QNException.h"
-#include "QNUtilDate.h"
-#include "S3SyncStorage.h"
-#include "StorageSettings.h"
-#include "SyncFixture.h"
-#include "TestHttpServer.h"
-#include "VLDTO.h"
-#include "VLOperationExchangeWithAmazonS3.h"
-#include "VLOperationGetS3Contents.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "tests/unit/pdf/PeakMemory.h"
+#include "common/QNException.h"
+#include "common/QNUtilDate.h"
+#include "cloudstorage/S3SyncStorage.h"
+#include "tools/weblibd/StorageSettings.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/TestHttpServer.h"
+#include "protocol/VLDTO.h"
+#include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
+#include "cloudstorage/VLOperationGetS3Contents.h"
 
 namespace {
 

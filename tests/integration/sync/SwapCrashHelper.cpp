@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 #include <string>
 
-#include "LiveDatabaseSwap.h"
+#include "sync/LiveDatabaseSwap.h"
 
 int main(int argc, char** argv)
 {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ChildProcess.h"
-#include "ScopedTempDir.h"
+#include "common/ChildProcess.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <sqlite3.h>
 #include <thread>
 
-#include "FaultInjector.h"
-#include "QNException.h"
-#include "S3Sync.h"
-#include "VellumDB_Label.h"
-#include "VellumDB_Contents.h"
-#include "SyncFixture.h"
-#include "VellumDBUtil.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "common/QNException.h"
+#include "sync/S3Sync.h"
+#include "database/VellumDB_Label.h"
+#include "database/VellumDB_Contents.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "database/VellumDBUtil.h"
 
 namespace {
 class SyncEngineTest : public SyncFixture {};

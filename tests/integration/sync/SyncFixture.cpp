@@ -1,4 +1,4 @@
-#include "SyncFixture.h"
+#include "tests/integration/sync/SyncFixture.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,18 +6,18 @@
 #include <sqlite3.h>
 #include <sstream>
 
-#include "QNHttpTransfer.h"
-#include "SqliteStatement.h"
-#include "VellumConfigFile.h"
-#include "StorageSettings.h"
-#include "VLOperationExchangeWithAmazonS3.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
-#include "VellumUtilPath.h"
-#include "WebLibDatabase.h"
+#include "common/QNHttpTransfer.h"
+#include "database/SqliteStatement.h"
+#include "common/VellumConfigFile.h"
+#include "tools/weblibd/StorageSettings.h"
+#include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
+#include "common/VellumUtilPath.h"
+#include "tools/weblibd/WebLibDatabase.h"
 
 void SyncFixture::SetUp()
 {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "RegistrationFixture.h"
-#include "S3rverProcess.h"
-#include "VellumDB_contentsinfotable.h"
-#include "VellumDB_contentstable.h"
+#include "tests/integration/registration/RegistrationFixture.h"
+#include "tests/integration/sync/S3rverProcess.h"
+#include "database/VellumDB_contentsinfotable.h"
+#include "database/VellumDB_contentstable.h"
 
 // A library whose account is known to a reference server (HTTPS, throw-away CA) that signs
 // storage requests for a bucket of its own in the shared s3rver (HTTPS, another throw-away CA);

@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "FaultInjector.h"
-#include "RunProgram.h"
-#include "S3SyncStorage.h"
-#include "SyncFixture.h"
-#include "VellumDBUtil.h"
+#include "common/ChildProcess.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "tests/support/RunProgram.h"
+#include "cloudstorage/S3SyncStorage.h"
+#include "tests/integration/sync/SyncFixture.h"
+#include "database/VellumDBUtil.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "CtlLibrary.h"
+#include "tests/integration/vellumctl/CtlLibrary.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "ScopedEnv.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
-#include "VellumUtilPath.h"
+#include "tests/support/ScopedEnv.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
+#include "common/VellumUtilPath.h"
 
 namespace ctltest {
 

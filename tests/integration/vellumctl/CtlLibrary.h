@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "RunProgram.h"
-#include "TestBundle.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestBundle.h"
 
 namespace ctltest {
 

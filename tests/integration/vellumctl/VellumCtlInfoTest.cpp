@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "CtlLibrary.h"
-#include "VellumConfigFile.h"
+#include "tests/integration/vellumctl/CtlLibrary.h"
+#include "common/VellumConfigFile.h"
 
 namespace {
 

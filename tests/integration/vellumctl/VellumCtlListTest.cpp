@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "CtlLibrary.h"
+#include "tests/integration/vellumctl/CtlLibrary.h"
 
 using namespace ctltest;
 

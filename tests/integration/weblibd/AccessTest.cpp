@@ -1,5 +1,5 @@
 // Refusals: a request without the right access code gets a refusal status and no data.
-#include "WebLibFixture.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 class AccessTest : public WebLibFixture {};

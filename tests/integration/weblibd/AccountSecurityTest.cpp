@@ -3,12 +3,12 @@
 #include <cryptopp/hmac.h>
 #include <cryptopp/sha.h>
 
-#include "AccessCodeHash.h"
-#include "AuthThrottle.h"
-#include "QNUtilCodec.h"
-#include "SqliteStatement.h"
-#include "WebLibDatabase.h"
-#include "WebLibFixture.h"
+#include "tools/weblibd/AccessCodeHash.h"
+#include "tools/weblibd/AuthThrottle.h"
+#include "common/QNUtilCodec.h"
+#include "tools/weblibd/SqliteStatement.h"
+#include "tools/weblibd/WebLibDatabase.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 

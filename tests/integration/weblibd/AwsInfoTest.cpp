@@ -2,9 +2,9 @@
 // documentation (key AKIAIOSFODNN7EXAMPLE, bucket johnsmith).
 #include <cctype>
 
-#include "AwsSignatureV2.h"
-#include "StorageSettings.h"
-#include "WebLibFixture.h"
+#include "tools/weblibd/AwsSignatureV2.h"
+#include "tools/weblibd/StorageSettings.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 const char* const kExampleSecret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";

@@ -2,9 +2,9 @@
 #include <fstream>
 #include <set>
 
-#include "PassThroughStamper.h"
+#include "tools/weblibd/PassThroughStamper.h"
 
-#include "WebLibFixture.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CurlClient.h"
+#include "tests/integration/weblibd/CurlClient.h"
 
 #include <curl/curl.h>
 

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "FaultInjector.h"
-#include "WebLibFixture.h"
+#include "tools/weblibd/FaultInjector.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 class FaultInjectionTest : public WebLibFixture {

@@ -1,8 +1,8 @@
 // GetLabel, SetLabel, UpdateLabel, UpdateContentsLabel and GetSales over real HTTP.
 #include <fstream>
 
-#include "PassThroughStamper.h"
-#include "WebLibFixture.h"
+#include "tools/weblibd/PassThroughStamper.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 class LabelSalesMessagesTest : public WebLibFixture {

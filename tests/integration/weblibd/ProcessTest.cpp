@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "CurlClient.h"
-#include "ScopedTempDir.h"
-#include "TestCa.h"
-#include "WeblibdProcess.h"
-#include "XmlDoc.h"
+#include "tests/integration/weblibd/CurlClient.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/integration/weblibd/TestCa.h"
+#include "tests/integration/weblibd/WeblibdProcess.h"
+#include "tests/integration/weblibd/XmlDoc.h"
 
 namespace {
 std::string readAll(const std::string& path)

@@ -1,9 +1,9 @@
 // The pieces that read untrusted request text: form parameters, dates, XML escaping.
 #include <gtest/gtest.h>
 
-#include "FormParams.h"
-#include "ServerClock.h"
-#include "XmlAnswer.h"
+#include "tools/weblibd/FormParams.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/XmlAnswer.h"
 
 namespace {
 TEST(RequestParsingTest, FormParametersDecodeAndTheFirstOccurrenceWins)

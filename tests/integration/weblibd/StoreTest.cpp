@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "ContentsIdStamper.h"
-#include "PassThroughStamper.h"
-#include "DataFileCipher.h"
-#include "WebLibFixture.h"
+#include "tools/weblibd/ContentsIdStamper.h"
+#include "tools/weblibd/PassThroughStamper.h"
+#include "common/DataFileCipher.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 const std::string kLibrary = "0123456789abcdef0123456789abcdef";

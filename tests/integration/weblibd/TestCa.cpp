@@ -1,4 +1,4 @@
-#include "TestCa.h"
+#include "tests/integration/weblibd/TestCa.h"
 
 #include <cstdlib>
 #include <fstream>

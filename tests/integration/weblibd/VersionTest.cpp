@@ -1,5 +1,5 @@
 // GetVersion answers from the update manifest per program and system.
-#include "WebLibFixture.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
 class VersionTest : public WebLibFixture {};

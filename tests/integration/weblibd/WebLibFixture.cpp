@@ -1,10 +1,10 @@
-#include "WebLibFixture.h"
+#include "tests/integration/weblibd/WebLibFixture.h"
 
 #include <csignal>
 #include <memory>
 
-#include "StoreUrls.h"
-#include "TestCa.h"
+#include "tools/weblibd/StoreUrls.h"
+#include "tests/integration/weblibd/TestCa.h"
 
 namespace {
 // One CA and server certificate for the whole test program.

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "CurlClient.h"
-#include "ScopedTempDir.h"
-#include "ServerClock.h"
-#include "StoreAdmin.h"
-#include "WebLibServer.h"
-#include "XmlDoc.h"
+#include "tests/integration/weblibd/CurlClient.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tools/weblibd/ServerClock.h"
+#include "tools/weblibd/StoreAdmin.h"
+#include "tools/weblibd/WebLibServer.h"
+#include "tests/integration/weblibd/XmlDoc.h"
 
 // A server on 127.0.0.1 with a port the system chooses, a fresh data folder and a clock the test
 // moves; two accounts, alice and bob. Requests go through libcurl. The parameter selects HTTPS

@@ -1,4 +1,4 @@
-#include "WeblibdProcess.h"
+#include "tests/integration/weblibd/WeblibdProcess.h"
 
 #include <csignal>
 #include <poll.h>

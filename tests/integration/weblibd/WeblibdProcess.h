@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "ChildProcess.h"
+#include "common/ChildProcess.h"
 
 // The weblibd program of the build tree, started as a process of
 // its own. The destructor ends it (SIGTERM to its process ID) and waits for it.

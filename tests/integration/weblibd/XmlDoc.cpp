@@ -1,4 +1,4 @@
-#include "XmlDoc.h"
+#include "tests/integration/weblibd/XmlDoc.h"
 
 #include <libxml/parser.h>
 #include <libxml/xpath.h>

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "FileDownload.h"
-#include "QNException.h"
-#include "ScopedTempDir.h"
-#include "TestHttpServer.h"
-#include "VLOperationDownloadFile.h"
+#include "acquisition/FileDownload.h"
+#include "common/QNException.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestHttpServer.h"
+#include "acquisition/VLOperationDownloadFile.h"
 
 namespace fs = std::filesystem;
 

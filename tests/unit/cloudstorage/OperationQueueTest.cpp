@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "OperationQueue.h"
-#include "VLOperation.h"
+#include "cloudstorage/OperationQueue.h"
+#include "protocol/VLOperation.h"
 
 TEST(OperationQueue, RunsAtMostThreeAtOnceAndSkipsCancelledOnes)
 {

@@ -7,12 +7,12 @@
 #include <optional>
 #include <vector>
 
-#include "AwsSignatureV2.h"
-#include "QNException.h"
-#include "QNUtilCodec.h"
-#include "S3ObjectName.h"
-#include "VLOperationExchangeWithAmazonS3.h"
-#include "VLOperationGetS3Contents.h"
+#include "tools/weblibd/AwsSignatureV2.h"
+#include "common/QNException.h"
+#include "common/QNUtilCodec.h"
+#include "cloudstorage/S3ObjectName.h"
+#include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
+#include "cloudstorage/VLOperationGetS3Contents.h"
 
 namespace {
 

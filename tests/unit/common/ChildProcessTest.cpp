@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "ChildProcess.h"
-#include "ScopedTempDir.h"
+#include "common/ChildProcess.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 using Stream = ChildProcess::Stream;

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "QNMd5.h"
-#include "QNUtilCodec.h"
-#include "QNUtilSystem.h"
-#include "VellumUtilFile.h"
+#include "common/QNMd5.h"
+#include "common/QNUtilCodec.h"
+#include "common/QNUtilSystem.h"
+#include "common/VellumUtilFile.h"
 
 using namespace QNUtil;
 

@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-#include "QNUtilDate.h"
-#include "ScopedEnv.h"
-#include "VellumUtilDate.h"
+#include "common/QNUtilDate.h"
+#include "tests/support/ScopedEnv.h"
+#include "common/VellumUtilDate.h"
 
 using namespace QNUtil;
 

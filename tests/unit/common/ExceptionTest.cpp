@@ -4,11 +4,11 @@
 #include <mutex>
 #include <vector>
 
-#include "AlertPresenter.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "QNUtilLocalization.h"
-#include "TestBundle.h"
+#include "common/AlertPresenter.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "common/QNUtilLocalization.h"
+#include "tests/support/TestBundle.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <fstream>
 
-#include "QNException.h"
-#include "QNFileHandleUtil.h"
-#include "QNUtilCodec.h"
-#include "ScopedTempDir.h"
-#include "TestBundle.h"
+#include "common/QNException.h"
+#include "common/QNFileHandleUtil.h"
+#include "common/QNUtilCodec.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestBundle.h"
 
 namespace {
 

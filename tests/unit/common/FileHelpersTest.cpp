@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "QNUtilFile.h"
-#include "ScopedTempDir.h"
-#include "TestBundle.h"
-#include "VellumUtilFile.h"
+#include "common/QNUtilFile.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestBundle.h"
+#include "common/VellumUtilFile.h"
 
 using namespace QNUtil;
 

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <string>
 
-#include "QNHttpTransfer.h"
-#include "ScopedTempDir.h"
-#include "TestCertificates.h"
-#include "TestHttpServer.h"
+#include "common/QNHttpTransfer.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <thread>
 
-#include "QNException.h"
-#include "QNHttpCancelScope.h"
-#include "QNHttpTransfer.h"
-#include "QNURLConnect.h"
-#include "TestCertificates.h"
-#include "TestHttpServer.h"
+#include "common/QNException.h"
+#include "common/QNHttpCancelScope.h"
+#include "common/QNHttpTransfer.h"
+#include "common/QNURLConnect.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 

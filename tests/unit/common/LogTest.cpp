@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "PropertyListFile.h"
-#include "ScopedEnv.h"
-#include "TestBundle.h"
-#include "QNUtilFile.h"
-#include "VLLog.h"
+#include "common/PropertyListFile.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestBundle.h"
+#include "common/QNUtilFile.h"
+#include "common/VLLog.h"
 
 TEST(RequestLog, CredentialsAreMasked)
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "QNException.h"
-#include "QNUtilOptions.h"
-#include "QNUtilSystem.h"
+#include "common/QNException.h"
+#include "common/QNUtilOptions.h"
+#include "common/QNUtilSystem.h"
 
 using namespace QNUtil;
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "QNException.h"
-#include "QNUtilFile.h"
-#include "ScopedEnv.h"
-#include "TestBundle.h"
-#include "VellumUtilFile.h"
-#include "VellumUtilLayout.h"
-#include "VellumUtilPath.h"
+#include "common/QNException.h"
+#include "common/QNUtilFile.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestBundle.h"
+#include "common/VellumUtilFile.h"
+#include "common/VellumUtilLayout.h"
+#include "common/VellumUtilPath.h"
 
 using namespace VellumUtil;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QNProgress.h"
-#include "TestBundle.h"
+#include "common/QNProgress.h"
+#include "tests/support/TestBundle.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "QNException.h"
-#include "QNUtilCodec.h"
-#include "TestBundle.h"
-#include "TestHttpServer.h"
-#include "VellumConfigFile.h"
-#include "VellumServerUtil.h"
+#include "common/QNException.h"
+#include "common/QNUtilCodec.h"
+#include "tests/support/TestBundle.h"
+#include "tests/support/TestHttpServer.h"
+#include "common/VellumConfigFile.h"
+#include "common/VellumServerUtil.h"
 
 TEST(ServerAddress, SchemeHostAndPortFromTheSettings)
 {

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "CustomFile.h"
-#include "PropertyListFile.h"
-#include "TestBundle.h"
-#include "VellumConfigFile.h"
-#include "VellumUtilHelp.h"
+#include "common/CustomFile.h"
+#include "common/PropertyListFile.h"
+#include "tests/support/TestBundle.h"
+#include "common/VellumConfigFile.h"
+#include "common/VellumUtilHelp.h"
 
 TEST(SettingsFile, DefaultsAndStoredValues)
 {

@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "QNException.h"
-#include "QNRunLoop.h"
-#include "QNURLConnect.h"
-#include "TestCertificates.h"
-#include "TestHttpServer.h"
+#include "common/QNException.h"
+#include "common/QNRunLoop.h"
+#include "common/QNURLConnect.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "QNUtilFile.h"
-#include "TestBundle.h"
-#include "VellumVerInfoFile.h"
+#include "common/QNUtilFile.h"
+#include "tests/support/TestBundle.h"
+#include "common/VellumVerInfoFile.h"
 
 namespace {
 

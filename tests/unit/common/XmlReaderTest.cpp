@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QNException.h"
-#include "QNXmlReader.h"
+#include "common/QNException.h"
+#include "common/QNXmlReader.h"
 
 TEST(XmlReader, ElementsAndFlatDictionary)
 {

@@ -1,8 +1,8 @@
-#include "DatabaseFixture.h"
+#include "tests/unit/database/DatabaseFixture.h"
 
 #include <sqlite3.h>
 
-#include "VellumUtilPath.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <sqlite3.h>
 
-#include "QNException.h"
-#include "ScopedEnv.h"
-#include "ScopedTempDir.h"
+#include "common/QNException.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTempDir.h"
 
 // A library in a fresh temporary application folder with a user configuration folder of its own
 // (where the installation key lives) and no keyring, and raw SQL access to its files for setting

@@ -11,18 +11,18 @@
 #include <regex>
 #include <thread>
 
-#include "AccessCodeKeyring.h"
-#include "CustomFile.h"
-#include "DatabaseFixture.h"
-#include "IdentityAccessCode.h"
-#include "InstallationKey.h"
-#include "QNUtilCodec.h"
-#include "TestSecretService.h"
-#include "VellumDBCipher.h"
-#include "VellumDBStartup.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_Identity.h"
+#include "database/AccessCodeKeyring.h"
+#include "common/CustomFile.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/IdentityAccessCode.h"
+#include "common/InstallationKey.h"
+#include "common/QNUtilCodec.h"
+#include "tests/support/TestSecretService.h"
+#include "database/VellumDBCipher.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_Identity.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-#include "DatabaseFixture.h"
-#include "SqliteConnection.h"
-#include "SqliteStatement.h"
-#include "SqliteStatementCache.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/SqliteConnection.h"
+#include "database/SqliteStatement.h"
+#include "database/SqliteStatementCache.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <regex>
 
-#include "DatabaseFixture.h"
-#include "VellumDBCipher.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDBCipher.h"
 
 namespace {
 

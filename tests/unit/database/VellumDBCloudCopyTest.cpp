@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "DatabaseFixture.h"
-#include "VellumDB_CloudCopy.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDB_CloudCopy.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
 
 namespace {
 

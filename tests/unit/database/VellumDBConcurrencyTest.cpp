@@ -5,11 +5,11 @@
 #include <set>
 #include <thread>
 
-#include "DatabaseFixture.h"
-#include "VellumDBStartup.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
 
 namespace {
 

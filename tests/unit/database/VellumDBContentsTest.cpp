@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "DatabaseFixture.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
 
 namespace {
 

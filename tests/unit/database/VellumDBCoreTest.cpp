@@ -2,12 +2,12 @@
 
 #include <sqlite3.h>
 
-#include "DatabaseFixture.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Identity.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Identity.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "DatabaseFixture.h"
-#include "VellumDB_ContentsTag.h"
-#include "VellumDB_Label.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDB_ContentsTag.h"
+#include "database/VellumDB_Label.h"
 
 namespace {
 

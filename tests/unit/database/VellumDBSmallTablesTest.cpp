@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "DatabaseFixture.h"
-#include "VellumDBStartup.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Config.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_Identity.h"
-#include "VellumDB_Sales.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Config.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_Identity.h"
+#include "database/VellumDB_Sales.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <regex>
 
-#include "DatabaseFixture.h"
-#include "VellumDBStartup.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_Identity.h"
-#include "VellumDB_Label.h"
-#include "VellumUtilFile.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_Identity.h"
+#include "database/VellumDB_Label.h"
+#include "common/VellumUtilFile.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // writes that must not undo a newer change.
 #include <gtest/gtest.h>
 
-#include "DatabaseFixture.h"
-#include "SqliteConnection.h"
-#include "VellumDBStartup.h"
-#include "VellumDBTransaction.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_Label.h"
-#include "VellumDB_UpdateContents.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/SqliteConnection.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDBTransaction.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_Label.h"
+#include "database/VellumDB_UpdateContents.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "DatabaseFixture.h"
-#include "VellumDB_UpdateContents.h"
+#include "tests/unit/database/DatabaseFixture.h"
+#include "database/VellumDB_UpdateContents.h"
 
 namespace {
 

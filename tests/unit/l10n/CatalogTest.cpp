@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "MessageCatalog.h"
-#include "QNBundle.h"
-#include "QNException.h"
-#include "ScopedEnv.h"
-#include "StringResource.h"
+#include "common/MessageCatalog.h"
+#include "common/QNBundle.h"
+#include "common/QNException.h"
+#include "tests/support/ScopedEnv.h"
+#include "common/StringResource.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ContentsMatcher.h"
-#include "TextFolding.h"
+#include "library/ContentsMatcher.h"
+#include "library/TextFolding.h"
 
 using VellumLibrary::ContentsMatcher;
 using VellumLibrary::FoldForMatching;

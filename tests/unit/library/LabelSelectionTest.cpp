@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "LabelSelection.h"
-#include "LibraryContents.h"
+#include "library/LabelSelection.h"
+#include "library/LibraryContents.h"
 
 using namespace VellumLibrary;
 

@@ -2,15 +2,15 @@
 
 #include <sys/stat.h>
 
-#include "LibraryStartup.h"
-#include "QNException.h"
-#include "TestBundle.h"
-#include "VellumConfigFile.h"
-#include "VellumDBUtil.h"
-#include "VellumDB_ContentsDBInfo.h"
-#include "VellumDB_Identity.h"
-#include "VellumUtilPath.h"
-#include "VellumVerInfoFile.h"
+#include "library/LibraryStartup.h"
+#include "common/QNException.h"
+#include "tests/support/TestBundle.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBUtil.h"
+#include "database/VellumDB_ContentsDBInfo.h"
+#include "database/VellumDB_Identity.h"
+#include "common/VellumUtilPath.h"
+#include "common/VellumVerInfoFile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "ContentsIDTag.h"
-#include "QNException.h"
+#include "metadata/ContentsIDTag.h"
+#include "common/QNException.h"
 
 namespace {
 const std::string kFileID = "000102030405060708090a0b0c0d0e0f";

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DataFileCipher.h"
-#include "QNpdfdFile.h"
-#include "ScopedTempDir.h"
+#include "common/DataFileCipher.h"
+#include "metadata/QNpdfdFile.h"
+#include "tests/support/ScopedTempDir.h"
 
 TEST(DataFile, ReadsTheStoresValuesAndRefusesDeclaredEntities)
 {

@@ -1,6 +1,6 @@
-#include "MetadataFixture.h"
+#include "tests/unit/metadata/MetadataFixture.h"
 
-#include "PdfWriter.h"
+#include "tests/unit/pdf/PdfWriter.h"
 
 std::string MetadataFixture::bytes() const
 {

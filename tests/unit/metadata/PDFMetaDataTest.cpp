@@ -3,16 +3,16 @@
 #include <sstream>
 #include <string>
 
-#include "ContentsIDTag.h"
-#include "Exception.h"
-#include "FlateBomb.h"
-#include "MetadataFixture.h"
-#include "PDFMetaData.h"
-#include "PdfWriter.h"
-#include "PeakMemory.h"
-#include "QNException.h"
-#include "QNPdfCommand.h"
-#include "ScopedTempDir.h"
+#include "metadata/ContentsIDTag.h"
+#include "QNPdfLib/Exception.h"
+#include "tests/unit/pdf/FlateBomb.h"
+#include "tests/unit/metadata/MetadataFixture.h"
+#include "metadata/PDFMetaData.h"
+#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/unit/pdf/PeakMemory.h"
+#include "common/QNException.h"
+#include "tools/qnpdf/QNPdfCommand.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 const std::string kFileID = "000102030405060708090a0b0c0d0e0f";

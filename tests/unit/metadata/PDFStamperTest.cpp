@@ -4,16 +4,16 @@
 #include <sstream>
 #include <string>
 
-#include "ContentsIDTag.h"
-#include "Exception.h"
-#include "MetadataFixture.h"
-#include "PDFMetaData.h"
-#include "PDFStamper.h"
-#include "PdfFileOperator.h"
-#include "PdfWriter.h"
-#include "QNException.h"
-#include "QNPdfCommand.h"
-#include "ScopedTempDir.h"
+#include "metadata/ContentsIDTag.h"
+#include "QNPdfLib/Exception.h"
+#include "tests/unit/metadata/MetadataFixture.h"
+#include "metadata/PDFMetaData.h"
+#include "metadata/PDFStamper.h"
+#include "QNPdfLib/PdfFileOperator.h"
+#include "tests/unit/pdf/PdfWriter.h"
+#include "common/QNException.h"
+#include "tools/qnpdf/QNPdfCommand.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 class PDFStamperTest : public ::testing::Test {

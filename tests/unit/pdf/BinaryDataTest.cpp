@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "BinaryData.h"
+#include "QNPdfLib/BinaryData.h"
 
 using QNPdfLib::BinaryData;
 

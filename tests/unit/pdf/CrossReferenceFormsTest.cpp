@@ -4,13 +4,13 @@
 #include <functional>
 #include <string>
 
-#include "Exception.h"
-#include "PdfFileOperator.h"
-#include "PdfObjName.h"
-#include "PdfObjNumeric.h"
-#include "PdfWriter.h"
-#include "RaisedText.h"
-#include "ScopedTempDir.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfFileOperator.h"
+#include "QNPdfLib/PdfObjName.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/unit/pdf/RaisedText.h"
+#include "tests/support/ScopedTempDir.h"
 
 using namespace QNPdfLib;
 using namespace std::string_literals;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "Exception.h"
-#include "FileIO.h"
-#include "MemoryMapFileIO.h"
-#include "PdfWriter.h"
-#include "ScopedTempDir.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/FileIO.h"
+#include "QNPdfLib/MemoryMapFileIO.h"
+#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/support/ScopedTempDir.h"
 
 using namespace QNPdfLib;
 

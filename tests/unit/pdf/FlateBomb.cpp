@@ -1,9 +1,9 @@
-#include "FlateBomb.h"
+#include "tests/unit/pdf/FlateBomb.h"
 
 #include <cstdint>
 
-#include "BinaryData.h"
-#include "PdfCodec.h"
+#include "QNPdfLib/BinaryData.h"
+#include "QNPdfLib/PdfCodec.h"
 
 namespace {
 // Deflate packs bits from the least significant bit of each byte on; Huffman codes go in from

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ASCII85.h"
-#include "Exception.h"
-#include "PdfCodec.h"
+#include "QNPdfLib/ASCII85.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfCodec.h"
 
 using namespace QNPdfLib;
 

@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "Exception.h"
-#include "PdfFile.h"
-#include "PdfFileOperator.h"
-#include "PdfObjNumeric.h"
-#include "PdfWriter.h"
-#include "RaisedText.h"
-#include "ScopedTempDir.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfFile.h"
+#include "QNPdfLib/PdfFileOperator.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/unit/pdf/RaisedText.h"
+#include "tests/support/ScopedTempDir.h"
 
 using namespace QNPdfLib;
 using namespace std::string_literals;

@@ -3,13 +3,13 @@
 #include <functional>
 #include <string>
 
-#include "Exception.h"
-#include "PdfInterpreter.h"
-#include "PdfObjArray.h"
-#include "PdfObjIndirectRef.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjStream.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfInterpreter.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjIndirectRef.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjStream.h"
+#include "QNPdfLib/PdfObjString.h"
 
 using namespace QNPdfLib;
 

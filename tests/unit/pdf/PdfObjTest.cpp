@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Exception.h"
-#include "PdfInterpreter.h"
-#include "PdfObjArray.h"
-#include "PdfObjDictionary.h"
-#include "PdfObjNumeric.h"
-#include "PdfObjString.h"
+#include "QNPdfLib/Exception.h"
+#include "QNPdfLib/PdfInterpreter.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjDictionary.h"
+#include "QNPdfLib/PdfObjNumeric.h"
+#include "QNPdfLib/PdfObjString.h"
 
 using namespace QNPdfLib;
 

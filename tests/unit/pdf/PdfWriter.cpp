@@ -1,11 +1,11 @@
-#include "PdfWriter.h"
+#include "tests/unit/pdf/PdfWriter.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "BinaryData.h"
-#include "PdfCodec.h"
+#include "QNPdfLib/BinaryData.h"
+#include "QNPdfLib/PdfCodec.h"
 
 std::size_t PdfWriter::object(int number, const std::string& body)
 {

@@ -1,4 +1,4 @@
-#include "PeakMemory.h"
+#include "tests/unit/pdf/PeakMemory.h"
 
 #include <fstream>
 #include <string>

@@ -1,6 +1,6 @@
-#include "RaisedText.h"
+#include "tests/unit/pdf/RaisedText.h"
 
-#include "Exception.h"
+#include "QNPdfLib/Exception.h"
 
 std::string raised(const std::function<void()>& action)
 {

@@ -4,16 +4,16 @@
 #include <functional>
 #include <string>
 
-#include "Exception.h"
-#include "FlateBomb.h"
-#include "PdfCodec.h"
-#include "PdfFileOperator.h"
-#include "PdfObjArray.h"
-#include "PdfObjName.h"
-#include "PdfWriter.h"
-#include "PeakMemory.h"
-#include "RaisedText.h"
-#include "ScopedTempDir.h"
+#include "QNPdfLib/Exception.h"
+#include "tests/unit/pdf/FlateBomb.h"
+#include "QNPdfLib/PdfCodec.h"
+#include "QNPdfLib/PdfFileOperator.h"
+#include "QNPdfLib/PdfObjArray.h"
+#include "QNPdfLib/PdfObjName.h"
+#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/unit/pdf/PeakMemory.h"
+#include "tests/unit/pdf/RaisedText.h"
+#include "tests/support/ScopedTempDir.h"
 
 using namespace QNPdfLib;
 

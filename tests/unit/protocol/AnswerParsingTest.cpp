@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "VLDTO.h"
-#include "VLDTOGetContents.h"
-#include "VLDTOGetContentsInfo.h"
-#include "VLDTOGetLabel.h"
-#include "VLDTOGetSales.h"
-#include "VLDTOSetContents.h"
-#include "VLDTOSetLabel.h"
+#include "protocol/VLDTO.h"
+#include "protocol/VLDTOGetContents.h"
+#include "protocol/VLDTOGetContentsInfo.h"
+#include "protocol/VLDTOGetLabel.h"
+#include "protocol/VLDTOGetSales.h"
+#include "protocol/VLDTOSetContents.h"
+#include "protocol/VLDTOSetLabel.h"
 
 TEST(Envelope, LastOccurrenceWinsAndNonXmlIsNoStatus)
 {

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "ProtocolTestServer.h"
-#include "QNException.h"
-#include "VLServerConnectionWrapper.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Contents.h"
-#include "VellumDB_ContentsInfo.h"
-#include "VellumDB_ContentsSales.h"
-#include "VellumDB_Identity.h"
-#include "VellumDB_Sales.h"
-#include "VellumDB_UpdateContents.h"
-#include "VellumUtilPath.h"
+#include "tests/unit/protocol/ProtocolTestServer.h"
+#include "common/QNException.h"
+#include "protocol/VLServerConnectionWrapper.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
+#include "database/VellumDB_ContentsSales.h"
+#include "database/VellumDB_Identity.h"
+#include "database/VellumDB_Sales.h"
+#include "database/VellumDB_UpdateContents.h"
+#include "common/VellumUtilPath.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <condition_variable>
 #include <thread>
 
-#include "ProtocolTestServer.h"
-#include "QNHttpTransfer.h"
-#include "TestCertificates.h"
-#include "VLDTOGetLabel.h"
-#include "VLOperationGetLabel.h"
-#include "VellumConfigFile.h"
+#include "tests/unit/protocol/ProtocolTestServer.h"
+#include "common/QNHttpTransfer.h"
+#include "tests/support/TestCertificates.h"
+#include "protocol/VLDTOGetLabel.h"
+#include "protocol/VLOperationGetLabel.h"
+#include "common/VellumConfigFile.h"
 
 namespace {
 

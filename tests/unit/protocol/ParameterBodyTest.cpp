@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "VLFormEncoding.h"
-#include "VLOperationGetContents.h"
-#include "VLPRMLabels.h"
-#include "VLPRMSetContents.h"
+#include "protocol/VLFormEncoding.h"
+#include "protocol/VLOperationGetContents.h"
+#include "protocol/VLPRMLabels.h"
+#include "protocol/VLPRMSetContents.h"
 
 TEST(MessageBodies, ContentsListPages)
 {

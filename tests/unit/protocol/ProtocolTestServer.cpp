@@ -1,9 +1,9 @@
-#include "ProtocolTestServer.h"
+#include "tests/unit/protocol/ProtocolTestServer.h"
 
 #include <chrono>
 #include <thread>
 
-#include "VellumConfigFile.h"
+#include "common/VellumConfigFile.h"
 
 ProtocolTestServer::ProtocolTestServer()
 {

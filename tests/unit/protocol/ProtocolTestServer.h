@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "TestBundle.h"
-#include "TestHttpServer.h"
+#include "tests/support/TestBundle.h"
+#include "tests/support/TestHttpServer.h"
 
 // A stand-in web-library server for protocol tests: answers POST /Vellum/<API> with the text set
 // for that API (or an empty 200 when none), records every request body, and can hold an answer

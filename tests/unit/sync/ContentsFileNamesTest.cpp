@@ -4,11 +4,11 @@
 #include <deque>
 #include <fstream>
 
-#include "ContentsFileNames.h"
-#include "QNException.h"
-#include "ScopedTempDir.h"
-#include "SqliteStatement.h"
-#include "VellumDBTransaction.h"
+#include "sync/ContentsFileNames.h"
+#include "common/QNException.h"
+#include "tests/support/ScopedTempDir.h"
+#include "database/SqliteStatement.h"
+#include "database/VellumDBTransaction.h"
 
 namespace {
 

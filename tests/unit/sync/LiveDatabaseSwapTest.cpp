@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sqlite3.h>
 
-#include "LiveDatabaseSwap.h"
-#include "QNException.h"
-#include "ScopedTempDir.h"
+#include "sync/LiveDatabaseSwap.h"
+#include "common/QNException.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 

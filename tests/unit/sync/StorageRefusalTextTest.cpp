@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "QNException.h"
-#include "S3Sync.h"
-#include "TestBundle.h"
+#include "common/QNException.h"
+#include "sync/S3Sync.h"
+#include "tests/support/TestBundle.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <httplib.h>
 #include <sstream>
 
-#include "QNException.h"
-#include "QNRunLoop.h"
-#include "QNURLConnect.h"
-#include "ScopedTempDir.h"
-#include "TestHttpServer.h"
-#include "VLURLConnectDelegate.h"
+#include "common/QNException.h"
+#include "common/QNRunLoop.h"
+#include "common/QNURLConnect.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestHttpServer.h"
+#include "acquisition/VLURLConnectDelegate.h"
 
 namespace {
 

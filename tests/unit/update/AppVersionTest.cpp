@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "AppVersion.h"
+#include "update/AppVersion.h"
 
 TEST(AppVersion, ComparesDigitRunsAsNumbers)
 {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "ArchiveUnpacker.h"
-#include "QNException.h"
-#include "ScopedTempDir.h"
+#include "update/ArchiveUnpacker.h"
+#include "common/QNException.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace fs = std::filesystem;
 

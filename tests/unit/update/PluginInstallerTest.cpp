@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "PluginInstaller.h"
-#include "ScopedTempDir.h"
-#include "TestBundle.h"
+#include "update/PluginInstaller.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestBundle.h"
 
 namespace fs = std::filesystem;
 

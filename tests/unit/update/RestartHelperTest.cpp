@@ -7,10 +7,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ChildProcess.h"
-#include "RestartHelper.h"
-#include "RunProgram.h"
-#include "ScopedTempDir.h"
+#include "common/ChildProcess.h"
+#include "update/RestartHelper.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 
 #include <atomic>
 
-#include "QNUtilDate.h"
-#include "ScopedTempDir.h"
-#include "TestBundle.h"
-#include "TestHttpServer.h"
-#include "UpdateChecker.h"
-#include "VellumConfigFile.h"
-#include "VellumDBStartup.h"
-#include "VellumDB_Config.h"
+#include "common/QNUtilDate.h"
+#include "tests/support/ScopedTempDir.h"
+#include "tests/support/TestBundle.h"
+#include "tests/support/TestHttpServer.h"
+#include "update/UpdateChecker.h"
+#include "common/VellumConfigFile.h"
+#include "database/VellumDBStartup.h"
+#include "database/VellumDB_Config.h"
 
 namespace {
 

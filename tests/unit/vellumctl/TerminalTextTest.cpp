@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TerminalText.h"
+#include "vellumctl/TerminalText.h"
 
 TEST(TerminalText, ControlsAreRemovedAndTextKept)
 {

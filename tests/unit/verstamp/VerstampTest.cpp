@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "PropertyListFile.h"
-#include "QNUtilFile.h"
-#include "RunProgram.h"
-#include "ScopedEnv.h"
-#include "ScopedTempDir.h"
+#include "common/PropertyListFile.h"
+#include "common/QNUtilFile.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTempDir.h"
 
 namespace {
 
