@@ -33,7 +33,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Stamper final : public ContentsIdStamper {
+class Stamper final : public weblibd::ContentsIdStamper {
 public:
     void stamp(const std::string& in, const std::string& out, const std::string& id) override
     {
@@ -104,13 +104,13 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", (dir + "/xdg").c_str(), 1);
     QNUtil::createDirectory(dir + "/app/Resources", {});
 
-    WebLibServer::Options options;
+    weblibd::WebLibServer::Options options;
     options.dataDir = dir + "/server";
     options.logRequests = false;
-    auto clock = std::make_shared<SystemClock>();
-    WebLibServer server(options, clock);
+    auto clock = std::make_shared<weblibd::SystemClock>();
+    weblibd::WebLibServer server(options, clock);
     server.start();
-    StoreAdmin admin(server.database(), *clock);
+    weblibd::StoreAdmin admin(server.database(), *clock);
     admin.createAccount("bench", "bench-code-1");
 
     LibraryStartup::InitFolderAndDataBase();
@@ -141,13 +141,13 @@ int main(int argc, char** argv)
     Stamper stamper;
     std::vector<std::string> dataFiles;
     for (int i = 0; i < count; ++i) {
-        StoreAdmin::Publication publication;
+        weblibd::StoreAdmin::Publication publication;
         publication.file = file;
         publication.type = "QNPDF";
         publication.title = "Benchmark " + std::to_string(i);
         publication.sales = {{"Shop", "http://shop", "http://shop/icon.png", 1}};
         const std::string contentsId = admin.addPublication(publication, stamper);
-        StoreAdmin::Purchase order;
+        weblibd::StoreAdmin::Purchase order;
         order.userId = "bench";
         order.contentsId = contentsId;
         order.libraryId = identity.libraryId.value_or("");

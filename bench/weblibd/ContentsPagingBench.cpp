@@ -85,13 +85,13 @@ int main(int argc, char** argv)
     const int pageSize = argc > 2 ? std::atoi(argv[2]) : 50;
     auto dir = std::filesystem::temp_directory_path() / ("weblibd-bench-" + std::to_string(::getpid()));
 
-    WebLibServer::Options options;
+    weblibd::WebLibServer::Options options;
     options.dataDir = dir.string();
     options.logRequests = false;
-    auto server = std::make_unique<WebLibServer>(options);
+    auto server = std::make_unique<weblibd::WebLibServer>(options);
     server->start();
-    SystemClock clock;
-    StoreAdmin(server->database(), clock).createAccount("bench", "bench-code-1");
+    weblibd::SystemClock clock;
+    weblibd::StoreAdmin(server->database(), clock).createAccount("bench", "bench-code-1");
     const std::string account = "UserID=bench&AccessCode=bench-code-1";
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
 

@@ -10,6 +10,8 @@
 #include "common/QNTypes.h"
 #include "common/QNUtilCodec.h"
 
+namespace weblibd {
+
 namespace {
 constexpr const char* kPrefix = "$argon2id$";
 
@@ -59,3 +61,5 @@ bool AccessCodeHash::verifyLegacy(const std::string& saltHex, const std::string&
     hmac.CalculateDigest(actual.data(), reinterpret_cast<const CryptoPP::byte*>(code.data()), code.size());
     return CryptoPP::VerifyBufsEqual(expected.data(), actual.data(), actual.size());
 }
+
+} // namespace weblibd

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace weblibd {
+
 // The stored form of an access code: an Argon2id hash (libsodium's "$argon2id$..." text, which
 // carries its own salt and costs), slow enough that a stolen database does not give the codes
 // away. Codes stored by earlier versions as a salted HMAC-SHA256 are still recognised, so that
@@ -15,3 +17,5 @@ public:
     static bool verifyLegacy(const std::string& saltHex, const std::string& digestHex, const std::string& code);
     static bool isSlowHash(const std::string& stored);
 };
+
+} // namespace weblibd

@@ -12,6 +12,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 namespace {
 // An unknown user costs the same slow hash as a known one: the answer's time does not tell
 // which user IDs exist.
@@ -140,3 +142,5 @@ AccountStore::Auth AccountStore::authenticate(const FormParams& params, bool req
     auth.libraryId = libraryId;
     return auth;
 }
+
+} // namespace weblibd

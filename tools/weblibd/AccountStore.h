@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace weblibd {
+
 class AuthThrottle;
 class FormParams;
 class ServerClock;
@@ -52,3 +54,5 @@ private:
     AuthThrottle* m_throttle;
     VerifiedCodes* m_verified;
 };
+
+} // namespace weblibd

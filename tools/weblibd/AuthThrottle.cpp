@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace weblibd {
+
 bool AuthThrottle::over(const Windows& windows, const std::string& key, int limit, std::int64_t now) const
 {
     if (key.empty()) {
@@ -40,3 +42,5 @@ void AuthThrottle::failed(const std::string& userId, const std::string& address,
     count(m_accounts, userId, now);
     count(m_addresses, address, now);
 }
+
+} // namespace weblibd

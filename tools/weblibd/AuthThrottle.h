@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+namespace weblibd {
+
 // Limits failed access-code attempts, per account and per client address: after `limit` failures
 // within one window, every attempt on that account or from that address is refused until the
 // window has passed, even with the right code, so codes cannot be guessed at the speed of the
@@ -43,3 +45,5 @@ private:
     Windows m_accounts;
     Windows m_addresses;
 };
+
+} // namespace weblibd

@@ -9,6 +9,8 @@
 #include "tools/weblibd/StorageSettings.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 namespace {
 bool printable(const std::string& text, std::size_t maxLength)
 {
@@ -81,3 +83,5 @@ XmlAnswer AwsInfoMessage::answer(MessageContext& ctx)
     answer.setStatus(WebLibStatus::kAwsGranted, "success");
     return answer;
 }
+
+} // namespace weblibd

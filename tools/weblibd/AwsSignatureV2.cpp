@@ -5,6 +5,8 @@
 #include <cryptopp/hmac.h>
 #include <cryptopp/sha.h>
 
+namespace weblibd {
+
 std::string AwsSignatureV2::stringToSign(const Request& r)
 {
     return r.verb + "\n" + r.contentMd5 + "\n" + r.contentType + "\n" + r.date + "\n" + r.amzHeaders + r.resource;
@@ -19,3 +21,5 @@ std::string AwsSignatureV2::sign(const std::string& secretKey, const std::string
         new CryptoPP::HashFilter(hmac, new CryptoPP::Base64Encoder(new CryptoPP::StringSink(signature), false)));
     return signature;
 }
+
+} // namespace weblibd

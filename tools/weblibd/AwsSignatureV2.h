@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace weblibd {
+
 // Amazon S3 REST authentication, signature version 2: the string to sign and its
 // Base64(HMAC-SHA1(secret, string)) signature. Stateless.
 class AwsSignatureV2 final {
@@ -19,3 +21,5 @@ public:
     static std::string stringToSign(const Request& request);
     static std::string sign(const std::string& secretKey, const std::string& stringToSign);
 };
+
+} // namespace weblibd

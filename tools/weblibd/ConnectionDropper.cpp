@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace weblibd {
+
 namespace {
 bool portAndAddress(const sockaddr_storage& addr, int& port, std::string& text)
 {
@@ -70,3 +72,5 @@ bool drop(const std::string& remoteAddr, int remotePort, int localPort)
 }
 
 } // namespace ConnectionDropper
+
+} // namespace weblibd

@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+namespace weblibd {
+
 // Puts a publication's contents-ID tag into its PDF when the store stocks it (types QNPDF and
 // QNPDFX), so that the library reads the contents ID from the file it downloads.
 class ContentsIdStamper {
@@ -16,3 +18,5 @@ public:
 
 // The stamper of this build: the metadata library's when the build has it, else PassThroughStamper.
 std::unique_ptr<ContentsIdStamper> makeContentsIdStamper();
+
+} // namespace weblibd

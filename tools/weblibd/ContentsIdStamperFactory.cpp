@@ -6,6 +6,8 @@
 #include "tools/weblibd/MetadataStamper.h"
 #endif
 
+namespace weblibd {
+
 std::unique_ptr<ContentsIdStamper> makeContentsIdStamper()
 {
 #ifdef WEBLIBD_WITH_METADATA
@@ -14,3 +16,5 @@ std::unique_ptr<ContentsIdStamper> makeContentsIdStamper()
     return std::make_unique<PassThroughStamper>();
 #endif
 }
+
+} // namespace weblibd

@@ -12,6 +12,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 namespace {
 void writeSales(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::string>& ids)
 {
@@ -101,3 +103,5 @@ XmlAnswer ContentsInfoMessage::answer(MessageContext& ctx)
     }
     return answer;
 }
+
+} // namespace weblibd

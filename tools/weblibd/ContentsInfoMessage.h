@@ -1,6 +1,8 @@
 #pragma once
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 struct MessageContext;
 
 // GetContentsInfo: the store's record of a publication ("ContentsID") with its sales entries;
@@ -10,3 +12,5 @@ class ContentsInfoMessage final {
 public:
     static XmlAnswer answer(MessageContext& ctx);
 };
+
+} // namespace weblibd

@@ -10,6 +10,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("UpdateContentsLabel");
@@ -50,3 +52,5 @@ XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
                      refused ? "some assignments were refused" : "success");
     return answer;
 }
+
+} // namespace weblibd

@@ -1,6 +1,8 @@
 #pragma once
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 struct MessageContext;
 
 // UpdateContentsLabel: files contents of the account under a label of the account ("0" = none).
@@ -10,3 +12,5 @@ class ContentsLabelMessage final {
 public:
     static XmlAnswer answer(MessageContext& ctx);
 };
+
+} // namespace weblibd

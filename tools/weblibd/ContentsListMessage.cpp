@@ -15,6 +15,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 namespace {
 // Parses an optional non-negative decimal parameter; false when it is malformed.
 bool readCount(const FormParams& params, const char* key, long long& out)
@@ -149,3 +151,5 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
                      more ? "more contents follow" : "success");
     return answer;
 }
+
+} // namespace weblibd

@@ -1,6 +1,8 @@
 #pragma once
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 struct MessageContext;
 
 // GetContents: the account's contents this library has not been sent yet ("ContentsNew"; deleted
@@ -17,3 +19,5 @@ public:
 
     static XmlAnswer answer(MessageContext& ctx);
 };
+
+} // namespace weblibd

@@ -4,6 +4,8 @@
 #include "tools/weblibd/StoreUrls.h"
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 namespace {
 void textIfAny(XmlAnswer& answer, const char* name, const std::string& value)
 {
@@ -130,3 +132,5 @@ void ContentsRecord::writeUpdate(XmlAnswer& answer, const std::string& storeBase
     writeAddresses(answer, storeBaseUrl);
     answer.close("ContentsUpdate");
 }
+
+} // namespace weblibd

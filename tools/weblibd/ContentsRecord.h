@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace weblibd {
+
 class SqliteStatement;
 class XmlAnswer;
 
@@ -33,3 +35,5 @@ struct ContentsRecord {
 private:
     void writeAddresses(XmlAnswer& answer, const std::string& storeBaseUrl) const;
 };
+
+} // namespace weblibd

@@ -6,6 +6,8 @@
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
 
+namespace weblibd {
+
 namespace {
 const char* kindName(FaultInjector::Fault::Kind kind)
 {
@@ -116,3 +118,5 @@ std::optional<FaultInjector::Fault> FaultInjector::take(WebLibDatabase& db, cons
     }
     return fault;
 }
+
+} // namespace weblibd

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+namespace weblibd {
+
 class WebLibDatabase;
 
 // Faults that tests set per endpoint (an API name, or "store" for the store's files): answer a
@@ -29,3 +31,5 @@ public:
     // The fault set for the endpoint, counting one use of a limited fault.
     static std::optional<Fault> take(WebLibDatabase& db, const std::string& endpoint);
 };
+
+} // namespace weblibd

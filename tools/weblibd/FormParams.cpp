@@ -2,6 +2,8 @@
 
 #include "common/QNUtilCodec.h"
 
+namespace weblibd {
+
 FormParams FormParams::parse(std::string_view formText)
 {
     FormParams params;
@@ -48,3 +50,5 @@ std::string FormParams::indexed(const std::string& key, int number) const
 {
     return value(key + std::to_string(number));
 }
+
+} // namespace weblibd

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace weblibd {
+
 // The parameters of one request: the form-encoded body and the query of the address.
 // Keys and values are decoded ("+" -> blank, "%XX" -> byte); the first occurrence of a key wins.
 class FormParams final {
@@ -22,3 +24,5 @@ public:
 private:
     std::map<std::string, std::string> m_values;
 };
+
+} // namespace weblibd

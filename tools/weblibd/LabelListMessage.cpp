@@ -7,6 +7,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 XmlAnswer LabelListMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("GetLabel");
@@ -39,3 +41,5 @@ XmlAnswer LabelListMessage::answer(MessageContext& ctx)
     answer.setStatus(WebLibStatus::kGetLabelOk, "success");
     return answer;
 }
+
+} // namespace weblibd

@@ -9,6 +9,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 XmlAnswer LabelRegistrationMessage::setLabel(MessageContext& ctx)
 {
     return answer(ctx, false);
@@ -70,3 +72,5 @@ XmlAnswer LabelRegistrationMessage::answer(MessageContext& ctx, bool isUpdate)
     answer.setStatus(refused ? some : ok, refused ? "some labels were refused" : "success");
     return answer;
 }
+
+} // namespace weblibd

@@ -1,6 +1,8 @@
 #pragma once
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 struct MessageContext;
 
 // SetLabel and UpdateLabel: create or change labels of the account. Both accept the label key as
@@ -15,3 +17,5 @@ public:
 private:
     static XmlAnswer answer(MessageContext& ctx, bool isUpdate);
 };
+
+} // namespace weblibd

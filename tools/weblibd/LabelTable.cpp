@@ -2,6 +2,8 @@
 
 #include "tools/weblibd/SqliteStatement.h"
 
+namespace weblibd {
+
 namespace LabelTable {
 
 bool exists(SqliteConnection& db, const std::string& userId, const std::string& labelId)
@@ -29,3 +31,5 @@ void upsert(SqliteConnection& db, const std::string& userId, const std::string& 
 }
 
 } // namespace LabelTable
+
+} // namespace weblibd

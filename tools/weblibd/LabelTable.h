@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace weblibd {
+
 class SqliteConnection;
 
 // The labels of the accounts. Every change stamps the label with the server's time.
@@ -13,3 +15,5 @@ void upsert(SqliteConnection& db, const std::string& userId, const std::string& 
             const std::optional<std::string>& name, const std::optional<std::string>& lastModify,
             std::optional<bool> deleted, std::int64_t now);
 } // namespace LabelTable
+
+} // namespace weblibd

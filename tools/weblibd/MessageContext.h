@@ -3,6 +3,8 @@
 
 #include "tools/weblibd/AccountStore.h"
 
+namespace weblibd {
+
 class FormParams;
 class ServerClock;
 class WebLibDatabase;
@@ -17,3 +19,5 @@ struct MessageContext {
     AccountStore::Auth auth;
     std::string storeBaseUrl;
 };
+
+} // namespace weblibd

@@ -19,6 +19,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 namespace {
 enum class Access { Anyone, Account, AccountAndLibrary };
 
@@ -93,3 +95,5 @@ std::string MessageDispatcher::answer(const std::string& apiName, const FormPara
         return failure.str();
     }
 }
+
+} // namespace weblibd

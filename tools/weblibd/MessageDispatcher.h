@@ -4,6 +4,8 @@
 #include "tools/weblibd/AuthThrottle.h"
 #include "tools/weblibd/VerifiedCodes.h"
 
+namespace weblibd {
+
 class FormParams;
 class ServerClock;
 class WebLibDatabase;
@@ -31,3 +33,5 @@ private:
     AuthThrottle m_throttle;
     VerifiedCodes m_verified;
 };
+
+} // namespace weblibd

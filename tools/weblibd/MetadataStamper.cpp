@@ -5,6 +5,8 @@
 #include "QNPdfLib/Exception.h"
 #include "metadata/PDFStamper.h"
 
+namespace weblibd {
+
 void MetadataStamper::stamp(const std::string& input, const std::string& output, const std::string& contentsId)
 {
     try {
@@ -14,3 +16,5 @@ void MetadataStamper::stamp(const std::string& input, const std::string& output,
         throw std::runtime_error("cannot stamp " + input + ": " + e.what());
     }
 }
+
+} // namespace weblibd

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace weblibd {
+
 void PassThroughStamper::stamp(const std::string& input, const std::string& output, const std::string&)
 {
     std::error_code error;
@@ -11,3 +13,5 @@ void PassThroughStamper::stamp(const std::string& input, const std::string& outp
         throw std::runtime_error("cannot copy " + input + " to " + output + ": " + error.message());
     }
 }
+
+} // namespace weblibd

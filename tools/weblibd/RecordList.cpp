@@ -6,6 +6,8 @@
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/Validation.h"
 
+namespace weblibd {
+
 namespace RecordList {
 
 std::optional<int> count(const FormParams& params)
@@ -48,3 +50,5 @@ bool isRawText(const std::string& text)
 }
 
 } // namespace RecordList
+
+} // namespace weblibd

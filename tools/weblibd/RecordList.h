@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+namespace weblibd {
+
 class FormParams;
 
 // The numbered records of a request: "DataCount" gives how many, fields carry the number
@@ -15,3 +17,5 @@ std::optional<bool> flag(const std::string& text, bool& bad);
 // A raw date-like text the server keeps and sends back unchanged: at most 64 bytes, printable.
 bool isRawText(const std::string& text);
 } // namespace RecordList
+
+} // namespace weblibd

@@ -10,6 +10,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 XmlAnswer SalesListMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("GetSales");
@@ -36,3 +38,5 @@ XmlAnswer SalesListMessage::answer(MessageContext& ctx)
     answer.setStatus(WebLibStatus::kGetSalesOk, "success");
     return answer;
 }
+
+} // namespace weblibd

@@ -1,6 +1,8 @@
 #pragma once
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 struct MessageContext;
 
 // GetSales: the sales entries of the account's contents changed at or after "LastSyncDate"
@@ -9,3 +11,5 @@ class SalesListMessage final {
 public:
     static XmlAnswer answer(MessageContext& ctx);
 };
+
+} // namespace weblibd

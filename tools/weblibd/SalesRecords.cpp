@@ -3,6 +3,8 @@
 #include "tools/weblibd/SqliteStatement.h"
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 namespace SalesRecords {
 
 std::vector<std::string> ofContents(SqliteConnection& db, const std::string& downloadId)
@@ -49,3 +51,5 @@ void write(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::int64
 }
 
 } // namespace SalesRecords
+
+} // namespace weblibd

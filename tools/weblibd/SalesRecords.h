@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace weblibd {
+
 class SqliteConnection;
 class XmlAnswer;
 
@@ -15,3 +17,5 @@ std::vector<std::string> ofPublication(SqliteConnection& db, const std::string& 
 // One "Sales" element per ID that exists, in the given order; with `withDeleteFlag` each carries it.
 void write(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::int64_t>& salesIds, bool withDeleteFlag);
 } // namespace SalesRecords
+
+} // namespace weblibd

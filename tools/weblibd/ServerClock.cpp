@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace weblibd {
+
 std::string ServerClock::format(std::int64_t seconds)
 {
     std::time_t t = static_cast<std::time_t>(seconds);
@@ -57,3 +59,5 @@ std::int64_t SystemClock::now() const
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+} // namespace weblibd

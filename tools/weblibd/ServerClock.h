@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace weblibd {
+
 // The server's own time, which stamps every change and answers "LastSyncDate".
 // Implementations are safe for concurrent use.
 class ServerClock {
@@ -35,3 +37,5 @@ public:
 private:
     std::atomic<std::int64_t> m_now;
 };
+
+} // namespace weblibd

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+namespace weblibd {
+
 ServerTempFile::ServerTempFile(const std::string& dataDir)
 {
     const std::string folder = dataDir + "/tmp";
@@ -84,3 +86,5 @@ void ServerTempFile::commit(const std::string& destination)
     }
     m_committed = true;
 }
+
+} // namespace weblibd

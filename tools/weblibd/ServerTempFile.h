@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace weblibd {
+
 // A temporary file of the server, made with mkstemp (a fresh name, O_EXCL, mode 0600) in the data
 // folder's own "tmp" folder (0700), never in a shared temporary folder where another user could
 // place a link first. Removed at destruction unless moved into place. Throws std::runtime_error.
@@ -25,3 +27,5 @@ private:
     int m_fd = -1;
     bool m_committed = false;
 };
+
+} // namespace weblibd

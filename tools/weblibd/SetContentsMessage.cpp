@@ -10,6 +10,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 namespace {
 struct Record {
     std::string downloadId, contentsId, fileType, downloadDate, lastAccessDate, lastModify, downloaded;
@@ -161,3 +163,5 @@ XmlAnswer SetContentsMessage::answer(MessageContext& ctx)
                      refusedAll ? "no contents accepted" : "success");
     return answer;
 }
+
+} // namespace weblibd

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace weblibd {
+
 SqliteConnection::SqliteConnection(const std::string& path)
 {
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -43,3 +45,5 @@ int SqliteConnection::changes() const
 {
     return sqlite3_changes(m_db);
 }
+
+} // namespace weblibd

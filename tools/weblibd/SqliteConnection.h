@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace weblibd {
+
 struct sqlite3;
 
 // One SQLite connection (RAII). Failures raise std::runtime_error with SQLite's message.
@@ -23,3 +25,5 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+} // namespace weblibd

@@ -6,6 +6,8 @@
 
 #include "tools/weblibd/SqliteConnection.h"
 
+namespace weblibd {
+
 namespace {
 [[noreturn]] void fail(SqliteConnection& db, const char* what)
 {
@@ -94,3 +96,5 @@ bool SqliteStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
+
+} // namespace weblibd

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace weblibd {
+
 struct sqlite3_stmt;
 class SqliteConnection;
 
@@ -35,3 +37,5 @@ private:
     SqliteConnection& m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+} // namespace weblibd

@@ -6,6 +6,8 @@
 #include "tools/weblibd/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
 
+namespace weblibd {
+
 namespace {
 
 bool allOf(const std::string& text, std::size_t from, std::size_t count, int (*test)(int))
@@ -147,3 +149,5 @@ std::string StorageObjectPolicy::copySourcePath(const std::string& amzHeaders, c
     }
     return found.substr(prefix.size() - 1);
 }
+
+} // namespace weblibd

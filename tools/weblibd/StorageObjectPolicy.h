@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace weblibd {
+
 class WebLibDatabase;
 
 // Which storage objects an account may have signed requests for: its own library database
@@ -17,3 +19,5 @@ public:
     // is `bucket`; empty otherwise.
     static std::string copySourcePath(const std::string& amzHeaders, const std::string& bucket, bool& present);
 };
+
+} // namespace weblibd

@@ -10,6 +10,8 @@
 #include "tools/weblibd/ServerTempFile.h"
 #include "tools/weblibd/WebLibDatabase.h"
 
+namespace weblibd {
+
 std::string StorageSettings::secretPath(const std::string& dataDir)
 {
     return dataDir + "/storage-secret";
@@ -44,3 +46,5 @@ void StorageSettings::save(WebLibDatabase& db, const StorageSettings& s)
     temp.write(s.secretKey);
     temp.commit(secretPath(db.dataDir()));
 }
+
+} // namespace weblibd

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+namespace weblibd {
+
 class WebLibDatabase;
 
 // Where GetAwsInfo sends the client and with which key it signs. Host, bucket and access ID are
@@ -18,3 +20,5 @@ struct StorageSettings {
     static void save(WebLibDatabase& db, const StorageSettings& settings);
     static std::string secretPath(const std::string& dataDir);
 };
+
+} // namespace weblibd

@@ -24,6 +24,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -274,3 +276,5 @@ void StoreAdmin::setUpdate(const std::string& program, const std::string& os, co
     upsert.bind(1, program).bind(2, os.empty() ? std::string("*") : os).bind(3, version).bind(4, downloadUrl);
     upsert.bind(5, referUrl).bind(6, std::int64_t{force ? 1 : 0}).run();
 }
+
+} // namespace weblibd

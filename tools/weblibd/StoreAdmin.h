@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace weblibd {
+
 class ContentsIdStamper;
 class ServerClock;
 class WebLibDatabase;
@@ -55,3 +57,5 @@ private:
     WebLibDatabase& m_db;
     const ServerClock& m_clock;
 };
+
+} // namespace weblibd

@@ -3,6 +3,8 @@
 #include "tools/weblibd/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
 
+namespace weblibd {
+
 namespace {
 std::string mimeFor(const std::string& name)
 {
@@ -49,3 +51,5 @@ std::optional<Found> find(WebLibDatabase& db, const std::string& kind, const std
 }
 
 } // namespace StoreFiles
+
+} // namespace weblibd

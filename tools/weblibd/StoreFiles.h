@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+namespace weblibd {
+
 class WebLibDatabase;
 
 // The store's files on disk: "store/" inside the data folder, one file per publication and one
@@ -18,3 +20,5 @@ struct Found {
 std::optional<Found> find(WebLibDatabase& db, const std::string& kind, const std::string& contentsId,
                           const std::string& name);
 } // namespace StoreFiles
+
+} // namespace weblibd

@@ -1,5 +1,7 @@
 #include "tools/weblibd/StoreUrls.h"
 
+namespace weblibd {
+
 namespace StoreUrls {
 
 std::string pathSegment(std::string_view text)
@@ -30,3 +32,5 @@ std::string thumbUrl(const std::string& baseUrl, const std::string& contentsId, 
 }
 
 } // namespace StoreUrls
+
+} // namespace weblibd

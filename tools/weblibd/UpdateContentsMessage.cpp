@@ -9,6 +9,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 XmlAnswer UpdateContentsMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("UpdateContents");
@@ -59,3 +61,5 @@ XmlAnswer UpdateContentsMessage::answer(MessageContext& ctx)
                      refused ? "some contents were refused" : "success");
     return answer;
 }
+
+} // namespace weblibd

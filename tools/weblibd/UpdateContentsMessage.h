@@ -1,6 +1,8 @@
 #pragma once
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 struct MessageContext;
 
 // UpdateContents: applies last access, last change and the deletion flag to contents of the
@@ -10,3 +12,5 @@ class UpdateContentsMessage final {
 public:
     static XmlAnswer answer(MessageContext& ctx);
 };
+
+} // namespace weblibd

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace weblibd {
+
 namespace Validation {
 
 bool isIdentifier(std::string_view text, std::size_t maxLength)
@@ -96,3 +98,5 @@ bool isNumber(std::string_view text)
 }
 
 } // namespace Validation
+
+} // namespace weblibd

@@ -1,6 +1,8 @@
 #pragma once
 #include <string_view>
 
+namespace weblibd {
+
 // Checks on values that reach the database from requests and admin commands.
 namespace Validation {
 // 1..maxLength characters of A-Z a-z 0-9 "." "_" "-": user IDs, library IDs, download IDs,
@@ -18,3 +20,5 @@ bool isFreeText(std::string_view text, std::size_t maxLength = 4096);
 // Decimal digits only, 1..18 of them.
 bool isNumber(std::string_view text);
 } // namespace Validation
+
+} // namespace weblibd

@@ -5,6 +5,8 @@
 #include <cryptopp/osrng.h>
 #include <cryptopp/sha.h>
 
+namespace weblibd {
+
 VerifiedCodes::VerifiedCodes() : m_key(32)
 {
     CryptoPP::AutoSeededRandomPool().GenerateBlock(m_key.data(), m_key.size());
@@ -32,3 +34,5 @@ void VerifiedCodes::remember(const std::string& userId, const std::string& code)
 {
     m_entries[userId] = Entry{digest(code), std::chrono::steady_clock::now() + kLifetime};
 }
+
+} // namespace weblibd

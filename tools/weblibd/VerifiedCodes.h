@@ -5,6 +5,8 @@
 
 #include "common/QNTypes.h"
 
+namespace weblibd {
+
 // Remembers for a few minutes which access code was last verified for an account, as a keyed
 // digest (HMAC-SHA256 under a random key of this process, never the code itself), so that the
 // messages of one synchronisation pay the slow hash once rather than once each. Not thread safe:
@@ -29,3 +31,5 @@ private:
     QNBytes m_key;
     std::map<std::string, Entry> m_entries; // one per account that signed in: bounded by the accounts
 };
+
+} // namespace weblibd

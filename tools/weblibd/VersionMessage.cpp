@@ -6,6 +6,8 @@
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
+namespace weblibd {
+
 XmlAnswer VersionMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("GetVersion");
@@ -30,3 +32,5 @@ XmlAnswer VersionMessage::answer(MessageContext& ctx)
     answer.setStatus(WebLibStatus::kGetVersionOk, "success");
     return answer;
 }
+
+} // namespace weblibd

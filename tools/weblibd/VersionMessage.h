@@ -1,6 +1,8 @@
 #pragma once
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 struct MessageContext;
 
 // GetVersion: the update manifest's entry for "Program" and "OS" (an entry for OS "*" serves every
@@ -10,3 +12,5 @@ class VersionMessage final {
 public:
     static XmlAnswer answer(MessageContext& ctx);
 };
+
+} // namespace weblibd

@@ -6,6 +6,8 @@
 
 #include "tools/weblibd/SqliteStatement.h"
 
+namespace weblibd {
+
 namespace {
 const char* const kSchema = R"SQL(
 CREATE TABLE IF NOT EXISTS account(
@@ -89,3 +91,5 @@ void WebLibDatabase::setSetting(const std::string& key, const std::string& value
                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     upsert.bind(1, key).bind(2, value).run();
 }
+
+} // namespace weblibd

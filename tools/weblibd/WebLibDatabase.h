@@ -4,6 +4,8 @@
 
 #include "tools/weblibd/SqliteConnection.h"
 
+namespace weblibd {
+
 // The server's database file "weblibd.sqlite3" inside the data folder: accounts, libraries,
 // contents, labels, sales, the store's publications, the update manifest, faults and settings.
 // Creates the folder and the schema when missing. Callers hold lock() around every use, since
@@ -27,3 +29,5 @@ private:
     std::mutex m_mutex;
     SqliteConnection m_db;
 };
+
+} // namespace weblibd

@@ -13,6 +13,8 @@
 #include "tools/weblibd/StoreFiles.h"
 #include "tools/weblibd/XmlAnswer.h"
 
+namespace weblibd {
+
 namespace {
 constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
 constexpr std::size_t kKeepAliveRequests = 100000;
@@ -201,3 +203,5 @@ void WebLibServer::installRoutes()
         });
     }
 }
+
+} // namespace weblibd

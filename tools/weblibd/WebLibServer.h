@@ -11,6 +11,8 @@ namespace httplib {
 class Server;
 }
 
+namespace weblibd {
+
 // The web-library server: POST "/Vellum/<API name>" with form-encoded parameters answered in XML,
 // and GET "/store/contents/<contents ID>/<name>" and "/store/thumbs/<contents ID>/<name>" for the
 // store's files. Plain HTTP, or HTTPS when a certificate and key are given.
@@ -57,3 +59,5 @@ private:
     std::thread m_thread;
     int m_port = 0;
 };
+
+} // namespace weblibd

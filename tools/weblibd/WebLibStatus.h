@@ -1,5 +1,7 @@
 #pragma once
 
+namespace weblibd {
+
 // Status codes of the answers. Success codes and the partial-refusal codes are those the client
 // compares with; the 200xx codes are the server's common refusals.
 namespace WebLibStatus {
@@ -31,3 +33,5 @@ inline constexpr const char* kNotFound = "20030";
 inline constexpr const char* kOtherAccount = "20040";
 inline constexpr const char* kInternalError = "20099";
 } // namespace WebLibStatus
+
+} // namespace weblibd

@@ -2,6 +2,8 @@
 
 #include "common/QNUtilCodec.h"
 
+namespace weblibd {
+
 void XmlAnswer::setStatus(std::string_view status, std::string_view description)
 {
     m_status = status;
@@ -61,3 +63,5 @@ std::string XmlAnswer::escape(std::string_view value)
     }
     return out;
 }
+
+} // namespace weblibd

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+namespace weblibd {
+
 // Builds one XML answer: root element named after the API, then Status and StatusDescription,
 // then the message's records in the order they are added.
 class XmlAnswer final {
@@ -29,3 +31,5 @@ private:
     std::string m_description;
     std::string m_body;
 };
+
+} // namespace weblibd

@@ -24,6 +24,7 @@
 #include "tools/weblibd/StoreAdmin.h"
 #include "tools/weblibd/WebLibServer.h"
 
+namespace weblibd {
 namespace {
 const char* const kFaultsHelp = R"(
 Faults (ENDPOINT = an API name, or "store" for the store's files) are kept in the data folder,
@@ -279,9 +280,11 @@ int admin(const Arguments& args)
     return 0;
 }
 } // namespace
+} // namespace weblibd
 
 int main(int argc, char** argv)
 {
+    using namespace weblibd;
     // A client that goes away mid-answer must not end the server.
     ::signal(SIGPIPE, SIG_IGN);
     CLI::App app("weblibd: the reference web-library server and its admin commands", "weblibd");

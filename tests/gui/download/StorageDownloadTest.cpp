@@ -122,7 +122,7 @@ TEST_F(StorageDownloadTest, DownloadAllFetchesFromStorageAndMovesTheFilesIntoPla
 
 TEST_F(StorageDownloadTest, CancelWhileTheSignatureIsAwaitedLeavesNoFile)
 {
-    FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:delay=1500:1");
+    weblibd::FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:delay=1500:1");
     DCInfoDlgCollectionCtrl dialog;
     dialog.ShowWindow(nullptr, [] {});
     CollectionViewItem* item = itemTitled(dialog, "Cloud 2");

@@ -60,12 +60,12 @@ class LoopbackWebLibrary {
 public:
     LoopbackWebLibrary()
     {
-        WebLibServer::Options options;
+        weblibd::WebLibServer::Options options;
         options.dataDir = m_dir.path() + "/server";
         options.logRequests = false;
-        m_server = std::make_unique<WebLibServer>(options, m_clock);
+        m_server = std::make_unique<weblibd::WebLibServer>(options, m_clock);
         m_server->start();
-        StoreAdmin(m_server->database(), *m_clock).createAccount("u1", "access-code-1");
+        weblibd::StoreAdmin(m_server->database(), *m_clock).createAccount("u1", "access-code-1");
         VellumDB_Identity identity(VellumDBStartup::DefaultPaths().identity);
         identity.OpenContents_DB();
         identity.InsertData({"aid", "u1"});
@@ -79,14 +79,14 @@ public:
     // The server answers the message that late from now on (for `count` requests, or all).
     void delay(const std::string& apiName, int milliseconds, int count = -1)
     {
-        FaultInjector::Fault fault;
-        fault.kind = FaultInjector::Fault::Kind::Delay;
+        weblibd::FaultInjector::Fault fault;
+        fault.kind = weblibd::FaultInjector::Fault::Kind::Delay;
         fault.delayMs = milliseconds;
-        FaultInjector::set(m_server->database(), apiName, fault, count);
+        weblibd::FaultInjector::set(m_server->database(), apiName, fault, count);
     }
 
     // "API:FAULT[:COUNT]" as weblibd's fault command takes it.
-    void fault(const std::string& option) { FaultInjector::setFromOption(m_server->database(), option); }
+    void fault(const std::string& option) { weblibd::FaultInjector::setFromOption(m_server->database(), option); }
 
     // One value of a query on the server's database ("" when there is none).
     std::string value(const std::string& sql) const
@@ -130,8 +130,8 @@ public:
 
 private:
     ScopedTempDir m_dir;
-    std::shared_ptr<SystemClock> m_clock = std::make_shared<SystemClock>();
-    std::unique_ptr<WebLibServer> m_server;
+    std::shared_ptr<weblibd::SystemClock> m_clock = std::make_shared<weblibd::SystemClock>();
+    std::unique_ptr<weblibd::WebLibServer> m_server;
 };
 #endif
 

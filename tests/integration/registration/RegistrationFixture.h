@@ -24,7 +24,7 @@ protected:
 
     // Stocks a publication made from a small PDF (or from the given bytes) and returns its contents ID.
     std::string stock(const std::string& type, const std::string& title, const std::string& fileBytes = {},
-                      std::vector<StoreAdmin::Sale> sales = {});
+                      std::vector<weblibd::StoreAdmin::Sale> sales = {});
     // A data file for this library in a "VL" temporary folder; returns its path.
     std::string purchase(const std::string& contentsId, const std::string& tag = {}, const std::string& libraryId = {},
                          const std::string& downloadId = {});
@@ -34,8 +34,8 @@ protected:
 
     std::unique_ptr<TestBundle> m_bundle;
     TestCertificates m_certificates;
-    std::unique_ptr<WebLibServer> m_server;
-    std::unique_ptr<StoreAdmin> m_admin;
-    std::shared_ptr<ServerClock> m_clock;
+    std::unique_ptr<weblibd::WebLibServer> m_server;
+    std::unique_ptr<weblibd::StoreAdmin> m_admin;
+    std::shared_ptr<weblibd::ServerClock> m_clock;
     int m_stocked = 0;
 };

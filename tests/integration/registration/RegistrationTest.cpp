@@ -215,7 +215,7 @@ TEST_F(RegistrationFixture, AnHtmlPageServedAsTheContentIsRefusedAndReported)
 TEST_F(RegistrationFixture, ServerRefusalRemovesTheDownloadedFiles)
 {
     const std::string dataFile = purchase(stock("PDF", "Refused"));
-    FaultInjector::set(m_server->database(), "SetContents", FaultInjector::parse("status=10099"));
+    weblibd::FaultInjector::set(m_server->database(), "SetContents", weblibd::FaultInjector::parse("status=10099"));
     EXPECT_EQ(registrationError(dataFile), localized("VLMsgExistDownloadID"));
     EXPECT_EQ(filesIn(contentsFolder()), 0u);
     EXPECT_TRUE(contentsRows().empty());
@@ -234,7 +234,7 @@ TEST_F(RegistrationFixture, UnreachableServerIsADownloadError)
 // record of the publication in one commit: one synchronised write of the library, not one per row.
 TEST_F(RegistrationFixture, ARegistrationCommitsTheLibraryOnce)
 {
-    const std::vector<StoreAdmin::Sale> sales = {{"Shop One", "https://shop.one", "https://shop.one/icons/one.png", 1},
+    const std::vector<weblibd::StoreAdmin::Sale> sales = {{"Shop One", "https://shop.one", "https://shop.one/icons/one.png", 1},
                                                  {"Shop Two", "https://shop.two", "https://shop.two/icons/two.png", 2}};
     // The first registration makes the tables and the label "Shelf".
     ASSERT_EQ(registrationError(purchase(stock("PDF", "First", {}, sales), "Shelf")), "");

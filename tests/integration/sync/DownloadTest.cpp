@@ -81,8 +81,8 @@ TEST_F(DownloadTest, DirectAndStorageDownloadsThreeAtATime)
 {
     auto queue = std::make_shared<OperationQueue>(3);
     // Every download waits a little for its signature or its store answer, so they overlap.
-    FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:delay=300");
-    FaultInjector::setFromOption(m_server->database(), "store:delay=300");
+    weblibd::FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:delay=300");
+    weblibd::FaultInjector::setFromOption(m_server->database(), "store:delay=300");
     std::vector<std::unique_ptr<DownloadItem>> items;
     for (const auto& row : localRows())
         items.push_back(std::make_unique<DownloadItem>(row.id, queue));
@@ -151,7 +151,7 @@ TEST_F(DownloadTest, CancelMidDownloadLeavesNoPartialFile)
         {"storage", "clouddownload1", "GetAwsInfo"},
     };
     for (const auto& c : cases) {
-        FaultInjector::setFromOption(m_server->database(), std::string(c.endpoint) + ":delay=1200:1");
+        weblibd::FaultInjector::setFromOption(m_server->database(), std::string(c.endpoint) + ":delay=1200:1");
         auto queue = std::make_shared<OperationQueue>(3);
         DownloadItem item(idOf(c.downloadId), queue);
         item.start();
@@ -166,6 +166,6 @@ TEST_F(DownloadTest, CancelMidDownloadLeavesNoPartialFile)
         EXPECT_TRUE(item.finished.empty()) << c.name;
         EXPECT_FALSE(std::filesystem::exists(contentFile(c.downloadId))) << c.name;
         EXPECT_FALSE(std::filesystem::exists(item.sync.temporaryPath())) << c.name;
-        FaultInjector::clear(m_server->database(), "");
+        weblibd::FaultInjector::clear(m_server->database(), "");
     }
 }

@@ -83,10 +83,10 @@ TEST_F(OfflineChangesTest, QueuedContentChangesStayUntilTheServerTakesThem)
     }
     sync();
 
-    FaultInjector::setFromOption(m_server->database(), "UpdateContents:drop");
+    weblibd::FaultInjector::setFromOption(m_server->database(), "UpdateContents:drop");
     reportOpened(kFirst, "2026-03-01 10:00:00");
     reportOpened(kSecond, "2026-03-02 10:00:00");
-    FaultInjector::clear(m_server->database(), "");
+    weblibd::FaultInjector::clear(m_server->database(), "");
     ASSERT_EQ(queued().size(), 2u) << "an unreachable server queues the change";
 
     struct Case {
@@ -96,11 +96,11 @@ TEST_F(OfflineChangesTest, QueuedContentChangesStayUntilTheServerTakesThem)
     for (const Case& c : {Case{"connection dropped", "UpdateContents:drop"},
                           Case{"a proxy's 503 error page", "UpdateContents:html"},
                           Case{"the whole message refused", "UpdateContents:status=20099"}}) {
-        FaultInjector::setFromOption(m_server->database(), c.fault);
+        weblibd::FaultInjector::setFromOption(m_server->database(), c.fault);
         VLServerConnectionWrapper::SendOfflineLog();
         S3Sync run(nullptr);
         run.DownloadProcess();
-        FaultInjector::clear(m_server->database(), "");
+        weblibd::FaultInjector::clear(m_server->database(), "");
         EXPECT_EQ(queued().size(), 2u) << c.name;
         EXPECT_NE(serverAccess(kFirst), "2026-03-01 10:00:00") << c.name;
     }
@@ -122,11 +122,11 @@ TEST_F(OfflineChangesTest, AnEntryChangedWhileItIsSentStaysQueued)
     serverContent(kFirst, "oc1", "oc1");
     localContent(kFirst, "oc1", "oc1", "bytes", true);
     sync();
-    FaultInjector::setFromOption(m_server->database(), "UpdateContents:drop");
+    weblibd::FaultInjector::setFromOption(m_server->database(), "UpdateContents:drop");
     reportOpened(kFirst, "2026-03-01 10:00:00");
-    FaultInjector::clear(m_server->database(), "");
+    weblibd::FaultInjector::clear(m_server->database(), "");
 
-    FaultInjector::setFromOption(m_server->database(), "UpdateContents:delay=1500:1");
+    weblibd::FaultInjector::setFromOption(m_server->database(), "UpdateContents:delay=1500:1");
     auto flush = std::async(std::launch::async, [] { VLServerConnectionWrapper::OfflineUpdateContents(); });
     for (int i = 0; i < 2000 && serverValue("SELECT count(*) FROM fault WHERE api = 'UpdateContents'") != "0"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -181,9 +181,9 @@ TEST_F(OfflineChangesTest, UnacceptedLabelsKeepWaiting)
 {
     editLabel({"waiting000000001", "Waiting", "2026-05-01 10:00:00", 0, 0}, true);
     for (const char* fault : {"SetLabel:drop", "SetLabel:html", "SetLabel:status=20099"}) {
-        FaultInjector::setFromOption(m_server->database(), fault);
+        weblibd::FaultInjector::setFromOption(m_server->database(), fault);
         VLServerConnectionWrapper::SendOfflineLog();
-        FaultInjector::clear(m_server->database(), "");
+        weblibd::FaultInjector::clear(m_server->database(), "");
         EXPECT_EQ(label("waiting000000001").registerd, 0) << fault;
     }
     VLServerConnectionWrapper::SendOfflineLog();

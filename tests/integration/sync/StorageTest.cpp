@@ -133,7 +133,7 @@ TEST_F(StorageTest, DatabaseBackupCopiesBeforeDeleting)
 TEST_F(StorageTest, RefusedSignatureRaisesWithTheStatus)
 {
     S3SyncStorage storage(nullptr);
-    FaultInjector::set(m_server->database(), "GetAwsInfo", FaultInjector::parse("status=50012"));
+    weblibd::FaultInjector::set(m_server->database(), "GetAwsInfo", weblibd::FaultInjector::parse("status=50012"));
     try {
         storage.StoredObjectSize(S3HeadContents, "ab12cd");
         FAIL() << "no error";
@@ -173,12 +173,12 @@ TEST_F(StorageTest, UnusableSigningAnswerSendsNothing)
     };
     for (const auto& c : cases) {
         {
-            StorageSettings storage;
+            weblibd::StorageSettings storage;
             storage.host = c.host;
             storage.bucket = c.bucket;
             storage.accessId = c.accessId;
             auto lock = m_server->database().lock();
-            StorageSettings::save(m_server->database(), storage);
+            weblibd::StorageSettings::save(m_server->database(), storage);
         }
         VLOperationExchangeWithAmazonS3 head(S3HeadContents, "ab12cd", std::nullopt, std::nullopt, nullptr, false,
                                              nullptr);

@@ -285,7 +285,7 @@ TEST_F(SyncEngineTest, FailureLeavesLiveDatabaseUnchanged)
     };
     for (const auto& c : cases) {
         const std::string before = readFile(libraryPath());
-        FaultInjector::setFromOption(m_server->database(), c.fault);
+        weblibd::FaultInjector::setFromOption(m_server->database(), c.fault);
         S3Sync sync(nullptr);
         bool result = false;
         try {
@@ -298,7 +298,7 @@ TEST_F(SyncEngineTest, FailureLeavesLiveDatabaseUnchanged)
         EXPECT_FALSE(result) << c.name;
         EXPECT_EQ(readFile(libraryPath()) == before, true) << c.name;
         EXPECT_FALSE(std::filesystem::exists(contentsFolder() + "/c_work")) << c.name;
-        FaultInjector::clear(m_server->database(), "");
+        weblibd::FaultInjector::clear(m_server->database(), "");
     }
     S3Sync sync(nullptr);
     ASSERT_TRUE(sync.DownloadProcess());

@@ -28,13 +28,13 @@ void SyncFixture::SetUp()
     writeFile(trusted, readFile(m_certificates.caFile()) + readFile(s3.caFile()));
     VellumConfigFile().SetConfigInfo("ca_bundle", trusted);
     QNHttpTransfer::SetCABundle(trusted);
-    StorageSettings storage;
+    weblibd::StorageSettings storage;
     storage.host = s3.host();
     storage.bucket = m_bucket;
     storage.accessId = S3rverProcess::kAccessKey;
     storage.secretKey = "S3RVER";
     auto lock = m_server->database().lock();
-    StorageSettings::save(m_server->database(), storage);
+    weblibd::StorageSettings::save(m_server->database(), storage);
 }
 
 void SyncFixture::TearDown()

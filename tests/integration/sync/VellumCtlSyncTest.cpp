@@ -53,7 +53,7 @@ protected:
     // end after the signal and what it printed on its error output.
     InterruptedRun interruptedRun(const std::vector<std::string>& args, const std::string& api, int delayMs)
     {
-        FaultInjector::setFromOption(m_server->database(), api + ":delay=" + std::to_string(delayMs) + ":1");
+        weblibd::FaultInjector::setFromOption(m_server->database(), api + ":delay=" + std::to_string(delayMs) + ":1");
         const std::string errFile = m_bundle->path() + "/vellumctl.err";
         std::vector<std::string> argv = {BuiltProgram("vellumctl"), "--bundle", m_bundle->path()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -114,14 +114,14 @@ TEST_F(VellumCtlSyncTest, RefusalsAndCancelLeaveTheLibraryAsItWas)
     serverContent("clouddownload1", "cloud1content", "From storage");
     ASSERT_EQ(vellumctl({"sync", "--download"}).exitCode, 0);
 
-    FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:status=50012");
+    weblibd::FaultInjector::setFromOption(m_server->database(), "GetAwsInfo:status=50012");
     localContent("newlocal", "nl1", "New local", "bytes", true);
     const std::string before = libraryState();
     auto refused = vellumctl({"sync"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find(localized("VLErrS3Maintenance")), std::string::npos) << refused.err;
     EXPECT_EQ(libraryState(), before);
-    FaultInjector::clear(m_server->database(), "");
+    weblibd::FaultInjector::clear(m_server->database(), "");
 
     // Ctrl-C while a download waits for its signature: no partial file, exit status 130.
     EXPECT_EQ(interrupted({"download", "--all"}, "GetAwsInfo"), 130);

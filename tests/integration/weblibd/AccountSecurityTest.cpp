@@ -17,7 +17,7 @@ protected:
     std::pair<std::string, std::string> storedCode(const std::string& userId)
     {
         auto lock = server().database().lock();
-        SqliteStatement select(server().database().connection(),
+        weblibd::SqliteStatement select(server().database().connection(),
                                "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
         select.bind(1, userId);
         EXPECT_TRUE(select.step()) << userId;
@@ -35,10 +35,10 @@ TEST_P(AccountSecurityTest, AccessCodesAreKeptAsArgon2idHashes)
     const auto [salt, hash] = storedCode("alice");
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
     EXPECT_EQ(hash.find(kAliceCode), std::string::npos);
-    EXPECT_TRUE(AccessCodeHash::verify(hash, kAliceCode));
-    EXPECT_FALSE(AccessCodeHash::verify(hash, kBobCode));
+    EXPECT_TRUE(weblibd::AccessCodeHash::verify(hash, kAliceCode));
+    EXPECT_FALSE(weblibd::AccessCodeHash::verify(hash, kBobCode));
     EXPECT_NE(storedCode("bob").second, hash);
-    EXPECT_NE(AccessCodeHash::make(kAliceCode), hash) << "each hash has its own salt";
+    EXPECT_NE(weblibd::AccessCodeHash::make(kAliceCode), hash) << "each hash has its own salt";
 }
 
 TEST_P(AccountSecurityTest, AnOlderSaltedHmacIsStillAcceptedAndRehashed)
@@ -52,7 +52,7 @@ TEST_P(AccountSecurityTest, AnOlderSaltedHmacIsStillAcceptedAndRehashed)
     hmac.CalculateDigest(digest.data(), reinterpret_cast<const CryptoPP::byte*>(code.data()), code.size());
     {
         auto lock = server().database().lock();
-        SqliteStatement insert(server().database().connection(),
+        weblibd::SqliteStatement insert(server().database().connection(),
                                "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES('carol', ?, ?, 0)");
         insert.bind(1, salt).bind(2, QNUtil::base16enc(digest)).run();
     }
@@ -65,7 +65,7 @@ TEST_P(AccountSecurityTest, AnOlderSaltedHmacIsStillAcceptedAndRehashed)
 
 TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAccount)
 {
-    const AuthThrottle::Limits limits;
+    const weblibd::AuthThrottle::Limits limits;
     for (int i = 0; i < limits.perAccount; ++i)
         ASSERT_EQ(labelStatus("alice", "guess-" + std::to_string(1000 + i)), "20020");
     EXPECT_EQ(labelStatus("alice", kAliceCode), "20020") << "even the right code waits";
@@ -78,7 +78,7 @@ TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAccount)
 
 TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAddress)
 {
-    const AuthThrottle::Limits limits;
+    const weblibd::AuthThrottle::Limits limits;
     // Guessing across many user IDs from one address.
     for (int i = 0; i < limits.perAddress; ++i)
         ASSERT_EQ(labelStatus("user" + std::to_string(i), "guess-1234"), "20020");
@@ -89,10 +89,10 @@ TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAddress)
 
 TEST(AuthThrottleTest, KeepsItsMemoryBounded)
 {
-    AuthThrottle throttle(AuthThrottle::Limits{1, 1, 60});
-    for (std::size_t i = 0; i < AuthThrottle::kMaxEntries + 10; ++i)
+    weblibd::AuthThrottle throttle(weblibd::AuthThrottle::Limits{1, 1, 60});
+    for (std::size_t i = 0; i < weblibd::AuthThrottle::kMaxEntries + 10; ++i)
         throttle.failed("", "10.0." + std::to_string(i), 100);
-    EXPECT_TRUE(throttle.blocked("", "10.0." + std::to_string(AuthThrottle::kMaxEntries + 9), 100));
+    EXPECT_TRUE(throttle.blocked("", "10.0." + std::to_string(weblibd::AuthThrottle::kMaxEntries + 9), 100));
     EXPECT_FALSE(throttle.blocked("", "10.0.5", 160)) << "windows end";
     EXPECT_FALSE(throttle.blocked("", "", 100)) << "an unknown address is never counted";
 }

@@ -11,7 +11,7 @@ const char* const kExampleSecret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
 
 struct Example {
     const char* name;
-    AwsSignatureV2::Request request;
+    weblibd::AwsSignatureV2::Request request;
     const char* signature;
 };
 
@@ -34,10 +34,10 @@ const Example kExamples[] = {
 TEST(AwsSignatureV2Test, SignsAmazonsWorkedExamples)
 {
     for (const Example& e : kExamples) {
-        EXPECT_EQ(AwsSignatureV2::sign(kExampleSecret, AwsSignatureV2::stringToSign(e.request)), e.signature)
+        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kExampleSecret, weblibd::AwsSignatureV2::stringToSign(e.request)), e.signature)
             << e.name;
     }
-    EXPECT_EQ(AwsSignatureV2::stringToSign(kExamples[1].request),
+    EXPECT_EQ(weblibd::AwsSignatureV2::stringToSign(kExamples[1].request),
               "PUT\n\nimage/jpeg\nTue, 27 Mar 2007 21:15:45 +0000\n/johnsmith/photos/puppy.jpg");
 }
 
@@ -45,13 +45,13 @@ class AwsInfoTest : public WebLibFixture {
 protected:
     void configure(const std::string& secret)
     {
-        StorageSettings settings;
+        weblibd::StorageSettings settings;
         settings.host = "s3.amazonaws.com";
         settings.bucket = "johnsmith";
         settings.accessId = "AKIAIOSFODNN7EXAMPLE";
         settings.secretKey = secret;
         auto lock = server().database().lock();
-        StorageSettings::save(server().database(), settings);
+        weblibd::StorageSettings::save(server().database(), settings);
     }
     // GetAwsInfo as the client sends it: the request to sign in the query, the account in the body.
     XmlDoc sign(const std::string& query, const std::string& account = alice())
@@ -99,10 +99,10 @@ TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
             "&Verb=PUT&Date=Tue%2C%2027%20Mar%202007%2021%3A15%3A45%20GMT&Path=%2Fdb%2Falice"
             "&Content-Type=application%2Fx-www-form-urlencoded%3B%20charset%3Dutf-8"),
         alice());
-    AwsSignatureV2::Request expected{"PUT", "", "application/x-www-form-urlencoded; charset=utf-8",
+    weblibd::AwsSignatureV2::Request expected{"PUT", "", "application/x-www-form-urlencoded; charset=utf-8",
                                      "Tue, 27 Mar 2007 21:15:45 GMT", amz, "/johnsmith/db/alice"};
     EXPECT_EQ(XmlDoc(copy.body).one("/GetAwsInfo/HMAC"),
-              AwsSignatureV2::sign(kExampleSecret, AwsSignatureV2::stringToSign(expected)));
+              weblibd::AwsSignatureV2::sign(kExampleSecret, weblibd::AwsSignatureV2::stringToSign(expected)));
 }
 
 TEST_P(AwsInfoTest, RefusesMalformedRequestsAndAnswersStoppedWithoutStorage)

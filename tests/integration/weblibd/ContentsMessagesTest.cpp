@@ -248,7 +248,7 @@ TEST_P(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
 {
     std::string pdf = m_dir.file("book.pdf");
     std::ofstream(pdf) << "%PDF-1.4\n% test content\n%%EOF\n";
-    StoreAdmin::Publication publication;
+    weblibd::StoreAdmin::Publication publication;
     publication.file = pdf;
     publication.type = "QNPDF";
     publication.contentsId = "cid0001";
@@ -258,7 +258,7 @@ TEST_P(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
     publication.pageCount = 12;
     publication.sales = {{"Shop One", "https://one.example/", "https://one.example/icon.png", 1},
                          {"Shop Two", "https://two.example/", "", 2}};
-    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
+    auto stamper = std::make_unique<weblibd::PassThroughStamper>(); // the store, not the tag, is under test
     admin().addPublication(publication, *stamper);
     registerContents(7, 7); // c7: known only from alice's registration
 

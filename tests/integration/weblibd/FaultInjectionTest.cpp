@@ -13,7 +13,7 @@ protected:
     {
         return m_client.post(url("/Vellum/" + api), alice());
     }
-    void fault(const std::string& option) { FaultInjector::setFromOption(server().database(), option); }
+    void fault(const std::string& option) { weblibd::FaultInjector::setFromOption(server().database(), option); }
 };
 
 TEST_P(FaultInjectionTest, EachKindOfFault)
@@ -41,7 +41,7 @@ TEST_P(FaultInjectionTest, EachKindOfFault)
 
     // Other endpoints are untouched, and clearing ends a fault.
     EXPECT_EQ(XmlDoc(send("SetLabel").body).one("/SetLabel/Status"), "14000");
-    FaultInjector::clear(server().database(), "GetLabel");
+    weblibd::FaultInjector::clear(server().database(), "GetLabel");
     EXPECT_EQ(XmlDoc(send("GetLabel").body).one("/GetLabel/Status"), "12000");
 }
 

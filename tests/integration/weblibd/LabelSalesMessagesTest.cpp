@@ -86,10 +86,10 @@ TEST_P(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
 {
     std::string pdf = m_dir.file("p.pdf");
     std::ofstream(pdf) << "%PDF-1.4\n%%EOF\n";
-    StoreAdmin::Publication publication;
+    weblibd::StoreAdmin::Publication publication;
     publication.file = pdf;
     publication.sales = {{"Shop & Co", "https://shop.example/?a=1&b=2", "https://shop.example/i.png", 3}};
-    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
+    auto stamper = std::make_unique<weblibd::PassThroughStamper>(); // the store, not the tag, is under test
     std::string contentsId = admin().addPublication(publication, *stamper);
 
     std::string query = std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libA";

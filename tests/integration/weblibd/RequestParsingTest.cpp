@@ -8,7 +8,7 @@
 namespace {
 TEST(RequestParsingTest, FormParametersDecodeAndTheFirstOccurrenceWins)
 {
-    FormParams p = FormParams::parse("a=x+y&b=1%262&&c&=lost&d=%E3%81%82&a=second&Title1=%25zz&e=%4");
+    weblibd::FormParams p = weblibd::FormParams::parse("a=x+y&b=1%262&&c&=lost&d=%E3%81%82&a=second&Title1=%25zz&e=%4");
     EXPECT_EQ(p.value("a"), "x y");
     EXPECT_EQ(p.value("b"), "1&2");
     EXPECT_TRUE(p.has("c"));
@@ -18,8 +18,8 @@ TEST(RequestParsingTest, FormParametersDecodeAndTheFirstOccurrenceWins)
     EXPECT_FALSE(p.get("missing"));
 
     // Unescaped dates keep their blank; the query adds only keys the body lacks.
-    FormParams body = FormParams::parse("LastSyncDate=2026-01-01 10:00:00&Verb=GET");
-    body.merge(FormParams::parse("Verb=PUT&Path=%2Fa"));
+    weblibd::FormParams body = weblibd::FormParams::parse("LastSyncDate=2026-01-01 10:00:00&Verb=GET");
+    body.merge(weblibd::FormParams::parse("Verb=PUT&Path=%2Fa"));
     EXPECT_EQ(body.value("LastSyncDate"), "2026-01-01 10:00:00");
     EXPECT_EQ(body.value("Verb"), "GET");
     EXPECT_EQ(body.value("Path"), "/a");
@@ -38,18 +38,18 @@ TEST(RequestParsingTest, OnlyWholeValidDatesParse)
         {"", false}, {"yesterday", false}, {"2026-01-01 00:00:0x", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ServerClock::parse(c.text).has_value(), c.valid) << c.text;
+        EXPECT_EQ(weblibd::ServerClock::parse(c.text).has_value(), c.valid) << c.text;
         if (c.valid) {
-            EXPECT_EQ(ServerClock::format(*ServerClock::parse(c.text)), c.text);
+            EXPECT_EQ(weblibd::ServerClock::format(*weblibd::ServerClock::parse(c.text)), c.text);
         }
     }
-    EXPECT_EQ(ServerClock::parse("1970-01-01 00:01:00"), 60);
+    EXPECT_EQ(weblibd::ServerClock::parse("1970-01-01 00:01:00"), 60);
 }
 
 TEST(RequestParsingTest, AnswersStayWellFormedWhateverTheText)
 {
-    EXPECT_EQ(XmlAnswer::escape("a<b>&\"c'\x01\x1f\td"), "a&lt;b&gt;&amp;&quot;c&apos;\td");
-    XmlAnswer answer("GetLabel");
+    EXPECT_EQ(weblibd::XmlAnswer::escape("a<b>&\"c'\x01\x1f\td"), "a&lt;b&gt;&amp;&quot;c&apos;\td");
+    weblibd::XmlAnswer answer("GetLabel");
     answer.setStatus("12000", "ok & done");
     answer.open("Label").text("Name", "A & B/C+D").raw("LabelID", "x<y").close("Label");
     EXPECT_EQ(answer.str(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GetLabel><Status>12000</Status>"

@@ -38,7 +38,7 @@ protected:
         m_pdfBytes = "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n";
         std::ofstream(m_dir.file("novel.pdf"), std::ios::binary) << m_pdfBytes;
         std::ofstream(m_dir.file("cover.png"), std::ios::binary) << "\x89PNG\r\n\x1a\nfake";
-        StoreAdmin::Publication p;
+        weblibd::StoreAdmin::Publication p;
         p.file = m_dir.file("novel.pdf");
         p.type = "QNPDF";
         p.publishedName = "The Novel.pdf";
@@ -47,13 +47,13 @@ protected:
         p.author = "A. Writer";
         p.distributorName = "Book & Co";
         p.sales = {{"Book & Co", "https://books.example/", "https://books.example/icon.png", 1}};
-        auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
+        auto stamper = std::make_unique<weblibd::PassThroughStamper>(); // the store, not the tag, is under test
         m_contentsId = admin().addPublication(p, *stamper);
     }
 
-    StoreAdmin::Purchase purchaseFor(const std::string& user, const std::string& downloadId)
+    weblibd::StoreAdmin::Purchase purchaseFor(const std::string& user, const std::string& downloadId)
     {
-        StoreAdmin::Purchase purchase;
+        weblibd::StoreAdmin::Purchase purchase;
         purchase.userId = user;
         purchase.contentsId = m_contentsId;
         purchase.libraryId = kLibrary;
@@ -69,7 +69,7 @@ protected:
 
 TEST_P(StoreTest, PurchaseWritesADataFileTheLibraryDeciphers)
 {
-    StoreAdmin::Purchase purchase = purchaseFor("alice", "store-dl-1");
+    weblibd::StoreAdmin::Purchase purchase = purchaseFor("alice", "store-dl-1");
     std::string globalId = admin().purchase(purchase);
     EXPECT_EQ(globalId, md5Hex("store-dl-1alice"));
 
@@ -137,17 +137,17 @@ TEST_P(StoreTest, ServesOnlyPublishedFiles)
 
 TEST_P(StoreTest, PlainPdfIsIdentifiedByItsDigest)
 {
-    StoreAdmin::Publication p;
+    weblibd::StoreAdmin::Publication p;
     p.file = m_dir.file("novel.pdf");
     p.type = "PDF";
-    auto stamper = std::make_unique<PassThroughStamper>(); // the store, not the tag, is under test
+    auto stamper = std::make_unique<weblibd::PassThroughStamper>(); // the store, not the tag, is under test
     EXPECT_EQ(admin().addPublication(p, *stamper), md5Hex(m_pdfBytes));
     p.contentsId = "not-the-digest";
     EXPECT_THROW(admin().addPublication(p, *stamper), std::invalid_argument);
 }
 
 // Records what the store asks of its stamper, and writes a marker in place of a real tag.
-class RecordingStamper final : public ContentsIdStamper {
+class RecordingStamper final : public weblibd::ContentsIdStamper {
 public:
     void stamp(const std::string& input, const std::string& output, const std::string& contentsId) override
     {
@@ -168,7 +168,7 @@ TEST_P(StoreTest, OnlyTaggedTypesAreStampedAndServedStamped)
     };
     const Case cases[] = {{"QNPDF", "given-id-1", true}, {"qnpdfx", "", true}, {"PDF", "", false}};
     for (const Case& c : cases) {
-        StoreAdmin::Publication p;
+        weblibd::StoreAdmin::Publication p;
         p.file = m_dir.file("novel.pdf");
         p.type = c.type;
         p.contentsId = c.contentsId;

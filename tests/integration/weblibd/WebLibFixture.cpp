@@ -19,8 +19,8 @@ const TestCa& sharedCa()
 void WebLibFixture::SetUp()
 {
     std::signal(SIGPIPE, SIG_IGN);
-    m_clock = std::make_shared<ManualClock>(kStart);
-    WebLibServer::Options options;
+    m_clock = std::make_shared<weblibd::ManualClock>(kStart);
+    weblibd::WebLibServer::Options options;
     options.dataDir = m_dir.file("data");
     options.logRequests = false;
     if (GetParam()) {
@@ -28,9 +28,9 @@ void WebLibFixture::SetUp()
         options.keyPath = sharedCa().serverKey;
         m_client = CurlClient(sharedCa().caPem);
     }
-    m_server = std::make_unique<WebLibServer>(options, m_clock);
+    m_server = std::make_unique<weblibd::WebLibServer>(options, m_clock);
     m_server->start();
-    m_admin = std::make_unique<StoreAdmin>(m_server->database(), *m_clock);
+    m_admin = std::make_unique<weblibd::StoreAdmin>(m_server->database(), *m_clock);
     m_admin->createAccount("alice", kAliceCode);
     m_admin->createAccount("bob", kBobCode);
 }
@@ -58,5 +58,5 @@ std::string WebLibFixture::alice(const std::string& library)
 
 std::string WebLibFixture::escape(const std::string& text)
 {
-    return StoreUrls::pathSegment(text);
+    return weblibd::StoreUrls::pathSegment(text);
 }

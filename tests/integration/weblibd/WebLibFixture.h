@@ -30,13 +30,13 @@ protected:
     static std::string alice(const std::string& library = "libA");
     // As the client escapes free texts: everything but unreserved characters, as UTF-8 "%XX".
     static std::string escape(const std::string& text);
-    StoreAdmin& admin() { return *m_admin; }
-    WebLibServer& server() { return *m_server; }
+    weblibd::StoreAdmin& admin() { return *m_admin; }
+    weblibd::WebLibServer& server() { return *m_server; }
 
     ScopedTempDir m_dir;
-    std::shared_ptr<ManualClock> m_clock;
-    std::unique_ptr<WebLibServer> m_server;
-    std::unique_ptr<StoreAdmin> m_admin;
+    std::shared_ptr<weblibd::ManualClock> m_clock;
+    std::unique_ptr<weblibd::WebLibServer> m_server;
+    std::unique_ptr<weblibd::StoreAdmin> m_admin;
     CurlClient m_client;
 };
 

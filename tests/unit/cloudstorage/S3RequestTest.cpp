@@ -70,7 +70,7 @@ TEST(S3Signature, MatchesAmazonWorkedExamples)
 {
     struct Case {
         const char* name;
-        AwsSignatureV2::Request request;
+        weblibd::AwsSignatureV2::Request request;
         const char* signature;
     };
     const std::vector<Case> cases = {
@@ -88,7 +88,7 @@ TEST(S3Signature, MatchesAmazonWorkedExamples)
          "jtBQa0Aq+DkULFI8qrpwIjGEx0E="},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AwsSignatureV2::sign(kSecret, AwsSignatureV2::stringToSign(c.request)), c.signature) << c.name;
+        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kSecret, weblibd::AwsSignatureV2::stringToSign(c.request)), c.signature) << c.name;
 }
 
 TEST(S3ObjectNames, FollowTheKind)
@@ -192,14 +192,14 @@ TEST(S3Request, IsTheRequestTheServerSigned)
         Exchange exchange = copy ? Exchange(kind, name, source, bucket, nullptr, false, nullptr)
                                  : Exchange(kind, name, std::nullopt, std::nullopt, nullptr, false, nullptr);
         auto query = parseQuery(Exchange::awsInfoQuery(kind, exchange.target(), bucket, source, date));
-        AwsSignatureV2::Request signedRequest{query["Verb"], "", query["Content-Type"], query["Date"],
+        weblibd::AwsSignatureV2::Request signedRequest{query["Verb"], "", query["Content-Type"], query["Date"],
                                               query["AwsHeaders"], "/" + bucket + query["Path"]};
-        const std::string signature = AwsSignatureV2::sign(kSecret, AwsSignatureV2::stringToSign(signedRequest));
+        const std::string signature = weblibd::AwsSignatureV2::sign(kSecret, weblibd::AwsSignatureV2::stringToSign(signedRequest));
         auto info = VLDTOGetAwsInfo::initWithResultString(
             "<GetAwsInfo><Status>50000</Status><S3Host>" + storageHost + "</S3Host><AccessID>AKID</AccessID><HMAC>" +
             signature + "</HMAC><BucketName>" + bucket + "</BucketName></GetAwsInfo>");
         const QNURLRequest request = exchange.makeS3Request(*info, date);
-        EXPECT_EQ(AwsSignatureV2::sign(kSecret, receivedStringToSign(request, storageHost)), signature)
+        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kSecret, receivedStringToSign(request, storageHost)), signature)
             << kind << " " << plain;
         EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Authorization"), "AWS AKID:" + signature);
         EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Date"), date);
