@@ -36,11 +36,9 @@
 #include <QListView>
 #include <QTableView>
 
-#ifdef LABELS_TEST_WITH_WEBLIBD
 #include "tools/weblibd/FaultInjector.h"
 #include "tools/weblibd/StoreAdmin.h"
 #include "tools/weblibd/WebLibServer.h"
-#endif
 
 using namespace LabelsTest;
 using IndexPath = TreeController::IndexPath;
@@ -53,7 +51,6 @@ struct Library {
     Library() { useUnreachableServer(); }
 };
 
-#ifdef LABELS_TEST_WITH_WEBLIBD
 // The reference web library on loopback over plain HTTP (the library's debug mode), with the
 // library's account.
 class LoopbackWebLibrary {
@@ -133,7 +130,6 @@ private:
     std::shared_ptr<weblibd::SystemClock> m_clock = std::make_shared<weblibd::SystemClock>();
     std::unique_ptr<weblibd::WebLibServer> m_server;
 };
-#endif
 
 } // namespace
 
@@ -305,9 +301,7 @@ private slots:
     void renamingALabelRenamesTheLabelsBelowAndSendsThemFirst()
     {
         Library library;
-#ifdef LABELS_TEST_WITH_WEBLIBD
         LoopbackWebLibrary server;
-#endif
         const std::string novels = DemoLibrary::addLabel("Novels");
         const std::string sf = DemoLibrary::addLabel("Novels/SF");
         const std::string novella = DemoLibrary::addLabel("Novella");
@@ -331,10 +325,8 @@ private slots:
             QVERIFY(contentRow(content).last_modify != std::optional<std::string>("2000-01-01 00:00:00"));
             window->labelMessages()->waitUntilIdle();
         }
-#ifdef LABELS_TEST_WITH_WEBLIBD
         // The server knew neither label, so it records them in the order of the one message.
         QCOMPARE(server.labels(), QStringList({"Books/SF", "Books"}));
-#endif
     }
 
     void deletingALabelMarksItAndThoseBelowAndTrashesTheirContents_data()
@@ -347,9 +339,7 @@ private slots:
     {
         QFETCH(bool, confirm);
         Library library;
-#ifdef LABELS_TEST_WITH_WEBLIBD
         LoopbackWebLibrary server;
-#endif
         const std::string novels = DemoLibrary::addLabel("Novels");
         const std::string sf = DemoLibrary::addLabel("Novels/SF");
         const std::string comics = DemoLibrary::addLabel("Comics");
@@ -386,11 +376,8 @@ private slots:
         }
         QCOMPARE(contentRow(contents["comic"]).recycle, 0);
         QCOMPARE(tagOf(contents["comic"]), comics);
-#ifdef LABELS_TEST_WITH_WEBLIBD
         QCOMPARE(server.labels(), confirm ? QStringList({"Novels (deleted)", "Novels/SF (deleted)"}) : QStringList());
-#endif
     }
-#ifdef LABELS_TEST_WITH_WEBLIBD
     void aSlowServerNeverHoldsUpTheWindow()
     {
         Library library;
@@ -408,9 +395,7 @@ private slots:
         }
         QCOMPARE(server.labels(), QStringList({"Patient"}));
     }
-#endif
 
-#ifdef LABELS_TEST_WITH_WEBLIBD
     // Quitting gives the label messages a second at most; what did not go out then stays
     // unregistered in the library and reaches the server with the next offline flush.
     void quittingWaitsASecondAtMostAndLosesNoLabel()
@@ -493,7 +478,6 @@ private slots:
         QCOMPARE(rows.at(0).value("lastaccessdate").toString().toStdString(),
                  VellumUtil::ConvertFromUTCToLocalStr(reopened));
     }
-#endif
 
     void aDeletedNamesakeOrTheTrashBoxRowIsNeverTakenForALabel()
     {
