@@ -115,8 +115,7 @@ public:
             return {};
         case Kind::File:
         case Kind::AppendFile: {
-            const int flags = reads ? O_RDONLY
-                                    : O_WRONLY | O_CREAT | (stream.kind == Kind::File ? O_TRUNC : O_APPEND);
+            const int flags = reads ? O_RDONLY : O_WRONLY | O_CREAT | (stream.kind == Kind::File ? O_TRUNC : O_APPEND);
             posix_spawn_file_actions_addopen(&m_actions, target, stream.path.c_str(), flags, 0600);
             return {};
         }
@@ -171,10 +170,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : m_pid(std::exchange(other.m_pid, -1)), m_status(other.m_status), m_input(std::move(other.m_input)),
-      m_output(std::move(other.m_output)), m_error(std::move(other.m_error))
-{
-}
+    : m_pid(std::exchange(other.m_pid, -1)),
+      m_status(other.m_status),
+      m_input(std::move(other.m_input)),
+      m_output(std::move(other.m_output)),
+      m_error(std::move(other.m_error))
+{ }
 
 ChildProcess::~ChildProcess()
 {

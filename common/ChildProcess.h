@@ -30,8 +30,8 @@ public:
         Stream output = Stream::inherit();
         Stream error = Stream::inherit();
         bool errorToOutput = false; // the child's standard error goes where its output goes
-        bool searchPath = false;    // argv[0] is looked up in PATH
-        bool newSession = false;    // the child leads a session of its own (setsid)
+        bool searchPath = false; // argv[0] is looked up in PATH
+        bool newSession = false; // the child leads a session of its own (setsid)
         std::optional<std::string> workingFolder;
         // "NAME=value" entries set for the child on top of this process's environment.
         std::vector<std::string> environment;
@@ -86,4 +86,5 @@ struct ChildResult {
     int exitCode() const { return ChildProcess::exitCode(status); }
 };
 // Runs argv with `input` on its standard input and collects both outputs; throws as ChildProcess.
-ChildResult RunChild(const std::vector<std::string>& argv, ChildProcess::Options options, const std::string& input = {});
+ChildResult RunChild(const std::vector<std::string>& argv, ChildProcess::Options options,
+                     const std::string& input = {});

@@ -11,8 +11,8 @@ public:
     // Resources/custom.plist of the running application folder.
     static std::string GetPath();
 
-    static std::int64_t GetOwnerID();                  // 0 when absent
-    static std::optional<std::string> GetHelpUrl();    // nullopt when absent
+    static std::int64_t GetOwnerID(); // 0 when absent
+    static std::optional<std::string> GetHelpUrl(); // nullopt when absent
     static std::optional<std::string> GetCustomName(); // nullopt when absent
 
     // Deployment settings: the file's value when present and non-empty, else the default.
@@ -20,7 +20,7 @@ public:
     static std::string GetProductionHost();
     static std::string GetStagingHost();
     static std::string GetSupportLinkURL();
-    static std::string GetAtRestKey();      // base16
+    static std::string GetAtRestKey(); // base16
     static std::string GetUpdatePublicKey(); // base16
 
     // Any string value of the file (nullopt when absent or empty).

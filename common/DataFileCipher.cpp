@@ -58,9 +58,8 @@ std::optional<std::string> DataFileCipher::decipher(const QNBytes& file) const
         CryptoPP::GCM<CryptoPP::AES>::Decryption gcm;
         gcm.SetKeyWithIV(m_key.data(), m_key.size(), file.data() + sizeof kMagic, kNonceSize);
         std::string plain;
-        CryptoPP::AuthenticatedDecryptionFilter filter(gcm, new CryptoPP::StringSink(plain),
-                                                       CryptoPP::AuthenticatedDecryptionFilter::DEFAULT_FLAGS,
-                                                       kTagSize);
+        CryptoPP::AuthenticatedDecryptionFilter filter(
+            gcm, new CryptoPP::StringSink(plain), CryptoPP::AuthenticatedDecryptionFilter::DEFAULT_FLAGS, kTagSize);
         filter.ChannelPut(CryptoPP::AAD_CHANNEL, kMagic, sizeof kMagic);
         filter.ChannelMessageEnd(CryptoPP::AAD_CHANNEL);
         filter.ChannelPut(CryptoPP::DEFAULT_CHANNEL, file.data() + kHeaderSize, file.size() - kHeaderSize);

@@ -6,8 +6,7 @@
 
 FrameworkException::FrameworkException(std::string name, std::string reason, QNUserInfo userInfo)
     : m_name(std::move(name)), m_reason(std::move(reason)), m_userInfo(std::move(userInfo))
-{
-}
+{ }
 
 std::string FrameworkException::localizedText(const std::optional<std::string>& bundleId, const std::string& key) const
 {

@@ -19,13 +19,15 @@ constexpr std::size_t kDigits = 2 * InstallationKey::kKeyBytes;
 
 [[noreturn]] void raise(const std::string& what, int error)
 {
-    throw QNException(QNExceptionName::kOSError, error, what + " " + InstallationKey::Path() + ": " + std::strerror(error));
+    throw QNException(QNExceptionName::kOSError, error,
+                      what + " " + InstallationKey::Path() + ": " + std::strerror(error));
 }
 
 bool isKey(const std::string& text)
 {
-    return text.size() == kDigits &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == kDigits && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 // The key in the file, or an empty string when there is no file yet.
@@ -37,7 +39,7 @@ std::string readKey(const std::string& path)
             return {};
         raise("Cannot read the key file", errno);
     }
-    struct stat info {};
+    struct stat info { };
     char buffer[kDigits + 2] = {};
     ssize_t got = -1;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {

@@ -35,12 +35,13 @@ std::optional<std::string> PropertyListFile::readAll(const std::string& path, st
 bool PropertyListFile::writeAtomically(const std::string& path, const std::string& bytes, std::optional<mode_t> mode)
 {
     const std::string folder = QNUtil::deletingLastPathComponent(path);
-    std::string temp = (folder.empty() ? std::string(".") : folder) + "/." + QNUtil::lastPathComponent(path) + ".XXXXXX";
+    std::string temp =
+        (folder.empty() ? std::string(".") : folder) + "/." + QNUtil::lastPathComponent(path) + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
     // Keep the permissions of the file being replaced (0644 for a new one, through the umask).
-    struct stat old {};
+    struct stat old { };
     if (mode) {
         ::fchmod(fd, *mode);
     } else if (::stat(path.c_str(), &old) == 0) {

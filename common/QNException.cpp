@@ -24,8 +24,7 @@ std::string stringsFileNotation(const QNUserInfo& info)
 
 QNException::QNException(std::string name, std::int32_t code, std::string reason, QNUserInfo userInfo)
     : FrameworkException(std::move(name), std::move(reason), std::move(userInfo)), m_code(code)
-{
-}
+{ }
 
 std::string QNException::localizedDesc(const std::optional<std::string>& bundleId) const
 {

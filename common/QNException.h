@@ -21,7 +21,7 @@ inline constexpr const char* kFileHandle = "QNFileHandleException";
 class QNException : public FrameworkException {
 public:
     QNException(std::string name, std::int32_t code, std::string reason, QNUserInfo userInfo = {});
-    QNException(std::string name, std::string reason) : QNException(std::move(name), 0, std::move(reason)) {}
+    QNException(std::string name, std::string reason) : QNException(std::move(name), 0, std::move(reason)) { }
 
     std::int32_t code() const noexcept { return m_code; }
     bool isCancel() const noexcept { return name() == QNExceptionName::kCancel; }

@@ -9,4 +9,4 @@ struct QNFileAttributes {
 };
 
 inline constexpr mode_t kFolderPermissions = 0777; // 511
-inline constexpr mode_t kFilePermissions = 0644;   // 438
+inline constexpr mode_t kFilePermissions = 0644; // 438

@@ -10,13 +10,12 @@ namespace {
 // Restores the handle's position when the operation ends, also on an exception.
 class PositionKeeper final {
 public:
-    explicit PositionKeeper(QNFileHandle& handle) : m_handle(handle), m_offset(handle.offsetInFile()) {}
+    explicit PositionKeeper(QNFileHandle& handle) : m_handle(handle), m_offset(handle.offsetInFile()) { }
     ~PositionKeeper()
     {
         try {
             m_handle.seekToFileOffset(m_offset);
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     PositionKeeper(const PositionKeeper&) = delete;
     PositionKeeper& operator=(const PositionKeeper&) = delete;
@@ -127,8 +126,8 @@ void QNFileHandleUtil::erase(std::int64_t length, QNFileHandle& handle, std::siz
     std::int64_t to = at;
     while (from < size) {
         handle.seekToFileOffset(from);
-        const QNBytes block = handle.readDataOfLength(static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(buffSize), size - from)));
+        const QNBytes block = handle.readDataOfLength(
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(buffSize), size - from)));
         if (block.empty())
             break;
         handle.seekToFileOffset(to);
@@ -150,7 +149,8 @@ std::optional<std::string> QNFileHandleUtil::readLine(QNFileHandle& handle)
         if (block.empty())
             break;
         any = true;
-        const auto end = std::find_if(block.begin(), block.end(), [](std::uint8_t c) { return c == '\n' || c == '\r'; });
+        const auto end =
+            std::find_if(block.begin(), block.end(), [](std::uint8_t c) { return c == '\n' || c == '\r'; });
         line.append(block.begin(), end);
         if (end == block.end())
             continue;

@@ -19,7 +19,8 @@ public:
     static std::int64_t rfind(const QNBytes& pattern, QNFileHandle& handle, std::size_t buffSize = kDefaultBuffSize);
     // Text patterns are searched as their UTF-8 bytes.
     static std::int64_t find(const std::string& pattern, QNFileHandle& handle, std::size_t buffSize = kDefaultBuffSize);
-    static std::int64_t rfind(const std::string& pattern, QNFileHandle& handle, std::size_t buffSize = kDefaultBuffSize);
+    static std::int64_t rfind(const std::string& pattern, QNFileHandle& handle,
+                              std::size_t buffSize = kDefaultBuffSize);
     // Inserts the data at the position; raises "QNInvalidParam" when buffSize < data size.
     static void insert(const QNBytes& data, QNFileHandle& handle, std::size_t buffSize = kDefaultBuffSize);
     // Removes `length` bytes at the position and shortens the file.

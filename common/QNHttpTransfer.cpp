@@ -198,7 +198,7 @@ int onSeekBody(void* user, curl_off_t offset, int origin)
 {
     auto* body = static_cast<BodyFile*>(user);
     return ::fseeko(body->file.get(), static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
-                                                                              : CURL_SEEKFUNC_CANTSEEK;
+                                                                               : CURL_SEEKFUNC_CANTSEEK;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user)
@@ -206,8 +206,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     auto* state = static_cast<TransferState*>(user);
     const size_t bytes = size * count;
     state->received += static_cast<std::int64_t>(bytes);
-    if (state->callbacks->onData &&
-        !state->callbacks->onData(reinterpret_cast<const std::uint8_t*>(data), bytes)) {
+    if (state->callbacks->onData && !state->callbacks->onData(reinterpret_cast<const std::uint8_t*>(data), bytes)) {
         state->result->stoppedByReceiver = true;
         return 0; // makes curl stop with a write error
     }
@@ -216,8 +215,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 
 // The moment the exchange must have ended: the base deadline plus the time the largest known
 // size of it takes at the size rate.
-Clock::time_point deadlineOf(Clock::time_point start, std::chrono::milliseconds base, const QNHttpTransfer::Limits& limits,
-                             std::int64_t size)
+Clock::time_point deadlineOf(Clock::time_point start, std::chrono::milliseconds base,
+                             const QNHttpTransfer::Limits& limits, std::int64_t size)
 {
     const auto forSize = std::chrono::milliseconds(limits.sizeRate > 0 ? size * 1000 / limits.sizeRate : 0);
     return start + base + forSize;
@@ -272,7 +271,7 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
     BodyFile bodyFile;
     if (const auto& path = request.bodyFile()) {
         bodyFile.file.reset(std::fopen(path->c_str(), "rbe"));
-        struct stat info {};
+        struct stat info { };
         if (!bodyFile.file || ::fstat(::fileno(bodyFile.file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
             result.errorCode = CURLE_READ_ERROR;
             result.errorDescription = "could not read " + *path;
@@ -389,8 +388,7 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
             std::max({bodySize, state.received, state.responseDelivered ? result.response.expectedContentLength : 0});
         if (Clock::now() >= deadlineOf(start, base, limits, size)) {
             code = CURLE_OPERATION_TIMEDOUT;
-            const auto seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
             std::snprintf(errorBuffer, sizeof errorBuffer, "the exchange did not end within %lld seconds",
                           static_cast<long long>(seconds));
             break;
@@ -424,35 +422,63 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
 std::string QNHttpTransfer::localizedStringForStatusCode(long status)
 {
     switch (status) {
-    case 100: return "continue";
-    case 200: return "no error";
-    case 201: return "created";
-    case 204: return "no content";
-    case 206: return "partial content";
-    case 301: return "moved permanently";
-    case 302: return "found";
-    case 304: return "not modified";
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 408: return "request timed out";
-    case 409: return "conflict";
-    case 410: return "no longer exists";
-    case 411: return "length required";
-    case 412: return "precondition failed";
-    case 413: return "request too large";
-    case 416: return "requested range not satisfiable";
-    case 500: return "internal server error";
-    case 501: return "unimplemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timed out";
+    case 100:
+        return "continue";
+    case 200:
+        return "no error";
+    case 201:
+        return "created";
+    case 204:
+        return "no content";
+    case 206:
+        return "partial content";
+    case 301:
+        return "moved permanently";
+    case 302:
+        return "found";
+    case 304:
+        return "not modified";
+    case 400:
+        return "bad request";
+    case 401:
+        return "unauthorized";
+    case 403:
+        return "forbidden";
+    case 404:
+        return "not found";
+    case 405:
+        return "method not allowed";
+    case 408:
+        return "request timed out";
+    case 409:
+        return "conflict";
+    case 410:
+        return "no longer exists";
+    case 411:
+        return "length required";
+    case 412:
+        return "precondition failed";
+    case 413:
+        return "request too large";
+    case 416:
+        return "requested range not satisfiable";
+    case 500:
+        return "internal server error";
+    case 501:
+        return "unimplemented";
+    case 502:
+        return "bad gateway";
+    case 503:
+        return "service unavailable";
+    case 504:
+        return "gateway timed out";
     default:
-        if (status >= 200 && status < 300) return "success";
-        if (status >= 300 && status < 400) return "redirected";
-        if (status >= 400 && status < 500) return "client error";
+        if (status >= 200 && status < 300)
+            return "success";
+        if (status >= 300 && status < 400)
+            return "redirected";
+        if (status >= 400 && status < 500)
+            return "client error";
         return "server error";
     }
 }

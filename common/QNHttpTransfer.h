@@ -33,8 +33,8 @@ public:
     // request body, the announced or the received length, whichever is largest) at sizeRate.
     struct Limits {
         std::chrono::milliseconds deadline = std::chrono::minutes(2);
-        long minimumRate = 1024;     // bytes per second, held over the request's time-out
-        long sizeRate = 16 * 1024;   // bytes per second that the deadline allows for the size
+        long minimumRate = 1024; // bytes per second, held over the request's time-out
+        long sizeRate = 16 * 1024; // bytes per second that the deadline allows for the size
     };
 
     struct Callbacks {
@@ -44,10 +44,10 @@ public:
         std::function<bool(const std::uint8_t* data, std::size_t size)> onData;
     };
     struct Result {
-        int errorCode = 0;          // 0 = the exchange completed (whatever the HTTP status)
+        int errorCode = 0; // 0 = the exchange completed (whatever the HTTP status)
         std::string errorDescription;
-        bool cancelled = false;     // stopped through the cancel flag
-        bool timedOut = false;      // stopped by the deadline or the minimum rate
+        bool cancelled = false; // stopped through the cancel flag
+        bool timedOut = false; // stopped by the deadline or the minimum rate
         bool redirectRefused = false; // a redirect the request's purpose does not allow
         bool stoppedByReceiver = false;
         QNHttpResponse response;

@@ -7,7 +7,8 @@ struct QNMd5::Impl {
     CryptoPP::Weak::MD5 digest;
 };
 
-QNMd5::QNMd5() : m_impl(std::make_unique<Impl>()) {}
+QNMd5::QNMd5() : m_impl(std::make_unique<Impl>())
+{ }
 QNMd5::~QNMd5() = default;
 
 QNBytes QNMd5::hash(const QNBytes& data)

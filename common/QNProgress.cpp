@@ -39,7 +39,8 @@ UpdateRecord UpdateRecord::make(const std::optional<std::string>& message, std::
 
 namespace VellumUtil {
 
-void ProgressUpdate(QNProgress::IControl* control, std::int32_t position, const std::string& messageKey, bool inMainThread)
+void ProgressUpdate(QNProgress::IControl* control, std::int32_t position, const std::string& messageKey,
+                    bool inMainThread)
 {
     if (!control)
         return;

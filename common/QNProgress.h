@@ -57,7 +57,8 @@ struct UpdateRecord {
 
 namespace VellumUtil {
 // Shows the localized text of the key (the key itself without an entry); nothing for a null control.
-void ProgressUpdate(QNProgress::IControl* control, std::int32_t position, const std::string& messageKey, bool inMainThread);
+void ProgressUpdate(QNProgress::IControl* control, std::int32_t position, const std::string& messageKey,
+                    bool inMainThread);
 // Shows the message as given; nothing for a null control.
 void ProgressUpdateWithCustomMsg(QNProgress::IControl* control, std::int32_t position, const std::string& message,
                                  bool inMainThread);

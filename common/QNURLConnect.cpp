@@ -36,14 +36,16 @@ std::string QNURLConnect::httpUrl(const std::string& address)
     return "http://" + address;
 }
 
-QNURLRequest QNURLConnect::makeRequest(const std::string& address, const QNFormParams& params, const std::string& method)
+QNURLRequest QNURLConnect::makeRequest(const std::string& address, const QNFormParams& params,
+                                       const std::string& method)
 {
     QNURLRequest request(address, method);
     request.setHTTPBody(createParam(params));
     return request;
 }
 
-std::pair<QNHttpResponse, QNBytes> QNURLConnect::sendSynchronousRequest(const QNURLRequest& request, std::size_t maxBytes)
+std::pair<QNHttpResponse, QNBytes> QNURLConnect::sendSynchronousRequest(const QNURLRequest& request,
+                                                                        std::size_t maxBytes)
 {
     QNBytes body;
     bool tooLarge = false;
@@ -76,7 +78,8 @@ QNBytes QNURLConnect::checkedBody(const std::string& address, const QNHttpRespon
     return body;
 }
 
-QNBytes QNURLConnect::getResponseSync3(const std::string& address, const QNFormParams& params, const std::string& method)
+QNBytes QNURLConnect::getResponseSync3(const std::string& address, const QNFormParams& params,
+                                       const std::string& method)
 {
     auto [response, body] = sendSynchronousRequest(makeRequest(address, params, method));
     return checkedBody(address, response, std::move(body));
@@ -99,7 +102,8 @@ void QNURLConnect::getResponseASync2(const std::string& address, const QNFormPar
             };
             const auto result = QNHttpTransfer::perform(*request, callbacks);
             if (result.errorCode != 0)
-                loop->post([delegate, result] { delegate->didFailWithError(result.errorCode, result.errorDescription); });
+                loop->post(
+                    [delegate, result] { delegate->didFailWithError(result.errorCode, result.errorDescription); });
             else
                 loop->post([delegate] { delegate->didFinishLoading(); });
         }).detach();

@@ -1,6 +1,7 @@
 #include "common/QNURLRequest.h"
 
-QNURLRequest::QNURLRequest(std::string url, std::string method) : m_url(std::move(url)), m_method(std::move(method)) {}
+QNURLRequest::QNURLRequest(std::string url, std::string method) : m_url(std::move(url)), m_method(std::move(method))
+{ }
 
 QNURLRequest QNURLRequest::Download(std::string url)
 {

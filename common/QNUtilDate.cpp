@@ -111,7 +111,8 @@ std::string formatUnicodePattern(QNDate date, std::string_view pattern, bool utc
 {
     static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                               "July",    "August",   "September", "October", "November", "December"};
-    static constexpr const char* kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    static constexpr const char* kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                            "Thursday", "Friday", "Saturday"};
     const std::tm tm = brokenDown(date, utc);
     std::string out;
     std::size_t i = 0;

@@ -44,8 +44,7 @@ std::string stringFromDataSize(std::int32_t bytes)
 void milliSleep(int milliseconds)
 {
     timespec delay{0, static_cast<long>(milliseconds) * 1000000L};
-    while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) { }
 }
 
 OSVer parseOSRelease(std::string_view release)

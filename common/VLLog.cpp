@@ -16,7 +16,8 @@ int LogLevel()
     if (const char* value = std::getenv("VELLUM_LOGLEVEL"); value && *value)
         return std::atoi(value);
     try {
-        const std::string path = *QNUtil::getDirPath(QNUtil::Path::UserPreferences, false, {}) + "/vellum/preferences.plist";
+        const std::string path =
+            *QNUtil::getDirPath(QNUtil::Path::UserPreferences, false, {}) + "/vellum/preferences.plist";
         auto prefs = PropertyListFile::readStringDict(path);
         if (auto found = prefs.find("LogLevel"); found != prefs.end())
             return std::atoi(found->second.c_str());
@@ -41,8 +42,8 @@ void Write(const std::string& location, const std::string& message)
 
 bool IsCredential(const std::string& name)
 {
-    static constexpr const char* kWords[] = {"accesscode", "access_code", "password", "passwd", "secret", "signature",
-                                             "hmac",       "token",       "credential"};
+    static constexpr const char* kWords[] = {"accesscode", "access_code", "password", "passwd",    "secret",
+                                             "signature",  "hmac",        "token",    "credential"};
     std::string lower;
     for (char c : name)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

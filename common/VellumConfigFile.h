@@ -27,7 +27,7 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
-    struct AtPath {};
+    struct AtPath { };
     VellumConfigFile(AtPath, std::string path);
     std::optional<std::string> storedValue(const std::string& key) const;
 

@@ -110,8 +110,8 @@ int UnzipFile(const std::string& archivePath)
 
 int contentsTypeStrToEnum(const std::string& name)
 {
-    static constexpr const char* kNames[] = {nullptr, "PDF", "QNPDF", "XMDF", ".BOOK", "QNM",
-                                             "EPUB",  "QNEPUB", "VLC", "QNVLC", "QNPDFX"};
+    static constexpr const char* kNames[] = {nullptr, "PDF",    "QNPDF", "XMDF",  ".BOOK", "QNM",
+                                             "EPUB",  "QNEPUB", "VLC",   "QNVLC", "QNPDFX"};
     for (int code = 1; code <= 10; ++code)
         if (::strcasecmp(name.c_str(), kNames[code]) == 0)
             return code;

@@ -11,8 +11,8 @@ namespace VellumUtil {
 std::string GetHelpURL(int helpId, const std::string& version)
 {
     const std::string locale = QNBundle::mainBundle()->localizedString("Locale", std::nullopt);
-    std::string url = CustomFile::GetSupportLinkURL() + "?help_id=" + std::to_string(helpId) +
-                      "&local=" + QNUtil::urlEnc(locale);
+    std::string url =
+        CustomFile::GetSupportLinkURL() + "?help_id=" + std::to_string(helpId) + "&local=" + QNUtil::urlEnc(locale);
     if (!version.empty())
         url += "&ver=" + QNUtil::urlEnc(version);
     return url;

@@ -92,7 +92,8 @@ bool VellumVerInfoFile::SetVerInfo(const std::string& libraryId, const std::opti
 void VellumVerInfoFile::CleanVerInfo() const
 {
     auto all = PropertyListFile::readDictOfDicts(m_path);
-    std::erase_if(all, [](const auto& item) { return item.first != "0" && !QNUtil::fileExists(rootPathOf(item.second)); });
+    std::erase_if(all,
+                  [](const auto& item) { return item.first != "0" && !QNUtil::fileExists(rootPathOf(item.second)); });
     writeRegistry(m_path, all);
 }
 

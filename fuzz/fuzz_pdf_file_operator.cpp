@@ -29,8 +29,7 @@ void attempt(Action action)
 {
     try {
         action();
-    } catch (const QNPdfLib::Exception&) {
-    }
+    } catch (const QNPdfLib::Exception&) { }
 }
 } // namespace
 
@@ -55,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every object the table lists, wherever it lies.
         for (std::uint32_t n = 0; n < pdf.xrefTable().size() && n < 64; ++n) {
             attempt([&] {
-                if (const auto object = pdf.resolveObject(n, static_cast<std::uint32_t>(pdf.xrefTable()[n].generation))) {
+                if (const auto object =
+                        pdf.resolveObject(n, static_cast<std::uint32_t>(pdf.xrefTable()[n].generation))) {
                     (void)object->toString();
                 }
             });

@@ -26,18 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VLDTOGetAwsInfo::initWithResultString(text);
     try {
         UpdateManifest::Parse(text);
-    } catch (const QNException&) {
-    }
+    } catch (const QNException&) { }
     try {
         UpdateArchiveSignature::Verify(text, "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c");
-    } catch (const QNException&) {
-    }
+    } catch (const QNException&) { }
     try {
         QNXmlReader reader(text);
         reader.getChildrenByDict();
         reader.getChildrenToSelectedLevel(reader.root(), 0, 3);
-    } catch (const QNException&) {
-    }
+    } catch (const QNException&) { }
     MessageCatalog::parse(text);
     return 0;
 }

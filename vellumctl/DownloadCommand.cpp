@@ -27,7 +27,7 @@ namespace {
 // Progress of all downloads together on one terminal line; callbacks come from the queue's threads.
 class SharedProgress final {
 public:
-    SharedProgress(std::FILE* err, std::size_t count) : m_progress(err), m_count(count) {}
+    SharedProgress(std::FILE* err, std::size_t count) : m_progress(err), m_count(count) { }
 
     void update(std::size_t item, double expected, double received)
     {
@@ -63,8 +63,7 @@ public:
     Item(std::size_t index, std::int32_t id, std::string title, std::shared_ptr<OperationQueue> queue,
          SharedProgress& progress)
         : index(index), id(id), title(std::move(title)), sync(nullptr, id, std::move(queue)), progress(progress)
-    {
-    }
+    { }
 
     void operationStartDownLoading(VLOperation&, double length) override
     {
@@ -145,8 +144,8 @@ int DownloadCommand::run(const std::string& target)
     std::vector<std::unique_ptr<Item>> items;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto info = infos.SelectDataByColumn("id", std::to_string(wanted[i].id));
-        items.push_back(std::make_unique<Item>(i, wanted[i].id, info ? info->title.value_or("") : std::string(), queue,
-                                               progress));
+        items.push_back(
+            std::make_unique<Item>(i, wanted[i].id, info ? info->title.value_or("") : std::string(), queue, progress));
     }
     bool cancelled = false;
     {

@@ -10,7 +10,7 @@
 // cancelled.
 class DownloadCommand final {
 public:
-    DownloadCommand(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+    DownloadCommand(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) { }
     // `target` is a content id or "--all".
     int run(const std::string& target);
 

@@ -20,6 +20,6 @@ private:
     std::function<void()> m_onInterrupt;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
-    struct sigaction m_previousInt {};
-    struct sigaction m_previousTerm {};
+    struct sigaction m_previousInt { };
+    struct sigaction m_previousTerm { };
 };

@@ -16,8 +16,14 @@ void PrintDocument(std::FILE* out, const Json& document)
 
 } // namespace
 
-void Print(std::FILE* out, const nlohmann::json& document) { PrintDocument(out, document); }
+void Print(std::FILE* out, const nlohmann::json& document)
+{
+    PrintDocument(out, document);
+}
 
-void Print(std::FILE* out, const nlohmann::ordered_json& document) { PrintDocument(out, document); }
+void Print(std::FILE* out, const nlohmann::ordered_json& document)
+{
+    PrintDocument(out, document);
+}
 
 } // namespace JsonOutput

@@ -11,7 +11,7 @@ class CommandArguments;
 // --json. The label rule, the search and the sort are the library core's, as in the window.
 class ListCommand final {
 public:
-    ListCommand(std::FILE* out) : m_out(out) {}
+    ListCommand(std::FILE* out) : m_out(out) { }
     // `searchText`: nothing for list. Raises UsageError for a bad --sort or --label with
     // --trash, QNException for a label that does not exist.
     void run(const CommandArguments& arguments, const std::optional<std::string>& searchText);

@@ -8,7 +8,7 @@
 // live library stays as it was). Returns the exit status: 0 done, 1 failed, 130 cancelled.
 class SyncCommand final {
 public:
-    SyncCommand(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+    SyncCommand(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) { }
     int run(bool download);
 
 private:

@@ -5,7 +5,8 @@
 
 #include "vellumctl/TerminalText.h"
 
-TerminalProgress::TerminalProgress(std::FILE* out) : m_out(out), m_enabled(::isatty(::fileno(out)) == 1) {}
+TerminalProgress::TerminalProgress(std::FILE* out) : m_out(out), m_enabled(::isatty(::fileno(out)) == 1)
+{ }
 
 TerminalProgress::~TerminalProgress()
 {

@@ -170,7 +170,12 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
         {"account", Grammar().option("--user").option("--access-code")},
         {"add", Grammar().operands(1, 1)},
         {"list", Grammar().option("--label").flag("--trash").option("--sort").flag("--reverse").flag("--json")},
-        {"search", Grammar().option("--label").flag("--trash").option("--sort").flag("--reverse").flag("--json")
+        {"search", Grammar()
+                       .option("--label")
+                       .flag("--trash")
+                       .option("--sort")
+                       .flag("--reverse")
+                       .flag("--json")
                        .operands(1, SIZE_MAX)},
         {"labels", Grammar().flag("--json")},
         {"info", Grammar().operands(0, 1).flag("--json")},
@@ -238,7 +243,8 @@ void VellumCtl::libraryInfo(bool json)
             {"library_id", library.libraryId},
             {"user", library.userId},
             {"web_library", library.webLibrary},
-            {"debug_mode", library.debugNotice ? nlohmann::ordered_json(*library.debugNotice) : nlohmann::ordered_json()},
+            {"debug_mode",
+             library.debugNotice ? nlohmann::ordered_json(*library.debugNotice) : nlohmann::ordered_json()},
         };
         JsonOutput::Print(m_out, document);
         return;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-
 // The command-line front end: the same library, registration and web-library calls as the
 // desktop application, for people who script their library and for end-to-end tests.
 //   vellumctl [--bundle DIR] init | account --user ID (access code on standard input) | add DATAFILE
@@ -20,7 +19,7 @@ class CommandArguments;
 
 class VellumCtl final {
 public:
-    VellumCtl(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) {}
+    VellumCtl(std::FILE* out, std::FILE* err) : m_out(out), m_err(err) { }
     int run(const std::vector<std::string>& args);
     static void printUsage(std::FILE* out);
 

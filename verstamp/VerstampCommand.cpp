@@ -67,7 +67,8 @@ void VerstampCommand::add(const std::string& app, const std::string& libraryId, 
         registry.SetFilePath(file);
     std::fprintf(out, "file = %s\n", registry.GetFilePath().c_str());
     if (!registry.SetVerInfo(libraryId, entry))
-        throw QNException(QNExceptionName::kOSError, errno, "version info file write failed. : " + registry.GetFilePath());
+        throw QNException(QNExceptionName::kOSError, errno,
+                          "version info file write failed. : " + registry.GetFilePath());
 }
 
 int VerstampCommand::run(int argc, const char* const* argv, std::FILE* out, std::FILE* err)

@@ -26,7 +26,7 @@ std::string wideDocument(std::int64_t children)
 std::string entityAnswer()
 {
     std::string text = "<?xml version=\"1.0\"?><!DOCTYPE GetVersion [<!ENTITY big \"" + std::string(50 * 1024, 'x') +
-                        "\">]><GetVersion><Status>";
+                       "\">]><GetVersion><Status>";
     for (int i = 0; i < 2000; ++i)
         text += "&big;";
     return text + "</Status></GetVersion>";

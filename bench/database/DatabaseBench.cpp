@@ -26,7 +26,10 @@ namespace {
 
 int s_contents = 10000; // set from the command line before the first benchmark runs
 
-std::string downloadIdOf(int i) { return "download-" + std::to_string(i); }
+std::string downloadIdOf(int i)
+{
+    return "download-" + std::to_string(i);
+}
 
 // A fresh application folder for the run, removed at exit.
 class TempBundle {

@@ -53,12 +53,11 @@ void FillLibrary(const std::string& libraryPath, int count)
     exec(handle, "BEGIN");
     VellumDBCipher cipher;
     const std::string lastModify = *cipher.Encrypt(std::string("2012-05-01 13:45:00"));
-    auto contents = prepare(handle,
-                            "INSERT INTO library_contents(contents_id,download_id,original_file_name,file_name,"
-                            "file_type,last_modify,delete_flag,file_size,registerd,upload,recycle,global_id,"
-                            "contents_url,thumb_url) VALUES(?1,?2,?3,?4,'1',?5,0,123456,1,0,0,1,?6,?7)");
-    auto info = prepare(handle,
-                        "INSERT INTO library_contents_info(id,title,author,distributor_name,distributor_url,"
+    auto contents = prepare(handle, "INSERT INTO library_contents(contents_id,download_id,original_file_name,file_name,"
+                                    "file_type,last_modify,delete_flag,file_size,registerd,upload,recycle,global_id,"
+                                    "contents_url,thumb_url) VALUES(?1,?2,?3,?4,'1',?5,0,123456,1,0,0,1,?6,?7)");
+    auto info =
+        prepare(handle, "INSERT INTO library_contents_info(id,title,author,distributor_name,distributor_url,"
                         "keywords,meta_name1,meta_value1,page_count,thumb_filename,download_date,last_access_date) "
                         "VALUES(?1,?2,?3,'Store','https://store.example/','novel mystery','isbn',?4,240,?5,?6,'')");
     auto tag = prepare(handle, "INSERT INTO library_contents_tag VALUES(?1,?2)");

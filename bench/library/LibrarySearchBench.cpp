@@ -17,8 +17,8 @@ constexpr int kContents = 100000;
 // Titles and authors of mixed scripts, accents and widths, as a real library holds.
 std::vector<LibraryContent> MakeContents()
 {
-    static const char* const kWords[] = {"Émile", "Zola", "Misérables", "吾輩は猫である", "ＶＥＬＬＵＭ", "ｶﾞｲﾄﾞ",
-                                         "Dune", "Straße", "Novel", "Manga", "夏目漱石", "Hugo"};
+    static const char* const kWords[] = {"Émile", "Zola",   "Misérables", "吾輩は猫である", "ＶＥＬＬＵＭ", "ｶﾞｲﾄﾞ",
+                                         "Dune",  "Straße", "Novel",      "Manga",          "夏目漱石",     "Hugo"};
     std::vector<LibraryContent> contents(kContents);
     for (int i = 0; i < kContents; ++i) {
         LibraryContent& content = contents[static_cast<std::size_t>(i)];

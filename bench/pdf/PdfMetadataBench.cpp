@@ -72,8 +72,8 @@ void makePdf(const std::string& path, int megabytes, bool objectStreams)
     std::mt19937_64 random(42);
     std::string block(1 << 20, '\0');
     for (int i = 0; i < megabytes; ++i) {
-        small(5 + 2 * i, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents " + std::to_string(6 + 2 * i) +
-                             " 0 R>>");
+        small(5 + 2 * i,
+              "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents " + std::to_string(6 + 2 * i) + " 0 R>>");
         for (std::size_t j = 0; j < block.size(); j += 8) {
             const std::uint64_t value = random();
             std::copy_n(reinterpret_cast<const char*>(&value), 8, block.begin() + static_cast<std::ptrdiff_t>(j));
@@ -161,7 +161,10 @@ double millisecondsPerRun(int runs, const std::function<void()>& action)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / runs;
 }
 
-std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string selfPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 // Runs a program and returns its exit status and its first output line.
 std::pair<int, std::string> capture(const std::vector<std::string>& args)
@@ -247,8 +250,9 @@ int main(int argc, char** argv)
         int pdfinfoStatus = 0;
         const double pdfinfo = millisecondsPerRun(runs, [&] { pdfinfoStatus = capture({"pdfinfo", big}).first; });
         int qpdfStatus = 0;
-        const double qpdf =
-            millisecondsPerRun(runs, [&] { qpdfStatus = capture({"qpdf", "--show-object=trailer", big}).first; });
+        const double qpdf = millisecondsPerRun(runs, [&] {
+            qpdfStatus = capture({"qpdf", "--show-object=trailer", big}).first;
+        });
         const double baseline = millisecondsPerRun(runs, [&] { capture({"true"}); });
 
         std::printf("\nper run, mean of %d:\n", runs);

@@ -45,7 +45,7 @@ public:
 // Notes the time each phase of a registration begins (phases are announced by their messages).
 class PhaseTimer final : public QNProgress::IControlImplBase {
 public:
-    void SetPos(std::int32_t, bool) override {}
+    void SetPos(std::int32_t, bool) override { }
     void SetMsg(const std::string& text, bool) override { marks[text] = Clock::now(); }
     std::map<std::string, Clock::time_point> marks;
 };
@@ -71,10 +71,12 @@ double shellRegistrationsMs(const std::string& dir, const std::string& library, 
                 << ".pdf','2','x',0,1234,1,0,0,1);\n"
                    "INSERT INTO library_contents_info(id,title,author,distributor_name,distributor_url,page_count,"
                    "thumb_filename,download_date,last_access_date) VALUES(last_insert_rowid(),'Shell "
-                << n << "','Author',' ',' ',12,'shell" << n << ".png','2026-01-01 00:00:00','');\n"
+                << n << "','Author',' ',' ',12,'shell" << n
+                << ".png','2026-01-01 00:00:00','');\n"
                    "INSERT INTO library_contents_tag VALUES((SELECT max(id) FROM library_contents),'label');\n"
                    "INSERT INTO library_sales VALUES("
-                << 2000000000 + i << ",'http://shop','Shop','icon.png','http://shop/icon.png',1);\n"
+                << 2000000000 + i
+                << ",'http://shop','Shop','icon.png','http://shop/icon.png',1);\n"
                    "INSERT INTO library_contents_sales VALUES((SELECT max(id) FROM library_contents),"
                 << 2000000000 + i << ");\nCOMMIT;\n";
         }

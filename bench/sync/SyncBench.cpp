@@ -136,7 +136,7 @@ public:
 // The reference server as its own process.
 class WebLibd {
 public:
-    explicit WebLibd(const std::string& dataDir) : m_dataDir(dataDir) {}
+    explicit WebLibd(const std::string& dataDir) : m_dataDir(dataDir) { }
     ~WebLibd() { stop(); }
 
     // Runs an admin command; returns what it printed on standard output.
@@ -298,8 +298,9 @@ void BM_SyncDownload(benchmark::State& state)
             exec(db, "BEGIN");
             for (int s = 0; s < 10; ++s)
                 exec(db, "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed) VALUES(" +
-                             std::to_string(10000 + s) + ", 'Store', 1, 'https://store.example/', "
-                                                         "'https://store.example/icon.png', 1)");
+                             std::to_string(10000 + s) +
+                             ", 'Store', 1, 'https://store.example/', "
+                             "'https://store.example/icon.png', 1)");
             for (int l = 0; l < 20; ++l)
                 exec(db, "INSERT INTO label(user_id, label_id, name, changed) VALUES('" + std::string(kUser) +
                              "', 'label" + std::to_string(l) + "', 'Label " + std::to_string(l) + "', 1)");
@@ -350,8 +351,9 @@ void BM_Upload(benchmark::State& state)
         sqlite3* db = nullptr;
         sqlite3_open(setup.server.database().c_str(), &db);
         for (const char* id : {"ab77ee", "ab77ef"})
-            exec(db, std::string("INSERT INTO contents(download_id, user_id, contents_id, file_type, changed) VALUES('d-") +
-                         id + "', '" + kUser + "', '" + id + "', '1', 1)");
+            exec(db,
+                 std::string("INSERT INTO contents(download_id, user_id, contents_id, file_type, changed) VALUES('d-") +
+                     id + "', '" + kUser + "', '" + id + "', '1', 1)");
         sqlite3_close(db);
     }
     setup.server.start(certificates.certFile(), certificates.keyFile());
@@ -424,7 +426,8 @@ struct Store {
                 }
             }
             // Contents of this type are named by their MD5 digest, which the command prints.
-            std::string id = setup.server.admin("add-publication --file '" + file + "' --type QNEPUB --name content.bin");
+            std::string id =
+                setup.server.admin("add-publication --file '" + file + "' --type QNEPUB --name content.bin");
             while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
                 id.pop_back();
             if (id.empty())
@@ -459,7 +462,8 @@ void BM_Download3Files(benchmark::State& state)
         state.SetIterationTime(seconds);
         std::int64_t got = 0;
         for (std::size_t f = 0; f < downloads.size(); ++f)
-            got += static_cast<std::int64_t>(std::filesystem::file_size(store.setup.dir.path + "/got" + std::to_string(f)));
+            got += static_cast<std::int64_t>(
+                std::filesystem::file_size(store.setup.dir.path + "/got" + std::to_string(f)));
         if (got != store.bytes)
             state.SkipWithError("a download is incomplete");
         state.counters["MB_per_s"] = static_cast<double>(got) / 1048576.0 / seconds;
@@ -507,9 +511,17 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
         return 1;
     benchmark::RegisterBenchmark("BM_SyncDownload", BM_SyncDownload)
-        ->Arg(g_contents)->ArgName("contents")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->Arg(g_contents)
+        ->ArgName("contents")
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Upload", BM_Upload)
-        ->Arg(g_uploadMegabytes)->ArgName("MB")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+        ->Arg(g_uploadMegabytes)
+        ->ArgName("MB")
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

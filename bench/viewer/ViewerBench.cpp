@@ -134,8 +134,10 @@ int main(int argc, char** argv)
     const bool ok = controller.document()->status() == QPdfDocument::Status::Ready && rendered && watcher.painted;
     std::printf("document %s (%d pages, %s) in %lld ms; first page rendered and painted in %lld ms (target < 1000)\n",
                 ok ? "ready" : "NOT SHOWN", controller.document()->pageCount(),
-                controller.isMapped() ? "read from the mapping" : copy ? "read from a copy" : "not mapped", static_cast<long long>(readyMs),
-                static_cast<long long>(firstPageMs));
+                controller.isMapped() ? "read from the mapping"
+                : copy                ? "read from a copy"
+                                      : "not mapped",
+                static_cast<long long>(readyMs), static_cast<long long>(firstPageMs));
     std::printf("resident memory growth: total %+ld kB, anonymous %+ld kB, file-backed %+ld kB (file %ld kB)\n",
                 after.at("VmRSS") - before.at("VmRSS"), after.at("RssAnon") - before.at("RssAnon"),
                 after.at("RssFile") - before.at("RssFile"), static_cast<long>(QFileInfo(path).size() / 1024));

@@ -55,7 +55,8 @@ Page readPage(const std::string& body)
     xmlXPathContext* ctx = xmlXPathNewContext(doc);
     page.status = firstValue(ctx, "/GetContents/Status");
     page.offset = std::atoi(firstValue(ctx, "/GetContents/Offset").c_str());
-    xmlXPathObject* count = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>("count(/GetContents/ContentsNew)"), ctx);
+    xmlXPathObject* count =
+        xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>("count(/GetContents/ContentsNew)"), ctx);
     page.records = count ? static_cast<int>(count->floatval) : 0;
     xmlXPathFreeObject(count);
     xmlXPathFreeContext(ctx);
@@ -123,7 +124,8 @@ int main(int argc, char** argv)
         }
         body += "&DataMax=" + std::to_string(pageSize);
         Page page = readPage(post(curl.get(), server->baseUrl() + "/Vellum/GetContents", body));
-        pageMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pageStart).count());
+        pageMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pageStart).count());
         ++requests;
         listed += page.records;
         if (page.status == "11001") {

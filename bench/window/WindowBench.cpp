@@ -314,7 +314,8 @@ int main(int argc, char** argv)
         // The child: the library of the parent (its environment names it).
         const Figures anchor = runAnchor(app);
         std::printf("anchor %lld %lld %lld %.1f\n", static_cast<long long>(anchor.firstPaint),
-                    static_cast<long long>(anchor.updateAll), static_cast<long long>(anchor.labelSwitch), anchor.memory);
+                    static_cast<long long>(anchor.updateAll), static_cast<long long>(anchor.labelSwitch),
+                    anchor.memory);
         return 0;
     }
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;

@@ -20,7 +20,10 @@ std::uint32_t searchEnd(std::uint32_t size, std::uint32_t to)
 }
 } // namespace
 
-BinaryData::BinaryData(const std::uint8_t* bytes, std::uint32_t length) { Set(bytes, length); }
+BinaryData::BinaryData(const std::uint8_t* bytes, std::uint32_t length)
+{
+    Set(bytes, length);
+}
 
 BinaryData::BinaryData(const char* bytes, std::uint32_t length)
 {
@@ -39,12 +42,14 @@ BinaryData::BinaryData(const std::string& text)
     Set(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::uint32_t>(text.size()));
 }
 
-BinaryData::BinaryData(const BinaryData& other) { Set(other.m_data, other.m_size); }
+BinaryData::BinaryData(const BinaryData& other)
+{
+    Set(other.m_data, other.m_size);
+}
 
 BinaryData::BinaryData(BinaryData&& other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0u))
-{
-}
+{ }
 
 BinaryData::BinaryData(char value)
 {
@@ -52,11 +57,16 @@ BinaryData::BinaryData(char value)
     Set(&byte, 1);
 }
 
-BinaryData::BinaryData(int value) : BinaryData(fromInt32(static_cast<std::uint32_t>(value))) {}
+BinaryData::BinaryData(int value) : BinaryData(fromInt32(static_cast<std::uint32_t>(value)))
+{ }
 
-BinaryData::BinaryData(long value) : BinaryData(fromInt32(static_cast<std::uint32_t>(value))) {}
+BinaryData::BinaryData(long value) : BinaryData(fromInt32(static_cast<std::uint32_t>(value)))
+{ }
 
-BinaryData::~BinaryData() { delete[] m_data; }
+BinaryData::~BinaryData()
+{
+    delete[] m_data;
+}
 
 BinaryData BinaryData::WithSize(std::uint32_t length)
 {
@@ -181,7 +191,10 @@ std::uint32_t BinaryData::GetDataByInt() const
     return value;
 }
 
-char BinaryData::GetDataByChar() const { return m_size > 0 ? static_cast<char>(m_data[0]) : 0; }
+char BinaryData::GetDataByChar() const
+{
+    return m_size > 0 ? static_cast<char>(m_data[0]) : 0;
+}
 
 std::string BinaryData::GetDataByString() const
 {

@@ -8,7 +8,7 @@ namespace QNPdfLib {
 // naming the check that failed.
 class Exception {
 public:
-    explicit Exception(std::string message) : m_message(std::move(message)) {}
+    explicit Exception(std::string message) : m_message(std::move(message)) { }
     Exception(const char* operation, const std::string& description, const char* file, int line);
     virtual ~Exception() = default;
 
@@ -21,5 +21,4 @@ private:
 } // namespace QNPdfLib
 
 // Raises QNPdfLib::Exception for the current source line.
-#define QNPDF_THROW(operation, description) \
-    throw ::QNPdfLib::Exception((operation), (description), __FILE__, __LINE__)
+#define QNPDF_THROW(operation, description) throw ::QNPdfLib::Exception((operation), (description), __FILE__, __LINE__)

@@ -11,7 +11,7 @@ namespace {
 // Puts the provider's position back when a search ends, however it ends.
 class PositionKeeper {
 public:
-    explicit PositionKeeper(IDataProvider& provider) : m_provider(provider), m_saved(provider.position()) {}
+    explicit PositionKeeper(IDataProvider& provider) : m_provider(provider), m_saved(provider.position()) { }
     ~PositionKeeper() { m_provider.setPosition(m_saved); }
     PositionKeeper(const PositionKeeper&) = delete;
     PositionKeeper& operator=(const PositionKeeper&) = delete;
@@ -89,8 +89,8 @@ BinaryData IDataProvider::readLine(std::uint32_t chunk, std::uint32_t limit)
             break; // end of the data
         }
         const std::uint8_t* bytes = piece.GetData();
-        const std::uint8_t* stop = std::find_if(bytes, bytes + piece.GetDataSize(),
-                                                [](std::uint8_t c) { return c == '\r' || c == '\n'; });
+        const std::uint8_t* stop =
+            std::find_if(bytes, bytes + piece.GetDataSize(), [](std::uint8_t c) { return c == '\r' || c == '\n'; });
         const auto length = static_cast<std::uint32_t>(stop - bytes);
         const std::size_t keep = std::min<std::size_t>(length, limit - std::min<std::size_t>(limit, line.size()));
         line.append(reinterpret_cast<const char*>(bytes), keep);

@@ -11,7 +11,10 @@ namespace QNPdfLib {
 namespace {
 const char* const kObjectStream = "ObjectStream";
 
-bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(std::uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The next unsigned integer in [pos, end), skipping white space; -1 when there is none.
 std::int64_t nextInteger(const BinaryData& data, std::uint32_t& pos, std::uint32_t end)
@@ -66,8 +69,8 @@ PdfObjPtr<PdfObj> ObjectStream::object(std::uint32_t number, std::uint32_t index
         if (index < m_entries.size() && m_entries[index].first == number) {
             return &m_entries[index];
         }
-        const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                                        [&](const auto& entry) { return entry.first == number; });
+        const auto found =
+            std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& entry) { return entry.first == number; });
         return found == m_entries.end() ? nullptr : &*found;
     }();
     if (!listed) {

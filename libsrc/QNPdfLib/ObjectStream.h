@@ -29,7 +29,7 @@ private:
     BinaryData m_data;
     std::uint32_t m_first = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_entries; // object number, offset after /First
-    std::vector<std::uint32_t> m_starts;                           // every offset, sorted
+    std::vector<std::uint32_t> m_starts; // every offset, sorted
 };
 
 } // namespace QNPdfLib

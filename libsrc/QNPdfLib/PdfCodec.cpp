@@ -8,16 +8,25 @@
 
 namespace QNPdfLib {
 
-BinaryData Inflate(const BinaryData& data, std::uint32_t capacity) { return Compress_Imp::inflate(data, capacity); }
+BinaryData Inflate(const BinaryData& data, std::uint32_t capacity)
+{
+    return Compress_Imp::inflate(data, capacity);
+}
 
 BinaryData Deflate(const BinaryData& data, int level, int strategy)
 {
     return Compress_Imp::deflate(data, level, strategy);
 }
 
-std::string Base16Enc(const BinaryData& data, bool uppercase) { return Crypt_Imp::base16Encode(data, uppercase); }
+std::string Base16Enc(const BinaryData& data, bool uppercase)
+{
+    return Crypt_Imp::base16Encode(data, uppercase);
+}
 
-BinaryData Base16Dec(const std::string& text) { return Crypt_Imp::base16Decode(text); }
+BinaryData Base16Dec(const std::string& text)
+{
+    return Crypt_Imp::base16Decode(text);
+}
 
 BinaryData Base8Dec(const std::string& text)
 {

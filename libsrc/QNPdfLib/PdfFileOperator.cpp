@@ -56,7 +56,10 @@ std::int64_t wholeNumber(const PdfObjPtr<PdfObjNumeric>& number, std::int64_t fa
     return (value >= -4294967296.0 && value <= 4294967296.0) ? static_cast<std::int64_t>(value) : -1;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Reads an unsigned decimal integer at `i` of `text`, moving `i` past it; -1 when there is none.
 std::int64_t integerAt(const std::string& text, std::size_t& i)
@@ -268,8 +271,9 @@ void PdfFileOperator::readSections()
     resetTable();
     const std::uint32_t size = data.size();
     const std::int64_t keyword =
-        size == 0 ? -1 : data.rfind(BinaryData("startxref"), size > kStartxrefWindow ? size - kStartxrefWindow : 0, -1,
-                                    kSearchChunk);
+        size == 0 ? -1
+                  : data.rfind(BinaryData("startxref"), size > kStartxrefWindow ? size - kStartxrefWindow : 0, -1,
+                               kSearchChunk);
     if (keyword < 0) {
         QNPDF_THROW(kGetAll, "\"startxref\" not found.");
     }
@@ -331,8 +335,7 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::getOneXrefAndTrailer(std::uint32_t 
     // Some writers miss the section by a few blanks; what follows them is the section.
     const std::uint32_t start = skipWhiteSpace(offset);
     const BinaryData keyword = data.read(start, start + 5);
-    if (startsWith(keyword, "xref") &&
-        (keyword.GetDataSize() == 4 || PdfInterpreter::isWhiteSpace(keyword[4]))) {
+    if (startsWith(keyword, "xref") && (keyword.GetDataSize() == 4 || PdfInterpreter::isWhiteSpace(keyword[4]))) {
         data.setPosition(start + 4);
         data.readLine(kLineChunk, kMaxLine); // the rest of the keyword's line
         return readXrefTable();
@@ -429,8 +432,8 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readTrailerAt(std::uint32_t keyword
     if (dictStart >= data.size()) {
         QNPDF_THROW(kGetOne, "\"startxref\" not found.");
     }
-    const std::uint32_t limit =
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(data.size(), static_cast<std::uint64_t>(dictStart) + kMaxTrailer));
+    const std::uint32_t limit = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(data.size(), static_cast<std::uint64_t>(dictStart) + kMaxTrailer));
     const std::int64_t startxref = data.find(BinaryData("startxref"), dictStart, limit, kSearchChunk);
     if (startxref < 0 && needStartxref) {
         QNPDF_THROW(kGetOne, "\"startxref\" not found.");
@@ -470,8 +473,8 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefStream(std::uint32_t offset
     if (stream->dataEnd() > data.size()) {
         QNPDF_THROW(kGetOne, "/Length does not fit the file.");
     }
-    const std::int64_t size = wholeNumber(
-        PdfObjPtr<PdfObjNumeric>(getObjFromDict(dictionary, PdfKey::Size, PdfObj::Numeric, false)), 0);
+    const std::int64_t size =
+        wholeNumber(PdfObjPtr<PdfObjNumeric>(getObjFromDict(dictionary, PdfKey::Size, PdfObj::Numeric, false)), 0);
     if (size < 0) {
         QNPDF_THROW(kGetOne, "invalid /Size value.");
     }
@@ -481,7 +484,8 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefStream(std::uint32_t offset
     std::vector<std::pair<std::int64_t, std::int64_t>> subsections;
     if (const PdfObjPtr<PdfObjArray> index = dictionary->getObjArray(PdfKey::Index)) {
         for (std::uint32_t i = 0; i + 1 < index->count(); i += 2) {
-            subsections.emplace_back(wholeNumber(index->getObjNumeric(i), -1), wholeNumber(index->getObjNumeric(i + 1), -1));
+            subsections.emplace_back(wholeNumber(index->getObjNumeric(i), -1),
+                                     wholeNumber(index->getObjNumeric(i + 1), -1));
         }
     } else {
         subsections.emplace_back(0, size);
@@ -601,7 +605,7 @@ bool PdfFileOperator::rebuildTable()
         return false;
     };
 
-    std::deque<std::uint32_t> trailers;  // keyword positions, the newest kept
+    std::deque<std::uint32_t> trailers; // keyword positions, the newest kept
     std::deque<std::uint32_t> xrefMarks; // positions of "/XRef", the newest kept
     const BinaryData obj("obj");
     const BinaryData trailerWord("trailer");
@@ -780,15 +784,14 @@ const ObjectStream& PdfFileOperator::objectStream(std::uint32_t number)
     const PdfObjPtr<PdfObj> object = resolveObject(number, static_cast<std::uint32_t>(m_xref[number].generation));
     const PdfObjPtr<PdfObjStream> stream =
         object && object->type() == PdfObj::Stream ? PdfObjPtr<PdfObjStream>(object) : PdfObjPtr<PdfObjStream>();
-    const PdfObjPtr<PdfObjName> type = stream && stream->dict() ? stream->dict()->getObjName(PdfKey::Type)
-                                                                : PdfObjPtr<PdfObjName>();
+    const PdfObjPtr<PdfObjName> type =
+        stream && stream->dict() ? stream->dict()->getObjName(PdfKey::Type) : PdfObjPtr<PdfObjName>();
     if (!type || type->name() != PdfKey::ObjStm) {
         QNPDF_THROW(operation, StringFormat("object %u is no object stream.", number));
     }
     // Objects without streams of their own compress well, but not without end: the decoded data
     // may reach eight times the file, from 8 MiB up to 256 MiB.
-    const std::uint64_t budget =
-        std::clamp<std::uint64_t>(8ULL * provider().size(), 8ULL << 20, 256ULL << 20);
+    const std::uint64_t budget = std::clamp<std::uint64_t>(8ULL * provider().size(), 8ULL << 20, 256ULL << 20);
     auto parsed = std::make_shared<const ObjectStream>(readStreamData(stream, static_cast<std::uint32_t>(budget)),
                                                        wholeNumber(stream->dict()->getObjNumeric(PdfKey::N), -1),
                                                        wholeNumber(stream->dict()->getObjNumeric(PdfKey::First), -1));

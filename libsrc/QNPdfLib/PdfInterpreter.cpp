@@ -18,7 +18,10 @@
 namespace QNPdfLib {
 
 namespace {
-bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+bool isDigit(std::uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool bytesAt(const BinaryData& piece, std::uint32_t pos, const char* text)
 {
@@ -66,7 +69,10 @@ bool PdfInterpreter::isWhiteSpace(std::uint8_t c)
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-bool PdfInterpreter::isNumeric(std::uint8_t c) { return isDigit(c) || c == '+' || c == '-' || c == '.'; }
+bool PdfInterpreter::isNumeric(std::uint8_t c)
+{
+    return isDigit(c) || c == '+' || c == '-' || c == '.';
+}
 
 bool PdfInterpreter::isDelimiter(std::uint8_t c)
 {
@@ -296,8 +302,7 @@ PdfObjPtr<PdfObj> PdfInterpreter::getBooleanObject(std::uint32_t base, const Bin
     return makePdfObj<PdfObjBoolean>(base + start, base + pos, value);
 }
 
-PdfObjPtr<PdfObj> PdfInterpreter::getIndirectRefObject(std::uint32_t base, const BinaryData& piece,
-                                                       std::uint32_t& pos)
+PdfObjPtr<PdfObj> PdfInterpreter::getIndirectRefObject(std::uint32_t base, const BinaryData& piece, std::uint32_t& pos)
 {
     const std::uint32_t start = pos;
     const std::uint32_t numberEnd = skipNumericCharacter(piece, pos);
@@ -350,16 +355,36 @@ PdfObjPtr<PdfObj> PdfInterpreter::getStringObject(std::uint32_t base, const Bina
         }
         const std::uint8_t e = piece[p + 1];
         switch (e) {
-        case 'n': bytes.push_back('\n'); p += 2; continue;
-        case 'r': bytes.push_back('\r'); p += 2; continue;
-        case 't': bytes.push_back('\t'); p += 2; continue;
-        case 'b': bytes.push_back('\b'); p += 2; continue;
-        case 'f': bytes.push_back('\f'); p += 2; continue;
+        case 'n':
+            bytes.push_back('\n');
+            p += 2;
+            continue;
+        case 'r':
+            bytes.push_back('\r');
+            p += 2;
+            continue;
+        case 't':
+            bytes.push_back('\t');
+            p += 2;
+            continue;
+        case 'b':
+            bytes.push_back('\b');
+            p += 2;
+            continue;
+        case 'f':
+            bytes.push_back('\f');
+            p += 2;
+            continue;
         case '(':
         case ')':
-        case '\\': bytes.push_back(static_cast<char>(e)); p += 2; continue;
+        case '\\':
+            bytes.push_back(static_cast<char>(e));
+            p += 2;
+            continue;
         case '\r':
-        case '\n': p += 2; continue; // a line continuation: backslash and that one character go
+        case '\n':
+            p += 2;
+            continue; // a line continuation: backslash and that one character go
         default:
             break;
         }
@@ -377,8 +402,7 @@ PdfObjPtr<PdfObj> PdfInterpreter::getStringObject(std::uint32_t base, const Bina
     return makePdfObj<PdfObjString>(base + start, base + pos, BinaryData(bytes), false);
 }
 
-PdfObjPtr<PdfObj> PdfInterpreter::getHexStringObject(std::uint32_t base, const BinaryData& piece,
-                                                     std::uint32_t& pos)
+PdfObjPtr<PdfObj> PdfInterpreter::getHexStringObject(std::uint32_t base, const BinaryData& piece, std::uint32_t& pos)
 {
     const std::uint32_t start = pos;
     const std::int64_t close = piece.Find(BinaryData(">"), pos + 1);

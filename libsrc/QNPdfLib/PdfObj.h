@@ -51,7 +51,7 @@ public:
     PdfObj& operator=(const PdfObj&) = delete;
 
 protected:
-    PdfObj(Type type, std::uint32_t start, std::uint32_t end) : m_type(type), m_startOffset(start), m_endOffset(end) {}
+    PdfObj(Type type, std::uint32_t start, std::uint32_t end) : m_type(type), m_startOffset(start), m_endOffset(end) { }
     // Only release destroys an object.
     virtual ~PdfObj() = default;
 

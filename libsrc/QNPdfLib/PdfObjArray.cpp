@@ -11,8 +11,8 @@ namespace QNPdfLib {
 PdfObjPtr<PdfObj> PdfObjArray::getObj(std::uint32_t index) const
 {
     if (index >= m_elements.size()) {
-        QNPDF_THROW("PdfObjArray::getObj",
-                    StringFormat("invalid index %d (array size=%d)", static_cast<int>(index), static_cast<int>(count())));
+        QNPDF_THROW("PdfObjArray::getObj", StringFormat("invalid index %d (array size=%d)", static_cast<int>(index),
+                                                        static_cast<int>(count())));
     }
     return m_elements[index];
 }

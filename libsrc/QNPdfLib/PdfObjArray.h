@@ -12,7 +12,7 @@ namespace QNPdfLib {
 // An ordered list of objects; an element may be an empty pointer.
 class PdfObjArray final : public PdfObj {
 public:
-    PdfObjArray(std::uint32_t start, std::uint32_t end) : PdfObj(Array, start, end) {}
+    PdfObjArray(std::uint32_t start, std::uint32_t end) : PdfObj(Array, start, end) { }
 
     void pushObj(const PdfObjPtr<PdfObj>& object) { m_elements.push_back(object); }
     std::uint32_t count() const { return static_cast<std::uint32_t>(m_elements.size()); }

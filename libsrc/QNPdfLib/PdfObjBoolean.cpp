@@ -2,6 +2,9 @@
 
 namespace QNPdfLib {
 
-std::string PdfObjBoolean::toString() const { return m_value ? "true" : "false"; }
+std::string PdfObjBoolean::toString() const
+{
+    return m_value ? "true" : "false";
+}
 
 } // namespace QNPdfLib

@@ -20,7 +20,7 @@ class PdfObjDictionary final : public PdfObj {
 public:
     using Entry = std::pair<PdfObjPtr<PdfObjName>, PdfObjPtr<PdfObj>>;
 
-    PdfObjDictionary(std::uint32_t start, std::uint32_t end) : PdfObj(Dictionary, start, end) {}
+    PdfObjDictionary(std::uint32_t start, std::uint32_t end) : PdfObj(Dictionary, start, end) { }
 
     // Stores the value under that name object, replacing that same object's value.
     void setObj(const PdfObjPtr<PdfObjName>& name, const PdfObjPtr<PdfObj>& value);

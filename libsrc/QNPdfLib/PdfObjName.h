@@ -8,8 +8,7 @@ class PdfObjName final : public PdfObj {
 public:
     PdfObjName(std::uint32_t start, std::uint32_t end, std::string name)
         : PdfObj(Name, start, end), m_name(std::move(name))
-    {
-    }
+    { }
     const std::string& name() const { return m_name; }
     std::string toString() const override { return "/" + m_name; }
 

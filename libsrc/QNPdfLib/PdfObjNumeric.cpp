@@ -4,6 +4,9 @@
 
 namespace QNPdfLib {
 
-std::string PdfObjNumeric::toString() const { return StringFormat("%.0f", m_value); }
+std::string PdfObjNumeric::toString() const
+{
+    return StringFormat("%.0f", m_value);
+}
 
 } // namespace QNPdfLib

@@ -5,7 +5,8 @@ namespace QNPdfLib {
 
 class PdfObjNumeric final : public PdfObj {
 public:
-    PdfObjNumeric(std::uint32_t start, std::uint32_t end, double value) : PdfObj(Numeric, start, end), m_value(value) {}
+    PdfObjNumeric(std::uint32_t start, std::uint32_t end, double value)
+        : PdfObj(Numeric, start, end), m_value(value) { }
     double value() const { return m_value; }
     // The value rounded to a whole number ("%.0f").
     std::string toString() const override;

@@ -18,7 +18,7 @@ public:
     explicit operator bool() const { return m_object != nullptr; }
 
 protected:
-    explicit _PdfObjPtr(T* object) : m_object(object) {}
+    explicit _PdfObjPtr(T* object) : m_object(object) { }
     void reset(T* object)
     {
         T* old = m_object;
@@ -36,14 +36,13 @@ template <class T = PdfObj>
 class PdfObjPtr final : public _PdfObjPtr<T> {
 public:
     PdfObjPtr() = default;
-    PdfObjPtr(std::nullptr_t) {}
-    explicit PdfObjPtr(T* adopted) : _PdfObjPtr<T>(adopted) {}
-    PdfObjPtr(const PdfObjPtr& other) : _PdfObjPtr<T>(retained(other.get())) {}
-    PdfObjPtr(PdfObjPtr&& other) noexcept : _PdfObjPtr<T>(std::exchange(other.m_object, nullptr)) {}
+    PdfObjPtr(std::nullptr_t) { }
+    explicit PdfObjPtr(T* adopted) : _PdfObjPtr<T>(adopted) { }
+    PdfObjPtr(const PdfObjPtr& other) : _PdfObjPtr<T>(retained(other.get())) { }
+    PdfObjPtr(PdfObjPtr&& other) noexcept : _PdfObjPtr<T>(std::exchange(other.m_object, nullptr)) { }
     template <class U>
     PdfObjPtr(const PdfObjPtr<U>& other) : _PdfObjPtr<T>(static_cast<T*>(retained(other.get())))
-    {
-    }
+    { }
     ~PdfObjPtr() override = default;
 
     PdfObjPtr& operator=(const PdfObjPtr& other)

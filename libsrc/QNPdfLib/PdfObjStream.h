@@ -11,8 +11,7 @@ class PdfObjStream final : public PdfObj {
 public:
     PdfObjStream(std::uint32_t start, std::uint32_t end, std::uint32_t dataStart, std::uint32_t dataEnd)
         : PdfObj(Stream, start, end), m_dataStart(dataStart), m_dataEnd(dataEnd)
-    {
-    }
+    { }
 
     void setDict(const PdfObjPtr<PdfObjDictionary>& dictionary) { m_dict = dictionary; }
     const PdfObjPtr<PdfObjDictionary>& dict() const { return m_dict; }

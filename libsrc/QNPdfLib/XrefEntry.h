@@ -16,7 +16,7 @@ struct XrefEntry {
 };
 
 enum DataProviderType {
-    DataProviderFile = 1,          // FileIO, opened for reading and writing
+    DataProviderFile = 1, // FileIO, opened for reading and writing
     DataProviderMemoryMapFile = 2, // MemoryMapFileIO, a private copy-on-write map
 };
 

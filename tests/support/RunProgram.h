@@ -5,7 +5,7 @@
 // Runs a program (no shell) with standard input from /dev/null and collects what it printed.
 struct ProgramResult {
     int exitCode = -1; // -1 when it did not exit normally or could not start
-    int signal = 0;    // the signal that ended it, if one did
+    int signal = 0; // the signal that ended it, if one did
     std::string out;
     std::string err;
 };

@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
-    : m_name(std::move(name))
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : m_name(std::move(name))
 {
     if (const char* old = std::getenv(m_name.c_str()))
         m_saved = old;

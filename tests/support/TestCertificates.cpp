@@ -20,8 +20,8 @@ TestCertificates::TestCertificates()
     m_ca = d + "/ca.pem";
     m_cert = d + "/server.pem";
     m_key = d + "/server.key";
-    run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/ca.key", "-out", m_ca, "-days", "2",
-         "-subj", "/CN=Vellum Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+    run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/ca.key", "-out", m_ca, "-days",
+         "2", "-subj", "/CN=Vellum Test CA", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
          "keyUsage=critical,keyCertSign,cRLSign"});
     run({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", m_key, "-out", d + "/server.csr", "-subj",
          "/CN=localhost"});

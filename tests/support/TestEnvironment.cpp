@@ -18,7 +18,6 @@ const TestEnvironment g_environment;
 
 } // namespace
 
-
 // Leaks that LeakSanitizer finds inside Qt 6.4 itself, for the test programs that drive the Qt
 // layers without the Qt tests' suppression file (tests/gui/lsan-system.supp): every QPdfView
 // keeps its flick gesture recognizer, and a PDF document that fails to load keeps pdfium's

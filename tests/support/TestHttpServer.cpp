@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>()) {}
+TestHttpServer::TestHttpServer() : m_server(std::make_unique<httplib::Server>())
+{ }
 
 TestHttpServer::TestHttpServer(const std::string& certFile, const std::string& keyFile)
     : m_server(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str())), m_tls(true)

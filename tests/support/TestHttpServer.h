@@ -9,7 +9,7 @@
 // test registers on server() before start(). Stops when the object goes.
 class TestHttpServer final {
 public:
-    TestHttpServer();                                                  // plain HTTP
+    TestHttpServer(); // plain HTTP
     TestHttpServer(const std::string& certFile, const std::string& keyFile); // HTTPS
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer&) = delete;

@@ -66,8 +66,7 @@ void TestSecretService::start()
         bus.output = ChildProcess::Stream::pipe();
         m_bus.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"}, bus);
         busAddress = readLine(m_bus->output(), 10000);
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) { }
     if (busAddress.empty()) {
         m_failure = "dbus-daemon could not be started";
         return;
@@ -85,8 +84,7 @@ void TestSecretService::start()
         // The password of the test's own login keyring, which --unlock creates.
         sent = WriteAll(m_keyring->input(), "test-keyring-password");
         m_keyring->closeInput();
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) { }
     if (!sent) {
         m_failure = "gnome-keyring-daemon could not be started";
         return;

@@ -21,14 +21,13 @@ public:
         const char* status = nullptr; // refusal status when !ok
         std::string description;
         std::string userId;
-        std::string libraryId;        // empty when the request named none
+        std::string libraryId; // empty when the request named none
     };
 
     AccountStore(WebLibDatabase& db, const ServerClock& clock, AuthThrottle* throttle = nullptr,
                  VerifiedCodes* verified = nullptr)
         : m_db(db), m_clock(clock), m_throttle(throttle), m_verified(verified)
-    {
-    }
+    { }
 
     // Creates the account; throws std::invalid_argument on a malformed ID or code, or when the
     // user ID is taken.

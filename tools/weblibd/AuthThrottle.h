@@ -20,7 +20,7 @@ public:
     };
 
     AuthThrottle() = default;
-    explicit AuthThrottle(Limits limits) : m_limits(limits) {}
+    explicit AuthThrottle(Limits limits) : m_limits(limits) { }
 
     // Whether attempts on the account or from the address are refused for now. Empty keys are
     // not counted.

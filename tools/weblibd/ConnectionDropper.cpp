@@ -46,7 +46,7 @@ bool drop(const std::string& remoteAddr, int remotePort, int localPort)
         if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) {
             continue;
         }
-        struct stat st {};
+        struct stat st { };
         if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISSOCK(st.st_mode)) {
             continue;
         }

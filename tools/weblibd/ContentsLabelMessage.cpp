@@ -34,7 +34,8 @@ XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
             status = WebLibStatus::kNotFound;
             problem = "unknown label";
         } else {
-            SqliteStatement update(db, "UPDATE contents SET label_id = ?, changed = ? WHERE download_id = ? AND user_id = ?");
+            SqliteStatement update(
+                db, "UPDATE contents SET label_id = ?, changed = ? WHERE download_id = ? AND user_id = ?");
             update.bind(1, labelId == "0" ? std::string() : labelId).bind(2, now).bind(3, downloadId);
             update.bind(4, ctx.auth.userId).run();
             if (db.changes() == 0) {

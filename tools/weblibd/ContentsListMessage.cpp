@@ -45,16 +45,15 @@ void snapshot(MessageContext& ctx, const std::optional<std::int64_t>& since)
     clear.bind(1, ctx.auth.libraryId).run();
     // Sent in an earlier run that began after the client's date (or in any run, without a date):
     // the client did not keep that run's result, so those contents are new to it still.
-    const char* const sql =
-        "INSERT INTO run_list(library_id, position, seq, is_new)"
-        " SELECT ?1, row_number() OVER (ORDER BY is_new DESC, seq) - 1, seq, is_new FROM ("
-        "  SELECT c.seq AS seq, CASE WHEN k.download_id IS NULL"
-        "      OR (k.run <> 0 AND (?3 IS NULL OR k.stamp > ?3)) THEN 1 ELSE 0 END AS is_new,"
-        "    c.delete_flag AS deleted, c.changed AS changed, k.download_id AS known"
-        "  FROM contents c"
-        "  LEFT JOIN library_known k ON k.library_id = ?1 AND k.download_id = c.download_id"
-        "  WHERE c.user_id = ?2)"
-        " WHERE (is_new = 1 AND deleted = 0) OR (is_new = 0 AND (?3 IS NULL OR changed >= ?3))";
+    const char* const sql = "INSERT INTO run_list(library_id, position, seq, is_new)"
+                            " SELECT ?1, row_number() OVER (ORDER BY is_new DESC, seq) - 1, seq, is_new FROM ("
+                            "  SELECT c.seq AS seq, CASE WHEN k.download_id IS NULL"
+                            "      OR (k.run <> 0 AND (?3 IS NULL OR k.stamp > ?3)) THEN 1 ELSE 0 END AS is_new,"
+                            "    c.delete_flag AS deleted, c.changed AS changed, k.download_id AS known"
+                            "  FROM contents c"
+                            "  LEFT JOIN library_known k ON k.library_id = ?1 AND k.download_id = c.download_id"
+                            "  WHERE c.user_id = ?2)"
+                            " WHERE (is_new = 1 AND deleted = 0) OR (is_new = 0 AND (?3 IS NULL OR changed >= ?3))";
     SqliteStatement insert(db, sql);
     insert.bind(1, ctx.auth.libraryId).bind(2, ctx.auth.userId).bind(3, since).run();
 }

@@ -12,10 +12,14 @@ namespace {
 const char* kindName(FaultInjector::Fault::Kind kind)
 {
     switch (kind) {
-    case FaultInjector::Fault::Kind::Status: return "status";
-    case FaultInjector::Fault::Kind::Delay: return "delay";
-    case FaultInjector::Fault::Kind::Drop: return "drop";
-    case FaultInjector::Fault::Kind::Html: return "html";
+    case FaultInjector::Fault::Kind::Status:
+        return "status";
+    case FaultInjector::Fault::Kind::Delay:
+        return "delay";
+    case FaultInjector::Fault::Kind::Drop:
+        return "drop";
+    case FaultInjector::Fault::Kind::Html:
+        return "html";
     }
     return "status";
 }
@@ -74,8 +78,8 @@ void FaultInjector::set(WebLibDatabase& db, const std::string& endpoint, const F
         return;
     }
     auto lock = db.lock();
-    SqliteStatement upsert(db.connection(),
-                           "INSERT OR REPLACE INTO fault(api, kind, status, delay_ms, remaining) VALUES(?, ?, ?, ?, ?)");
+    SqliteStatement upsert(
+        db.connection(), "INSERT OR REPLACE INTO fault(api, kind, status, delay_ms, remaining) VALUES(?, ?, ?, ?, ?)");
     upsert.bind(1, endpoint).bind(2, kindName(fault.kind)).bind(3, fault.status);
     upsert.bind(4, std::int64_t{fault.delayMs}).bind(5, std::int64_t{count}).run();
 }
@@ -105,10 +109,10 @@ std::optional<FaultInjector::Fault> FaultInjector::take(WebLibDatabase& db, cons
     fault.delayMs = static_cast<int>(select.integer(2));
     std::int64_t remaining = select.integer(3);
     select.reset();
-    fault.kind = kind == "delay" ? Fault::Kind::Delay
-               : kind == "drop"  ? Fault::Kind::Drop
-               : kind == "html"  ? Fault::Kind::Html
-                                 : Fault::Kind::Status;
+    fault.kind = kind == "delay"  ? Fault::Kind::Delay
+                 : kind == "drop" ? Fault::Kind::Drop
+                 : kind == "html" ? Fault::Kind::Html
+                                  : Fault::Kind::Status;
     if (remaining == 1) {
         SqliteStatement remove(db.connection(), "DELETE FROM fault WHERE api = ?");
         remove.bind(1, endpoint).run();

@@ -19,8 +19,7 @@ class MessageDispatcher final {
 public:
     MessageDispatcher(WebLibDatabase& db, const ServerClock& clock, AuthThrottle::Limits limits = {})
         : m_db(db), m_clock(clock), m_throttle(limits)
-    {
-    }
+    { }
 
     static bool knows(const std::string& apiName);
     // `clientAddress` is the peer's address, which the throttle counts failures against.

@@ -23,11 +23,10 @@ XmlAnswer SalesListMessage::answer(MessageContext& ctx)
             return answer;
         }
     }
-    SqliteStatement select(ctx.db.connection(),
-                           "SELECT DISTINCT s.sales_id FROM sales s"
-                           " JOIN contents_sales cs ON cs.sales_id = s.sales_id"
-                           " JOIN contents c ON c.download_id = cs.download_id"
-                           " WHERE c.user_id = ?1 AND (?2 IS NULL OR s.changed >= ?2)");
+    SqliteStatement select(ctx.db.connection(), "SELECT DISTINCT s.sales_id FROM sales s"
+                                                " JOIN contents_sales cs ON cs.sales_id = s.sales_id"
+                                                " JOIN contents c ON c.download_id = cs.download_id"
+                                                " WHERE c.user_id = ?1 AND (?2 IS NULL OR s.changed >= ?2)");
     select.bind(1, ctx.auth.userId).bind(2, since);
     std::set<std::int64_t> ids;
     while (select.step()) {

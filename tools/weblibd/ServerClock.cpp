@@ -57,7 +57,8 @@ std::optional<std::int64_t> ServerClock::parse(std::string_view text)
 
 std::int64_t SystemClock::now() const
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace weblibd

@@ -29,7 +29,7 @@ public:
 // A clock that stands still until moved; tests use it to place changes on either side of a date.
 class ManualClock final : public ServerClock {
 public:
-    explicit ManualClock(std::int64_t start) : m_now(start) {}
+    explicit ManualClock(std::int64_t start) : m_now(start) { }
     std::int64_t now() const override { return m_now.load(); }
     void set(std::int64_t seconds) { m_now = seconds; }
     void advance(std::int64_t seconds) { m_now += seconds; }

@@ -70,8 +70,7 @@ bool SqliteStatement::step()
 
 void SqliteStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
     reset();
 }
 
@@ -84,7 +83,8 @@ void SqliteStatement::reset()
 std::string SqliteStatement::text(int column) const
 {
     const unsigned char* value = sqlite3_column_text(m_stmt, column);
-    return value ? std::string(reinterpret_cast<const char*>(value), sqlite3_column_bytes(m_stmt, column)) : std::string();
+    return value ? std::string(reinterpret_cast<const char*>(value), sqlite3_column_bytes(m_stmt, column))
+                 : std::string();
 }
 
 std::int64_t SqliteStatement::integer(int column) const

@@ -12,10 +12,9 @@ namespace {
 
 bool allOf(const std::string& text, std::size_t from, std::size_t count, int (*test)(int))
 {
-    return text.size() >= from + count &&
-           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
-                       text.begin() + static_cast<std::ptrdiff_t>(from + count),
-                       [test](unsigned char c) { return test(c) != 0; });
+    return text.size() >= from + count && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      text.begin() + static_cast<std::ptrdiff_t>(from + count),
+                                                      [test](unsigned char c) { return test(c) != 0; });
 }
 
 // The name without the temporary suffix "_<8 hex>~" of a safe store.

@@ -70,8 +70,7 @@ public:
         if (!m_done) {
             try {
                 m_db.exec("ROLLBACK");
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) { }
         }
     }
     void commit()
@@ -161,8 +160,9 @@ std::string StoreAdmin::addPublication(const Publication& p, ContentsIdStamper& 
     insert.bind(11, crc32Of(storedPath)).bind(12, stored).bind(13, thumbName).bind(14, now).run();
     for (const Sale& sale : p.sales) {
         std::int64_t id = newSalesId();
-        SqliteStatement addSale(m_db.connection(), "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed)"
-                                                   " VALUES(?, ?, ?, ?, ?, ?)");
+        SqliteStatement addSale(m_db.connection(),
+                                "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed)"
+                                " VALUES(?, ?, ?, ?, ?, ?)");
         addSale.bind(1, id).bind(2, sale.title).bind(3, std::int64_t{sale.type}).bind(4, sale.url);
         addSale.bind(5, sale.iconUrl).bind(6, now).run();
         SqliteStatement link(m_db.connection(), "INSERT INTO publication_sales(contents_id, sales_id) VALUES(?, ?)");
@@ -181,8 +181,8 @@ std::string StoreAdmin::dataFileXml(const Purchase& purchase, const std::string&
     if (!select.step()) {
         throw std::invalid_argument("the store has no publication " + purchase.contentsId);
     }
-    static const char* const kTypeNames[] = {"",     "PDF",  "QNPDF",  "XMDF",  ".BOOK", "QNM",
-                                             "EPUB", "QNEPUB", "VLC", "QNVLC", "QNPDFX"};
+    static const char* const kTypeNames[] = {"",     "PDF",    "QNPDF", "XMDF",  ".BOOK", "QNM",
+                                             "EPUB", "QNEPUB", "VLC",   "QNVLC", "QNPDFX"};
     int code = std::stoi(select.text(0).empty() ? "0" : select.text(0));
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VellumData>\n";
     element(xml, "ContentsURL", StoreUrls::contentsUrl(baseUrl, purchase.contentsId, select.text(6)));

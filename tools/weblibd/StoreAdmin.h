@@ -20,25 +20,25 @@ public:
         int type = 0;
     };
     struct Publication {
-        std::string file;            // the PDF (or other content file) to sell
-        std::string type = "QNPDF";  // content type name
-        std::string contentsId;      // QNPDF/QNPDFX: given or made; other types: the file's MD5
-        std::string publishedName;   // file name in the store's address; default: the file's name
-        std::string thumbFile;       // optional image
+        std::string file; // the PDF (or other content file) to sell
+        std::string type = "QNPDF"; // content type name
+        std::string contentsId; // QNPDF/QNPDFX: given or made; other types: the file's MD5
+        std::string publishedName; // file name in the store's address; default: the file's name
+        std::string thumbFile; // optional image
         std::string title, author, keywords, distributorName, distributorUrl;
         std::optional<std::int64_t> pageCount;
         std::vector<Sale> sales;
     };
     struct Purchase {
         std::string userId, contentsId, libraryId;
-        std::string outPath;         // the enciphered data file to write
-        std::string downloadId;      // the store's download ID; made when empty
-        std::string tag;             // label path for the data file
+        std::string outPath; // the enciphered data file to write
+        std::string downloadId; // the store's download ID; made when empty
+        std::string tag; // label path for the data file
         bool includeGlobalId = false;
-        std::string baseUrl;         // address of the store's files; default: the running server's
+        std::string baseUrl; // address of the store's files; default: the running server's
     };
 
-    StoreAdmin(WebLibDatabase& db, const ServerClock& clock) : m_db(db), m_clock(clock) {}
+    StoreAdmin(WebLibDatabase& db, const ServerClock& clock) : m_db(db), m_clock(clock) { }
 
     void createAccount(const std::string& userId, const std::string& accessCode);
     // Returns the contents ID.

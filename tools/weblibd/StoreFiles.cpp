@@ -13,10 +13,14 @@ std::string mimeFor(const std::string& name)
     for (char& c : ext) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    if (ext == "pdf") return "application/pdf";
-    if (ext == "png") return "image/png";
-    if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
-    if (ext == "gif") return "image/gif";
+    if (ext == "pdf")
+        return "application/pdf";
+    if (ext == "png")
+        return "image/png";
+    if (ext == "jpg" || ext == "jpeg")
+        return "image/jpeg";
+    if (ext == "gif")
+        return "image/gif";
     return "application/octet-stream";
 }
 } // namespace

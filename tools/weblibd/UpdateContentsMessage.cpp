@@ -36,12 +36,11 @@ XmlAnswer UpdateContentsMessage::answer(MessageContext& ctx)
             status = WebLibStatus::kInvalidParam;
             problem = "malformed record";
         } else {
-            SqliteStatement update(db,
-                                   "UPDATE contents SET"
-                                   " last_access_date = CASE WHEN ?1 = '' THEN last_access_date ELSE ?1 END,"
-                                   " last_modify = CASE WHEN ?2 = '' THEN last_modify ELSE ?2 END,"
-                                   " delete_flag = COALESCE(?3, delete_flag), changed = ?4"
-                                   " WHERE download_id = ?5 AND user_id = ?6");
+            SqliteStatement update(db, "UPDATE contents SET"
+                                       " last_access_date = CASE WHEN ?1 = '' THEN last_access_date ELSE ?1 END,"
+                                       " last_modify = CASE WHEN ?2 = '' THEN last_modify ELSE ?2 END,"
+                                       " delete_flag = COALESCE(?3, delete_flag), changed = ?4"
+                                       " WHERE download_id = ?5 AND user_id = ?6");
             update.bind(1, lastAccess).bind(2, lastModify);
             deleted ? update.bind(3, std::int64_t{*deleted ? 1 : 0}) : update.bindNull(3);
             update.bind(4, now).bind(5, downloadId).bind(6, ctx.auth.userId).run();

@@ -30,7 +30,8 @@ bool isContentsId(std::string_view text)
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7f || std::string_view("&=%+/").find(static_cast<char>(lead)) != std::string_view::npos) {
+            if (lead < 0x20 || lead == 0x7f ||
+                std::string_view("&=%+/").find(static_cast<char>(lead)) != std::string_view::npos) {
                 return false;
             }
             ++i;

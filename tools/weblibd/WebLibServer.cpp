@@ -143,7 +143,7 @@ void WebLibServer::installRoutes()
     // The body is read here rather than by the library, whose own form parsing refuses bodies
     // above 8 KiB: a first synchronisation registers many contents in one message.
     m_http->Post(R"(/Vellum/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res,
-                                                   const httplib::ContentReader& reader) {
+                                                  const httplib::ContentReader& reader) {
         std::string apiName = req.matches[1];
         std::string body;
         bool complete = reader([&body](const char* data, std::size_t length) {
@@ -163,8 +163,8 @@ void WebLibServer::installRoutes()
             return;
         }
         FormParams params = FormParams::parse(body);
-        std::string query = req.target.find('?') == std::string::npos ? std::string()
-                                                                        : req.target.substr(req.target.find('?') + 1);
+        std::string query =
+            req.target.find('?') == std::string::npos ? std::string() : req.target.substr(req.target.find('?') + 1);
         params.merge(FormParams::parse(query));
         std::string base = m_options.publicUrl.empty() ? baseUrl() : m_options.publicUrl;
         res.set_content(m_dispatcher.answer(apiName, params, base, req.remote_addr), "text/xml; charset=utf-8");
@@ -186,15 +186,14 @@ void WebLibServer::installRoutes()
                     file->seekg(0, std::ios::end);
                     auto size = static_cast<std::size_t>(file->tellg());
                     file->seekg(0);
-                    res.set_content_provider(size, found->mimeType,
-                                             [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                                 char buffer[64 * 1024];
-                                                 file->seekg(static_cast<std::streamoff>(offset));
-                                                 file->read(buffer, static_cast<std::streamsize>(
-                                                                        std::min(length, sizeof buffer)));
-                                                 std::streamsize got = file->gcount();
-                                                 return got > 0 && sink.write(buffer, static_cast<std::size_t>(got));
-                                             });
+                    res.set_content_provider(
+                        size, found->mimeType, [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                            char buffer[64 * 1024];
+                            file->seekg(static_cast<std::streamoff>(offset));
+                            file->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+                            std::streamsize got = file->gcount();
+                            return got > 0 && sink.write(buffer, static_cast<std::size_t>(got));
+                        });
                 });
 
     if (m_options.logRequests) {

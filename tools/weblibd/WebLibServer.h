@@ -22,11 +22,11 @@ public:
     struct Options {
         std::string dataDir;
         std::string host = "127.0.0.1";
-        int port = 0;              // 0: the system chooses
-        std::string certPath;      // both set: HTTPS
+        int port = 0; // 0: the system chooses
+        std::string certPath; // both set: HTTPS
         std::string keyPath;
-        std::string publicUrl;     // address of the store's files; default scheme://host:port
-        bool logRequests = true;   // method, path and status on stderr; never bodies
+        std::string publicUrl; // address of the store's files; default scheme://host:port
+        bool logRequests = true; // method, path and status on stderr; never bodies
     };
 
     explicit WebLibServer(Options options, std::shared_ptr<ServerClock> clock = nullptr);

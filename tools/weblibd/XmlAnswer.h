@@ -8,7 +8,7 @@ namespace weblibd {
 // then the message's records in the order they are added.
 class XmlAnswer final {
 public:
-    explicit XmlAnswer(std::string apiName) : m_apiName(std::move(apiName)) {}
+    explicit XmlAnswer(std::string apiName) : m_apiName(std::move(apiName)) { }
 
     void setStatus(std::string_view status, std::string_view description);
     const std::string& status() const { return m_status; }

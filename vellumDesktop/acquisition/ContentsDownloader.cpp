@@ -212,8 +212,8 @@ bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const
         record.LabelName = tag;
         record.LabelLastModify = now();
     }
-    VLPRMSetContents params{identity.userId.value_or(""), identity.libraryId.value_or(""),
-                            identity.accessCode.value_or(""), {record}};
+    VLPRMSetContents params{
+        identity.userId.value_or(""), identity.libraryId.value_or(""), identity.accessCode.value_or(""), {record}};
     auto answer = VLServerConnectionWrapper::SetContents(params, true);
     return answer && answer->hasStatus("10000");
 }
@@ -413,8 +413,9 @@ std::string ContentsDownloader::Process()
     std::string contentsPath;
     std::string thumbPath;
     if (auto error = startDownload(contentsPath, thumbPath))
-        throw QNException("", 0, QNUtil::format("Contents Download Error : \n    Code = %d, Description = \"%s",
-                                                error->code, error->description.c_str()));
+        throw QNException("", 0,
+                          QNUtil::format("Contents Download Error : \n    Code = %d, Description = \"%s", error->code,
+                                         error->description.c_str()));
 
     if (type == 2 || type == 10) {
         try {

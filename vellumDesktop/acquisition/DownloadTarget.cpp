@@ -19,8 +19,7 @@ std::string systemError(const std::string& what, const std::string& path)
 
 DownloadTarget::DownloadTarget(std::string finalPath, Limits limits)
     : m_finalPath(std::move(finalPath)), m_limits(limits)
-{
-}
+{ }
 
 DownloadTarget::~DownloadTarget()
 {

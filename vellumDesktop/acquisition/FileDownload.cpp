@@ -37,7 +37,8 @@ std::optional<FileDownload::Error> FileDownload::Fetch(const std::string& url, c
             // Shown when the percentage moves, not on every piece: each report waits for the
             // GUI thread. Without a length the text moves on every quarter megabyte.
             const std::int64_t received = target.received();
-            const std::int64_t step = expected > 0 ? std::min(received, expected) * 100 / expected : received / (256 * 1024);
+            const std::int64_t step =
+                expected > 0 ? std::min(received, expected) * 100 / expected : received / (256 * 1024);
             if (step != lastShown) {
                 lastShown = step;
                 const auto position = static_cast<std::int32_t>(

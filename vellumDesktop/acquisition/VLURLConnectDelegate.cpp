@@ -10,8 +10,7 @@
 
 VLURLConnectDelegate::VLURLConnectDelegate(QNProgress::IControl* progress, std::string savePath)
     : m_progress(progress), m_savePath(std::move(savePath))
-{
-}
+{ }
 
 VLURLConnectDelegate::~VLURLConnectDelegate()
 {

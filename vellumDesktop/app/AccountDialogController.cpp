@@ -65,7 +65,8 @@ void AccountDialogController::open()
 bool AccountDialogController::okAction()
 {
     try {
-        AccountStore::Save(m_ui->fieldUserID->text().trimmed().toStdString(), m_ui->fieldAccessCode->text().toStdString());
+        AccountStore::Save(m_ui->fieldUserID->text().trimmed().toStdString(),
+                           m_ui->fieldAccessCode->text().toStdString());
     } catch (const FrameworkException& error) {
         error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
         return false;
@@ -78,5 +79,6 @@ bool AccountDialogController::okAction()
 
 void AccountDialogController::updateButtons()
 {
-    m_ui->buttonOK->setEnabled(!m_ui->fieldUserID->text().trimmed().isEmpty() && !m_ui->fieldAccessCode->text().isEmpty());
+    m_ui->buttonOK->setEnabled(!m_ui->fieldUserID->text().trimmed().isEmpty() &&
+                               !m_ui->fieldAccessCode->text().isEmpty());
 }

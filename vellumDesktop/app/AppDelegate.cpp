@@ -90,10 +90,10 @@ void AppDelegate::RunSync(QNProgress::IControl* progress, bool isDownload, Cance
     if (cancel.requested())
         throw QNException(QNExceptionName::kCancel, 0, "synchronisation cancelled");
     if (!done)
-        throw QNException(QNExceptionName::kDesktop, 0,
-                          QNBundle::mainBundle()->localizedString(
-                              sync.liveDatabaseKeptChanging() ? "VLErrSyncLibraryChanging" : "VLErrSyncFailed",
-                              std::nullopt));
+        throw QNException(
+            QNExceptionName::kDesktop, 0,
+            QNBundle::mainBundle()->localizedString(
+                sync.liveDatabaseKeptChanging() ? "VLErrSyncLibraryChanging" : "VLErrSyncFailed", std::nullopt));
 }
 
 void AppDelegate::InitFolderAndDataBase()
@@ -125,7 +125,8 @@ void AppDelegate::UpdateCheck()
             m_updateRunning = false;
             return;
         }
-        QMetaObject::invokeMethod(this, [this, offer = std::move(*offer)] { OfferUpdate(offer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, offer = std::move(*offer)] { OfferUpdate(offer); }, Qt::QueuedConnection);
     });
 }
 
@@ -165,7 +166,8 @@ void AppDelegate::OfferUpdate(const UpdateOffer& offer)
         } catch (const std::exception& error) {
             outcome->failure = FrameworkException("", error.what());
         }
-        QMetaObject::invokeMethod(this, [this, offer, outcome] { FinishUpdate(offer, *outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, offer, outcome] { FinishUpdate(offer, *outcome); }, Qt::QueuedConnection);
     });
 }
 

@@ -57,7 +57,7 @@ public:
     // Whether a confirmed update is waiting for the event loop to quit.
     bool quittingForUpdate() const { return m_quittingForUpdate; }
 
-    void applicationWillFinishLaunching() {}
+    void applicationWillFinishLaunching() { }
     // Starts the network status monitors, opens the library window and, when no account is
     // recorded, offers the account dialog.
     void applicationDidFinishLaunching();

@@ -82,7 +82,8 @@ void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> a
     try {
         MainThreadDispatcher::performAndWait([&] {
             if (appDelegate)
-                appDelegate->UpdateWindow(label.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(label)));
+                appDelegate->UpdateWindow(label.empty() ? std::nullopt
+                                                        : std::optional<QString>(QString::fromStdString(label)));
         });
         MainThreadDispatcher::performAndWait([&] {
             if (appDelegate)
@@ -113,8 +114,8 @@ void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownlo
         dialog = window->GetProgressDlgCtrl();
         if (!dialog)
             return;
-        dialog->buttonCancel()->setText(QString::fromStdString(
-            QNBundle::mainBundle()->localizedString("VLButtonCancel", std::nullopt)));
+        dialog->buttonCancel()->setText(
+            QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonCancel", std::nullopt)));
         dialog->buttonCancel()->setEnabled(true);
         dialog->buttonCancel()->show();
         cancelButton = QObject::connect(dialog->buttonCancel(), &QPushButton::clicked, dialog.get(), [cancel, dialog] {

@@ -4,8 +4,7 @@
 
 QueuedProgressControl::QueuedProgressControl(std::shared_ptr<ProgressDialogController> dialog)
     : m_dialog(std::move(dialog))
-{
-}
+{ }
 
 void QueuedProgressControl::SetPos(std::int32_t position, bool)
 {

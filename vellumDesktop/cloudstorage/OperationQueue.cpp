@@ -55,9 +55,8 @@ bool OperationQueue::contains(const VLOperation* operation) const
     std::lock_guard lock(m_mutex);
     const auto same = [operation](const auto& held) { return held.get() == operation; };
     return std::any_of(m_running.begin(), m_running.end(), same) ||
-           std::any_of(m_waiting.begin(), m_waiting.end(), [operation](const Item& item) {
-               return item.operation.get() == operation;
-           });
+           std::any_of(m_waiting.begin(), m_waiting.end(),
+                       [operation](const Item& item) { return item.operation.get() == operation; });
 }
 
 std::size_t OperationQueue::peakConcurrency() const

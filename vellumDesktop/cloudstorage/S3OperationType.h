@@ -2,15 +2,15 @@
 
 // The kinds of storage request; the value selects method, object name and headers.
 enum S3OperationType : int {
-    S3GetContents = 0,       // GET a content object
-    S3PutContents = 1,       // PUT a content or thumbnail (public-read)
-    S3HeadContents = 2,      // HEAD a content object
-    S3HeadDatabase = 3,      // HEAD a database object
-    S3ListContents = 4,      // GET "/?prefix=contents"
-    S3GetDatabase = 5,       // GET a database object
-    S3PutDatabase = 6,       // PUT a database (private)
-    S3Delete = 7,            // DELETE the object path given
-    S3CopyContents = 8,      // copy a temporary content object to its final name (public-read)
-    S3CopyDatabase = 9,      // copy a temporary database object to its final name (private)
+    S3GetContents = 0, // GET a content object
+    S3PutContents = 1, // PUT a content or thumbnail (public-read)
+    S3HeadContents = 2, // HEAD a content object
+    S3HeadDatabase = 3, // HEAD a database object
+    S3ListContents = 4, // GET "/?prefix=contents"
+    S3GetDatabase = 5, // GET a database object
+    S3PutDatabase = 6, // PUT a database (private)
+    S3Delete = 7, // DELETE the object path given
+    S3CopyContents = 8, // copy a temporary content object to its final name (public-read)
+    S3CopyDatabase = 9, // copy a temporary database object to its final name (private)
     S3CopyDatabaseBackup = 10, // copy the database object to a backup name (private)
 };

@@ -51,7 +51,8 @@ bool hasObjectName(const VellumDB_contentstable& row)
 {
     if (row.contents_id && !row.contents_id->empty())
         return true;
-    VLLog::Write(VLLOG_LOCATION(), "content " + std::to_string(row.id) + " has no contents ID; its storage objects are left out");
+    VLLog::Write(VLLOG_LOCATION(),
+                 "content " + std::to_string(row.id) + " has no contents ID; its storage objects are left out");
     return false;
 }
 
@@ -69,8 +70,7 @@ bool IsSingleObjectFailure(const QNException& error)
 
 S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress)
     : m_userId(readUserId()), m_progress(progress), m_staging(VLServerConnectionWrapper::isAccessStaging())
-{
-}
+{ }
 
 std::shared_ptr<OperationQueue> S3SyncStorage::queue()
 {
@@ -82,7 +82,9 @@ std::shared_ptr<OperationQueue> S3SyncStorage::queue()
 
 S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress, std::int32_t contentsRowId,
                              std::shared_ptr<OperationQueue> queue)
-    : m_userId(readUserId()), m_progress(progress), m_staging(VLServerConnectionWrapper::isAccessStaging()),
+    : m_userId(readUserId()),
+      m_progress(progress),
+      m_staging(VLServerConnectionWrapper::isAccessStaging()),
       m_queue(std::move(queue))
 {
     VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
@@ -142,9 +144,8 @@ std::shared_ptr<VLOperationExchangeWithAmazonS3> S3SyncStorage::Exchange(int kin
                                                                          std::optional<std::string> uploadPath,
                                                                          VLOperationDelegate* delegate)
 {
-    auto exchange = std::make_shared<VLOperationExchangeWithAmazonS3>(kind, name, std::move(savePath),
-                                                                      std::move(uploadPath), delegate, m_staging,
-                                                                      m_progress);
+    auto exchange = std::make_shared<VLOperationExchangeWithAmazonS3>(
+        kind, name, std::move(savePath), std::move(uploadPath), delegate, m_staging, m_progress);
     exchange->start();
     return exchange;
 }
@@ -154,9 +155,8 @@ bool S3SyncStorage::SetObjectToS3(int kind, const std::string& name, const std::
 {
     const bool database = kind == S3PutDatabase;
     const std::string temporaryName = TemporaryObjectName(name);
-    const std::string temporaryPath =
-        VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(database ? S3PutDatabase : S3PutContents,
-                                                                  temporaryName);
+    const std::string temporaryPath = VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(
+        database ? S3PutDatabase : S3PutContents, temporaryName);
     auto put = Exchange(database ? S3PutDatabase : S3PutContents, temporaryName, scratchFile, sourceFile);
     std::error_code ignored;
     fs::remove(scratchFile, ignored);
@@ -188,7 +188,8 @@ bool S3SyncStorage::FetchChecked(int kind, const std::string& name, const std::s
 {
     const bool database = kind == S3GetDatabase;
     const std::string objectName = database ? m_userId : name;
-    const std::string scratch = QNUtil::appendPathComponent(QNUtil::deletingLastPathComponent(destination), RandomHex(4));
+    const std::string scratch =
+        QNUtil::appendPathComponent(QNUtil::deletingLastPathComponent(destination), RandomHex(4));
     std::error_code ignored;
     bool moved = false;
     try {
@@ -331,8 +332,8 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
                 continue;
             if (row.thumb_url && !row.thumb_url->empty()) {
                 try {
-                    const auto [response, body] =
-                        QNURLConnect::sendSynchronousRequest(QNURLRequest::Download(*row.thumb_url), kMaxThumbnailBytes);
+                    const auto [response, body] = QNURLConnect::sendSynchronousRequest(
+                        QNURLRequest::Download(*row.thumb_url), kMaxThumbnailBytes);
                     if (response.statusCode == 200 && !body.empty())
                         PropertyListFile::writeAtomically(thumb, std::string(body.begin(), body.end()));
                 } catch (const QNException&) {
@@ -370,7 +371,8 @@ std::optional<std::set<std::string>> S3SyncStorage::StoredContentKeys()
             std::ifstream in(listing, std::ios::binary);
             const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             QNXmlReader reader(xml);
-            const auto truncated = reader.xpathValues("/*[local-name()='ListBucketResult']/*[local-name()='IsTruncated']");
+            const auto truncated =
+                reader.xpathValues("/*[local-name()='ListBucketResult']/*[local-name()='IsTruncated']");
             if (truncated.empty() || truncated.back() != "true") {
                 const auto found = reader.xpathValues(
                     "/*[local-name()='ListBucketResult']/*[local-name()='Contents']/*[local-name()='Key']");

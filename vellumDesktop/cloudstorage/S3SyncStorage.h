@@ -30,7 +30,8 @@ public:
     S3SyncStorage& operator=(const S3SyncStorage&) = delete;
 
     // Stores the source file under `name` through a temporary object whose size is checked.
-    bool SetObjectToS3(int kind, const std::string& name, const std::string& scratchFile, const std::string& sourceFile);
+    bool SetObjectToS3(int kind, const std::string& name, const std::string& scratchFile,
+                       const std::string& sourceFile);
     // Fetches an object into a scratch file and moves it onto the destination when its size
     // matches the stored object's.
     bool GetObjectFromS3(int kind, const std::string& name, const std::string& destination);
@@ -93,8 +94,8 @@ protected:
                                                               std::optional<std::string> savePath = std::nullopt,
                                                               std::optional<std::string> uploadPath = std::nullopt,
                                                               VLOperationDelegate* delegate = nullptr);
-    bool FetchChecked(int kind, const std::string& name, const std::string& destination,
-                      VLOperationDelegate* delegate, bool cancellable);
+    bool FetchChecked(int kind, const std::string& name, const std::string& destination, VLOperationDelegate* delegate,
+                      bool cancellable);
 
 private:
     std::string m_userId;

@@ -8,8 +8,7 @@ class VLDTOGetS3Contents final : public VLDTO {
 public:
     VLDTOGetS3Contents(std::string savePath, QNBytes data)
         : VLDTO("GetS3Contents", "26000", std::move(savePath)), m_resData(std::move(data))
-    {
-    }
+    { }
     const QNBytes& getResData() const { return m_resData; }
 
 private:

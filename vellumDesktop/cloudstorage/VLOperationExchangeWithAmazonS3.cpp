@@ -32,20 +32,28 @@ VLOperationExchangeWithAmazonS3::VLOperationExchangeWithAmazonS3(int kind, const
                                                                  std::optional<std::string> uploadPath,
                                                                  VLOperationDelegate* delegate, bool staging,
                                                                  QNProgress::IControl* progress)
-    : VLOperation(delegate), m_target(convertLocalNameToS3Name(kind, name)), m_savePath(std::move(savePath)),
-      m_uploadPath(std::move(uploadPath)), m_kind(kind), m_staging(staging), m_progress(progress)
-{
-}
+    : VLOperation(delegate),
+      m_target(convertLocalNameToS3Name(kind, name)),
+      m_savePath(std::move(savePath)),
+      m_uploadPath(std::move(uploadPath)),
+      m_kind(kind),
+      m_staging(staging),
+      m_progress(progress)
+{ }
 
 VLOperationExchangeWithAmazonS3::VLOperationExchangeWithAmazonS3(int kind, const std::string& name,
                                                                  const std::string& sourcePath,
                                                                  const std::string& bucket,
                                                                  VLOperationDelegate* delegate, bool staging,
                                                                  QNProgress::IControl* progress)
-    : VLOperation(delegate), m_target(convertLocalNameToS3Name(kind, name)), m_kind(kind), m_bucketName(bucket),
-      m_sourcePath(sourcePath), m_staging(staging), m_progress(progress)
-{
-}
+    : VLOperation(delegate),
+      m_target(convertLocalNameToS3Name(kind, name)),
+      m_kind(kind),
+      m_bucketName(bucket),
+      m_sourcePath(sourcePath),
+      m_staging(staging),
+      m_progress(progress)
+{ }
 
 std::string VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(int kind, const std::string& name)
 {
@@ -164,9 +172,9 @@ std::shared_ptr<VLDTOGetAwsInfo> VLOperationExchangeWithAmazonS3::getAwsInfo(con
     // The server signs only for a known account and only its own objects: the account travels in
     // the body, as with every other message, and the query stays as it was.
     const auto account = VLServerConnectionWrapper::getUserAccountInfo();
-    request.setHTTPBody("UserID=" + VLFormEncoding::raw(account.getUserID()) + "&AccessCode=" +
-                        VLFormEncoding::raw(account.getAccessCode()) + "&LibraryID=" +
-                        VLFormEncoding::raw(account.getLibraryID()));
+    request.setHTTPBody("UserID=" + VLFormEncoding::raw(account.getUserID()) +
+                        "&AccessCode=" + VLFormEncoding::raw(account.getAccessCode()) +
+                        "&LibraryID=" + VLFormEncoding::raw(account.getLibraryID()));
     std::string body;
     QNHttpTransfer::Callbacks callbacks;
     callbacks.onResponse = [&body](const QNHttpResponse&) { body.clear(); };
@@ -184,8 +192,8 @@ std::shared_ptr<VLDTOGetAwsInfo> VLOperationExchangeWithAmazonS3::getAwsInfo(con
 
 QNURLRequest VLOperationExchangeWithAmazonS3::makeS3Request(const VLDTOGetAwsInfo& info, const std::string& date) const
 {
-    const std::string host = info.getBucketName().empty() ? info.getHost()
-                                                          : info.getBucketName() + "." + info.getHost();
+    const std::string host =
+        info.getBucketName().empty() ? info.getHost() : info.getBucketName() + "." + info.getHost();
     std::string url = "https://" + host + m_target;
     if (m_kind == S3ListContents)
         url += "?prefix=contents";

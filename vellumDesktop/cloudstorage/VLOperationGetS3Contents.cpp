@@ -12,14 +12,16 @@
 namespace {
 // Without a save file the object is held in memory; only small objects are fetched that way.
 constexpr std::size_t kMaxMemoryBytes = 64u * 1024u * 1024u;
-}
+} // namespace
 
 VLOperationGetS3Contents::VLOperationGetS3Contents(std::string targetPath, std::optional<std::string> savePath,
                                                    VLOperationDelegate* delegate, bool staging)
-    : VLOperation(delegate), m_targetPath(std::move(targetPath)), m_savePath(std::move(savePath)),
-      m_fileDownload(m_savePath.has_value()), m_staging(staging)
-{
-}
+    : VLOperation(delegate),
+      m_targetPath(std::move(targetPath)),
+      m_savePath(std::move(savePath)),
+      m_fileDownload(m_savePath.has_value()),
+      m_staging(staging)
+{ }
 
 VLOperationGetS3Contents::~VLOperationGetS3Contents()
 {
@@ -71,8 +73,8 @@ void VLOperationGetS3Contents::run()
     }
     // Addressed like every other storage request: the bucket in the host name, the object path
     // as the key (one name for the object everywhere), over HTTPS.
-    const std::string host = info->getBucketName().empty() ? info->getHost()
-                                                           : info->getBucketName() + "." + info->getHost();
+    const std::string host =
+        info->getBucketName().empty() ? info->getHost() : info->getBucketName() + "." + info->getHost();
     const std::string url = "https://" + host + m_targetPath;
     QNURLRequest request(url, "GET");
     request.setValueForHTTPHeaderFieldWithoutCapitalisation(VLOperationExchangeWithAmazonS3::kContentType,

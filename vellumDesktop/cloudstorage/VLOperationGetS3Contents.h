@@ -11,8 +11,8 @@
 // download callbacks of VLOperationDelegate on the thread that runs it.
 class VLOperationGetS3Contents final : public VLOperation {
 public:
-    VLOperationGetS3Contents(std::string targetPath, std::optional<std::string> savePath,
-                             VLOperationDelegate* delegate, bool staging);
+    VLOperationGetS3Contents(std::string targetPath, std::optional<std::string> savePath, VLOperationDelegate* delegate,
+                             bool staging);
     ~VLOperationGetS3Contents() override;
 
     // The whole download on the calling thread (an operation queue's worker). A refused

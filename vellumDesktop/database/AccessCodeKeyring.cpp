@@ -69,9 +69,9 @@ bool AccessCodeKeyring::Store(const std::string& libraryId, const std::string& a
         return false;
     const std::string label = "Vellum Desktop access code (library " + libraryId + ")";
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       accessCode.c_str(), nullptr, &error, kAttribute,
-                                                       libraryId.c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), accessCode.c_str(), nullptr,
+                                   &error, kAttribute, libraryId.c_str(), nullptr);
     g_clear_error(&error);
     return stored;
 }

@@ -13,21 +13,31 @@ namespace {
 std::atomic<int> s_busyTimeoutMs{SqliteConnection::kBusyTimeoutMs};
 } // namespace
 
-int SqliteConnection::BusyTimeout() { return s_busyTimeoutMs.load(); }
+int SqliteConnection::BusyTimeout()
+{
+    return s_busyTimeoutMs.load();
+}
 
-void SqliteConnection::SetBusyTimeout(int milliseconds) { s_busyTimeoutMs.store(milliseconds); }
+void SqliteConnection::SetBusyTimeout(int milliseconds)
+{
+    s_busyTimeoutMs.store(milliseconds);
+}
 
-SqliteConnection::SqliteConnection(std::string path) : m_path(std::move(path)) {}
+SqliteConnection::SqliteConnection(std::string path) : m_path(std::move(path))
+{ }
 
-SqliteConnection::~SqliteConnection() { Close(); }
+SqliteConnection::~SqliteConnection()
+{
+    Close();
+}
 
 sqlite3* SqliteConnection::Open()
 {
     if (m_db)
         return m_db;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db); // a handle is returned even on failure
         throw QNException(QNExceptionName::kDataBase, 0, "Could not open the database");
@@ -116,7 +126,10 @@ void SqliteConnection::Close() noexcept
     }
 }
 
-int SqliteConnection::errorCode() const { return m_db ? sqlite3_errcode(m_db) : 0; }
+int SqliteConnection::errorCode() const
+{
+    return m_db ? sqlite3_errcode(m_db) : 0;
+}
 
 std::string SqliteConnection::errorMessage() const
 {

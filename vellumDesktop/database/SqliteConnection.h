@@ -28,10 +28,10 @@ public:
     // The defaults read a library of a few hundred thousand contents; they also bound how many
     // rows, and so how much memory, one file can make a reader take.
     struct WorkLimits {
-        std::int64_t maxSteps = 50'000'000;                 // virtual-machine steps, all statements together
-        std::chrono::milliseconds maxTime{60'000};          // wall time since the opening
-        int maxValueBytes = 1 << 20;                        // one text or blob value
-        const std::atomic<bool>* cancel = nullptr;          // interrupts as soon as it is set
+        std::int64_t maxSteps = 50'000'000; // virtual-machine steps, all statements together
+        std::chrono::milliseconds maxTime{60'000}; // wall time since the opening
+        int maxValueBytes = 1 << 20; // one text or blob value
+        const std::atomic<bool>* cancel = nullptr; // interrupts as soon as it is set
     };
     // Opens a file that came from outside and may be hostile: read-only, never created, with
     // SQLite's defensive mode, untrusted schema (trusted_schema off: no functions with side

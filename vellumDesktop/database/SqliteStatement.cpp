@@ -115,8 +115,7 @@ bool SqliteStatement::failedOnDatabase() const
 
 bool SqliteStatement::execute()
 {
-    while (step()) {
-    }
+    while (step()) { }
     return !m_failed;
 }
 
@@ -140,7 +139,8 @@ std::string_view SqliteStatement::textView(std::string_view column) const
     if (i < 0)
         return {};
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-    return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
+    return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, i)))
+                : std::string_view();
 }
 
 std::optional<std::string> SqliteStatement::text(std::string_view column) const

@@ -4,9 +4,13 @@
 
 namespace VellumDBDetail {
 
-SqliteStatementCache::SqliteStatementCache(sqlite3* db) : m_db(db) {}
+SqliteStatementCache::SqliteStatementCache(sqlite3* db) : m_db(db)
+{ }
 
-SqliteStatementCache::~SqliteStatementCache() { close(); }
+SqliteStatementCache::~SqliteStatementCache()
+{
+    close();
+}
 
 SqliteStatementCache::Lease SqliteStatementCache::acquire(std::string_view sql)
 {

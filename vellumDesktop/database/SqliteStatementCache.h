@@ -26,8 +26,8 @@ public:
 
     struct Lease {
         sqlite3_stmt* statement = nullptr; // nullptr when the text could not be prepared
-        int result = 0;                    // SQLite's result code of the prepare
-        bool kept = false;                 // whether it goes back to the cache on release()
+        int result = 0; // SQLite's result code of the prepare
+        bool kept = false; // whether it goes back to the cache on release()
     };
     // A statement for the text, reset with no bindings; one that is not kept is the caller's
     // to finalize.

@@ -7,16 +7,18 @@
 #include "common/QNUtilDate.h"
 #include "common/VellumUtilDate.h"
 
-VellumDB::VellumDB(std::string path)
-    : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(std::move(path)))
-{
-}
+VellumDB::VellumDB(std::string path) : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(std::move(path)))
+{ }
 
-VellumDB::VellumDB(VellumDBTransaction& transaction) : m_connection(transaction.connection()), m_inTransaction(true) {}
+VellumDB::VellumDB(VellumDBTransaction& transaction) : m_connection(transaction.connection()), m_inTransaction(true)
+{ }
 
 VellumDB::~VellumDB() = default;
 
-sqlite3* VellumDB::OpenContents_DB() { return m_connection->Open(); }
+sqlite3* VellumDB::OpenContents_DB()
+{
+    return m_connection->Open();
+}
 
 void VellumDB::CloseContents_DB()
 {
@@ -24,7 +26,10 @@ void VellumDB::CloseContents_DB()
         m_connection->Close();
 }
 
-VellumDB::Statement VellumDB::Prepare(std::string_view sql) { return Statement(m_connection->statements(), sql); }
+VellumDB::Statement VellumDB::Prepare(std::string_view sql)
+{
+    return Statement(m_connection->statements(), sql);
+}
 
 bool VellumDB::Next(Statement& query) const
 {

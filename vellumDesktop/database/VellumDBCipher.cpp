@@ -64,7 +64,7 @@ std::string configuredKeyText()
 
     Stamp stamp;
     stamp.path = CustomFile::GetPath();
-    struct stat info {};
+    struct stat info { };
     if (::stat(stamp.path.c_str(), &info) == 0)
         stamp = {stamp.path, true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
     const std::lock_guard lock(mutex);
@@ -84,8 +84,7 @@ struct VellumDBCipher::Decryptor {
 VellumDBCipher::VellumDBCipher() = default;
 
 VellumDBCipher::VellumDBCipher(std::string base16Key) : m_keyText(std::move(base16Key)), m_keyLoaded(true)
-{
-}
+{ }
 
 VellumDBCipher::~VellumDBCipher() = default;
 
@@ -125,9 +124,9 @@ std::optional<std::string> VellumDBCipher::Encrypt(const std::optional<std::stri
     out.resize(kNonceSize + value->size() + kTagSize);
     CryptoPP::GCM<CryptoPP::AES>::Encryption enc;
     enc.SetKeyWithIV(k->data(), k->size(), out.data(), kNonceSize);
-    enc.EncryptAndAuthenticate(out.data() + kNonceSize, out.data() + kNonceSize + value->size(), kTagSize,
-                               out.data(), kNonceSize, nullptr, 0,
-                               reinterpret_cast<const CryptoPP::byte*>(value->data()), value->size());
+    enc.EncryptAndAuthenticate(out.data() + kNonceSize, out.data() + kNonceSize + value->size(), kTagSize, out.data(),
+                               kNonceSize, nullptr, 0, reinterpret_cast<const CryptoPP::byte*>(value->data()),
+                               value->size());
     return QNUtil::base16enc(out);
 }
 
@@ -149,8 +148,8 @@ std::optional<std::string> VellumDBCipher::Decrypt(const std::optional<std::stri
         }
         // DecryptAndVerify starts over with the value's own nonce.
         const bool good = m_decryptor->gcm.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(plain.data()),
-                                               bytes->data() + kNonceSize + size, kTagSize, bytes->data(), kNonceSize,
-                                               nullptr, 0, bytes->data() + kNonceSize, size);
+                                                            bytes->data() + kNonceSize + size, kTagSize, bytes->data(),
+                                                            kNonceSize, nullptr, 0, bytes->data() + kNonceSize, size);
         if (!good)
             return std::nullopt;
     } catch (const CryptoPP::Exception&) {

@@ -43,7 +43,8 @@ bool prepareVersion(const std::string& path)
     return !hadContents;
 }
 
-template <class Table> void createTable(const std::string& path)
+template <class Table>
+void createTable(const std::string& path)
 {
     Table table(path);
     table.OpenContents_DB();

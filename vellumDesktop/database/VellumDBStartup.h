@@ -7,9 +7,9 @@
 class VellumDBStartup final {
 public:
     struct Paths {
-        std::string library;  // contents/contents
+        std::string library; // contents/contents
         std::string identity; // config/identity
-        std::string config;   // config/config
+        std::string config; // config/config
     };
     // The library's own database files; their folders are created when missing.
     static Paths DefaultPaths();

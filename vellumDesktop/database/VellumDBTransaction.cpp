@@ -17,8 +17,8 @@ VellumDBTransaction::VellumDBTransaction(const std::string& path, Durability dur
     : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(path))
 {
     sqlite3* db = m_connection->Open();
-    if (durability == Durability::Scratch &&
-        sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (durability == Durability::Scratch && sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY",
+                                                          nullptr, nullptr, nullptr) != SQLITE_OK)
         raise(*m_connection);
     if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         raise(*m_connection);

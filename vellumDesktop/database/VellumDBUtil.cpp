@@ -30,7 +30,10 @@ std::string pathOf(int fileKind)
 
 } // namespace
 
-void VellumDBUtil::GetIdentityDBData() { GetIdentityDBData(pathOf(VellumUtil::IdentityDB)); }
+void VellumDBUtil::GetIdentityDBData()
+{
+    GetIdentityDBData(pathOf(VellumUtil::IdentityDB));
+}
 
 void VellumDBUtil::GetIdentityDBData(const std::string& identityDBPath)
 {
@@ -79,8 +82,8 @@ void VellumDBUtil::CopyDatabase(const std::string& sourcePath, const std::string
         raiseCopyFailure(destination.errorCode(), destination.errorMessage());
 
     // One step copies every page under one read lock; a lock held elsewhere is waited out.
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(VellumDBDetail::SqliteConnection::BusyTimeout());
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(VellumDBDetail::SqliteConnection::BusyTimeout());
     int rc = SQLITE_OK;
     do {
         rc = sqlite3_backup_step(backup, -1);

@@ -7,8 +7,8 @@
 class VellumDBUtil final {
 public:
     // The account identity, filled by GetIdentityDBData; a missing row leaves its field absent.
-    std::optional<std::string> libraryId;  // "lid"
-    std::optional<std::string> userId;     // "aid"
+    std::optional<std::string> libraryId; // "lid"
+    std::optional<std::string> userId; // "aid"
     std::optional<std::string> accessCode; // "ac", or the keyring (IdentityAccessCode)
 
     // Reads "lid", "aid" and "ac" from the identity database of the library (or at `path`).

@@ -19,8 +19,7 @@ constexpr const char* kReadTables[] = {"db_info", "library_contents", "library_c
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
@@ -29,8 +28,7 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix)
 
 VellumDB_CloudCopy::VellumDB_CloudCopy(std::string path, VellumDBDetail::SqliteConnection::WorkLimits limits)
     : m_connection(std::move(path)), m_limits(limits)
-{
-}
+{ }
 
 VellumDB_CloudCopy::Statement VellumDB_CloudCopy::Query(const std::string& sql)
 {
@@ -50,8 +48,8 @@ void VellumDB_CloudCopy::RaiseIfFailed(const Statement& statement)
         throw QNException(QNExceptionName::kCancel, 0, "Reading the cloud copy of the library database was cancelled.");
     if (m_connection.workLimitReached())
         Refuse(SQLITE_INTERRUPT, "Reading the cloud copy of the library database took longer than allowed.");
-    Refuse(m_connection.errorCode(), "The cloud copy of the library database could not be read: " +
-                                         m_connection.errorMessage());
+    Refuse(m_connection.errorCode(),
+           "The cloud copy of the library database could not be read: " + m_connection.errorMessage());
 }
 
 bool VellumDB_CloudCopy::HasTable(const std::string& table) const
@@ -132,7 +130,8 @@ RegistrationRows VellumDB_CloudCopy::ReadRegistrationRows()
 
     std::set<std::int32_t> ids;
     {
-        Statement query = Query(std::string("SELECT * FROM library_contents") + (current ? " WHERE registerd = 0" : ""));
+        Statement query =
+            Query(std::string("SELECT * FROM library_contents") + (current ? " WHERE registerd = 0" : ""));
         while (query.step()) {
             VellumDB_contentstable row;
             row.id = query.int32("id");

@@ -12,10 +12,9 @@ constexpr const char* kCreate =
     "CREATE TABLE library_contents(id INTEGER PRIMARY KEY AUTOINCREMENT,contents_id TEXT,download_id TEXT,"
     "original_file_name TEXT,file_name TEXT,file_type TEXT,last_modify TEXT,delete_flag INTEGER,file_size INTEGER)";
 
-constexpr std::string_view kColumns[] = {
-    "id",        "contents_id", "download_id", "original_file_name", "file_name", "file_type", "last_modify",
-    "delete_flag", "file_size", "registerd",   "upload",             "recycle",   "global_id", "contents_url",
-    "thumb_url"};
+constexpr std::string_view kColumns[] = {"id",        "contents_id", "download_id", "original_file_name", "file_name",
+                                         "file_type", "last_modify", "delete_flag", "file_size",          "registerd",
+                                         "upload",    "recycle",     "global_id",   "contents_url",       "thumb_url"};
 
 // Binds the fourteen written columns in statement order, from index 1.
 void bindColumns(VellumDBDetail::SqliteStatement& statement, const VellumDB_contentstable& record,
@@ -41,21 +40,20 @@ void bindColumns(VellumDBDetail::SqliteStatement& statement, const VellumDB_cont
 
 void VellumDB_Contents::CreateTable()
 {
-    CreateTableWithUpgrades(
-        "library_contents", kCreate, "Failed to create contents table.",
-        {
-            {"registerd", "ALTER TABLE library_contents ADD COLUMN registerd INTEGER DEFAULT 0"},
-            {"upload", "ALTER TABLE library_contents ADD COLUMN upload INTEGER"},
-            {"recycle", "ALTER TABLE library_contents ADD COLUMN recycle INTEGER DEFAULT 0"},
-            {"global_id", "ALTER TABLE library_contents ADD COLUMN global_id INTEGER DEFAULT 0"},
-            {"contents_url", "ALTER TABLE library_contents ADD COLUMN contents_url TEXT"},
-            {"thumb_url", "ALTER TABLE library_contents ADD COLUMN thumb_url TEXT"},
-        },
-        // Registration and synchronisation find rows by purchase and by publication; start-up
-        // looks for the few rows the server has not registered yet.
-        {"CREATE INDEX IF NOT EXISTS library_contents_download_id ON library_contents(download_id)",
-         "CREATE INDEX IF NOT EXISTS library_contents_contents_id ON library_contents(contents_id)",
-         "CREATE INDEX IF NOT EXISTS library_contents_registerd ON library_contents(registerd)"});
+    CreateTableWithUpgrades("library_contents", kCreate, "Failed to create contents table.",
+                            {
+                                {"registerd", "ALTER TABLE library_contents ADD COLUMN registerd INTEGER DEFAULT 0"},
+                                {"upload", "ALTER TABLE library_contents ADD COLUMN upload INTEGER"},
+                                {"recycle", "ALTER TABLE library_contents ADD COLUMN recycle INTEGER DEFAULT 0"},
+                                {"global_id", "ALTER TABLE library_contents ADD COLUMN global_id INTEGER DEFAULT 0"},
+                                {"contents_url", "ALTER TABLE library_contents ADD COLUMN contents_url TEXT"},
+                                {"thumb_url", "ALTER TABLE library_contents ADD COLUMN thumb_url TEXT"},
+                            },
+                            // Registration and synchronisation find rows by purchase and by publication; start-up
+                            // looks for the few rows the server has not registered yet.
+                            {"CREATE INDEX IF NOT EXISTS library_contents_download_id ON library_contents(download_id)",
+                             "CREATE INDEX IF NOT EXISTS library_contents_contents_id ON library_contents(contents_id)",
+                             "CREATE INDEX IF NOT EXISTS library_contents_registerd ON library_contents(registerd)"});
 }
 
 std::int32_t VellumDB_Contents::InsertData(const VellumDB_contentstable& record)

@@ -6,7 +6,10 @@ namespace {
 
 constexpr const char* kTable = "db_info";
 
-bool isProtected(const std::optional<std::string>& name) { return name && *name == "aid"; }
+bool isProtected(const std::optional<std::string>& name)
+{
+    return name && *name == "aid";
+}
 
 std::optional<std::string> stored(const VellumDB_contentsdbinfotable& record)
 {

@@ -14,10 +14,11 @@ constexpr const char* kCreate =
     "note BLOB,search_index BLOB,thumbnail BLOB)";
 
 constexpr std::string_view kColumns[] = {
-    "id",          "title",       "author",      "distributor_name", "distributor_url", "keywords",
-    "meta_name1",  "meta_value1", "meta_name2",  "meta_value2",      "meta_name3",      "meta_value3",
-    "meta_name4",  "meta_value4", "meta_name5",  "meta_value5",      "page_count",      "thumb_filename",
-    "download_date", "last_access_date", "status"};
+    "id",          "title",       "author",         "distributor_name", "distributor_url",
+    "keywords",    "meta_name1",  "meta_value1",    "meta_name2",       "meta_value2",
+    "meta_name3",  "meta_value3", "meta_name4",     "meta_value4",      "meta_name5",
+    "meta_value5", "page_count",  "thumb_filename", "download_date",    "last_access_date",
+    "status"};
 
 constexpr const char* kWritten = "title,author,distributor_name,distributor_url,keywords,meta_name1,meta_value1,"
                                  "meta_name2,meta_value2,meta_name3,meta_value3,meta_name4,meta_value4,meta_name5,"

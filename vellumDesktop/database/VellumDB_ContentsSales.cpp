@@ -8,7 +8,8 @@ constexpr std::string_view kColumns[] = {"id", "sales_id"};
 
 void VellumDB_ContentsSales::CreateTable()
 {
-    CreateTableWithUpgrades("library_contents_sales", "CREATE TABLE library_contents_sales(id INTEGER,sales_id INTEGER)",
+    CreateTableWithUpgrades("library_contents_sales",
+                            "CREATE TABLE library_contents_sales(id INTEGER,sales_id INTEGER)",
                             "Failed to create library_contents_sales table.", {},
                             {"CREATE INDEX IF NOT EXISTS library_contents_sales_id ON library_contents_sales(id)"});
 }
@@ -28,7 +29,7 @@ void VellumDB_ContentsSales::DeleteData(std::int32_t contentsId)
 }
 
 std::vector<VellumDB_contentssalestable> VellumDB_ContentsSales::SelectDataByColumn(const std::string& column,
-                                                                                   const std::string& value)
+                                                                                    const std::string& value)
 {
     std::vector<VellumDB_contentssalestable> rows;
     if (!IsColumnOf(column, kColumns))

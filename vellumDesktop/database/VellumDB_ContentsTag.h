@@ -25,7 +25,8 @@ public:
     // Every matching row; empty for an unknown column.
     // Every row, in one query (the content views read a whole library at once).
     std::vector<VellumDB_contentstagtable> GetAllData();
-    std::vector<VellumDB_contentstagtable> SelectDataByColumnToArray(const std::string& column, const std::string& value);
+    std::vector<VellumDB_contentstagtable> SelectDataByColumnToArray(const std::string& column,
+                                                                     const std::string& value);
 
 private:
     std::vector<VellumDB_contentstagtable> Select(const std::string& column, const std::string& value, bool firstOnly);

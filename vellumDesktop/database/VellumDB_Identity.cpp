@@ -22,7 +22,8 @@ void VellumDB_Identity::CreateTable()
 void VellumDB_Identity::InsertData(const VellumDB_identitytable& record)
 {
     auto cipher = installationCipher();
-    InsertNameValue(kTable, record.name, cipher.Encrypt(record.value), "Failed to insert data to library_identity table.");
+    InsertNameValue(kTable, record.name, cipher.Encrypt(record.value),
+                    "Failed to insert data to library_identity table.");
 }
 
 void VellumDB_Identity::UpdateData(const VellumDB_identitytable& record)

@@ -31,7 +31,7 @@ public:
     // What ReencipherValues found.
     struct KeyChange {
         std::vector<std::string> reenciphered; // names now under this installation's key
-        std::vector<std::string> unreadable;   // names that neither key opens
+        std::vector<std::string> unreadable; // names that neither key opens
     };
     // Re-enciphers under this installation's key every value that `oldKey` opens (the at-rest key
     // of earlier versions); the stored form stays the same, only the key changes. Values that

@@ -8,10 +8,10 @@ constexpr std::string_view kColumns[] = {"label_id", "name", "last_modify", "del
 
 void VellumDB_Label::CreateTable()
 {
-    CreateTableWithUpgrades(
-        "library_label", "CREATE TABLE library_label(label_id TEXT,name TEXT,last_modify TEXT,delete_flag INTEGER)",
-        "Failed to create library_label table.",
-        {{"registerd", "ALTER TABLE library_label ADD COLUMN registerd INTEGER DEFAULT 0"}});
+    CreateTableWithUpgrades("library_label",
+                            "CREATE TABLE library_label(label_id TEXT,name TEXT,last_modify TEXT,delete_flag INTEGER)",
+                            "Failed to create library_label table.",
+                            {{"registerd", "ALTER TABLE library_label ADD COLUMN registerd INTEGER DEFAULT 0"}});
 }
 
 void VellumDB_Label::InsertData(const VellumDB_labeltable& record)
@@ -28,7 +28,8 @@ void VellumDB_Label::InsertData(const VellumDB_labeltable& record)
 
 void VellumDB_Label::UpdateData(const VellumDB_labeltable& record)
 {
-    Statement update = Prepare("UPDATE library_label SET name=?,last_modify=?,delete_flag=?,registerd=? WHERE label_id=?");
+    Statement update =
+        Prepare("UPDATE library_label SET name=?,last_modify=?,delete_flag=?,registerd=? WHERE label_id=?");
     update.bind(1, record.name)
         .bind(2, record.last_modify)
         .bind(3, record.delete_flag)
@@ -69,7 +70,8 @@ int VellumDB_Label::Select(std::vector<VellumDB_labeltable>& list, const std::st
     return count;
 }
 
-std::optional<VellumDB_labeltable> VellumDB_Label::SelectDataByColumn(const std::string& column, const std::string& value)
+std::optional<VellumDB_labeltable> VellumDB_Label::SelectDataByColumn(const std::string& column,
+                                                                      const std::string& value)
 {
     std::vector<VellumDB_labeltable> rows;
     if (!IsColumnOf(column, kColumns) || Select(rows, " WHERE " + QuoteName(column) + " = ?", value, true) == 0)
@@ -91,4 +93,7 @@ int VellumDB_Label::GetChildrenByName(std::vector<VellumDB_labeltable>& list, co
     return Select(list, " WHERE substr(name, 1, length(?1)) = ?1", name + "/", false);
 }
 
-int VellumDB_Label::GetAllData(std::vector<VellumDB_labeltable>& list) { return Select(list, "", std::nullopt, false); }
+int VellumDB_Label::GetAllData(std::vector<VellumDB_labeltable>& list)
+{
+    return Select(list, "", std::nullopt, false);
+}

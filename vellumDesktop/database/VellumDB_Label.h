@@ -33,6 +33,6 @@ public:
     int GetAllData(std::vector<VellumDB_labeltable>& list);
 
 private:
-    int Select(std::vector<VellumDB_labeltable>& list, const std::string& where, const std::optional<std::string>& value,
-               bool firstOnly);
+    int Select(std::vector<VellumDB_labeltable>& list, const std::string& where,
+               const std::optional<std::string>& value, bool firstOnly);
 };

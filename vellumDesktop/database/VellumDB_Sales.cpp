@@ -57,7 +57,8 @@ int VellumDB_Sales::Select(std::vector<VellumDB_salestable>& list, const std::st
     return count;
 }
 
-std::optional<VellumDB_salestable> VellumDB_Sales::SelectDataByColumn(const std::string& column, const std::string& value)
+std::optional<VellumDB_salestable> VellumDB_Sales::SelectDataByColumn(const std::string& column,
+                                                                      const std::string& value)
 {
     std::vector<VellumDB_salestable> rows;
     if (!IsColumnOf(column, kColumns) || Select(rows, " WHERE " + QuoteName(column) + " = ?", value, true) == 0)
@@ -65,4 +66,7 @@ std::optional<VellumDB_salestable> VellumDB_Sales::SelectDataByColumn(const std:
     return std::move(rows.front());
 }
 
-int VellumDB_Sales::GetAllData(std::vector<VellumDB_salestable>& list) { return Select(list, "", std::nullopt, false); }
+int VellumDB_Sales::GetAllData(std::vector<VellumDB_salestable>& list)
+{
+    return Select(list, "", std::nullopt, false);
+}

@@ -22,6 +22,6 @@ public:
     int GetAllData(std::vector<VellumDB_salestable>& list);
 
 private:
-    int Select(std::vector<VellumDB_salestable>& list, const std::string& where, const std::optional<std::string>& value,
-               bool firstOnly);
+    int Select(std::vector<VellumDB_salestable>& list, const std::string& where,
+               const std::optional<std::string>& value, bool firstOnly);
 };

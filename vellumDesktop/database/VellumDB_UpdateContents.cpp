@@ -89,7 +89,8 @@ int VellumDB_UpdateContents::Read(Statement& query, std::vector<VellumDB_updateC
     return count;
 }
 
-std::optional<VellumDB_updateContentsTable> VellumDB_UpdateContents::GetDataWithDownloadID(const std::string& downloadId)
+std::optional<VellumDB_updateContentsTable>
+VellumDB_UpdateContents::GetDataWithDownloadID(const std::string& downloadId)
 {
     Statement query = Prepare(std::string("SELECT ") + kColumns + " FROM update_contents WHERE download_id=?");
     query.bind(1, downloadId);

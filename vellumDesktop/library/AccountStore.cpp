@@ -33,8 +33,8 @@ void AccountStore::Save(const std::string& userId, const std::string& accessCode
         VellumDB_ContentsDBInfo info(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
         info.OpenContents_DB();
         info.CreateTable();
-        if (auto owner = info.SelectDataFromName("aid"); owner && !owner->value.value_or("").empty() &&
-                                                        owner->value != userId)
+        if (auto owner = info.SelectDataFromName("aid");
+            owner && !owner->value.value_or("").empty() && owner->value != userId)
             throw QNException(QNExceptionName::kDesktop, 0,
                               QNBundle::mainBundle()->localizedString("VLErrCheckContentsDB", std::nullopt));
     }

@@ -37,8 +37,10 @@ bool IsText(ContentsSortField field)
 std::optional<ContentsSortField> ContentsSortFieldNamed(std::string_view name)
 {
     static const std::pair<std::string_view, ContentsSortField> kNames[] = {
-        {"title", ContentsSortField::Title},           {"author", ContentsSortField::Author},
-        {"distributor", ContentsSortField::Distributor}, {"downloaded", ContentsSortField::Downloaded},
+        {"title", ContentsSortField::Title},
+        {"author", ContentsSortField::Author},
+        {"distributor", ContentsSortField::Distributor},
+        {"downloaded", ContentsSortField::Downloaded},
         {"last-opened", ContentsSortField::LastOpened},
     };
     for (const auto& [known, field] : kNames)

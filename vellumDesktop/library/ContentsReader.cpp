@@ -6,8 +6,7 @@
 #include "common/VellumUtilPath.h"
 
 ContentsReader::ContentsReader() : ContentsReader(VellumDBStartup::DefaultPaths().library)
-{
-}
+{ }
 
 ContentsReader::ContentsReader(const std::string& libraryDBPath)
     : m_contents(libraryDBPath), m_info(libraryDBPath), m_tags(libraryDBPath), m_sales(libraryDBPath)

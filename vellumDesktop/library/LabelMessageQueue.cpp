@@ -3,7 +3,8 @@
 #include "protocol/VLDTO.h"
 #include "common/VLLog.h"
 
-LabelMessageQueue::LabelMessageQueue() : m_state(std::make_shared<State>()) {}
+LabelMessageQueue::LabelMessageQueue() : m_state(std::make_shared<State>())
+{ }
 
 LabelMessageQueue::~LabelMessageQueue()
 {

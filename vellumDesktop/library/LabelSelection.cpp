@@ -21,8 +21,7 @@ FixedLabelNames FixedLabelNames::Localized()
 }
 
 std::vector<std::string> LabelIDsOfPath(const std::optional<std::string>& labelPath,
-                                        const std::vector<VellumDB_labeltable>& labelRows,
-                                        const FixedLabelNames& names)
+                                        const std::vector<VellumDB_labeltable>& labelRows, const FixedLabelNames& names)
 {
     if (!labelPath || *labelPath == names.trashBox)
         return {std::string(kTrashBoxID)};

@@ -90,8 +90,8 @@ std::vector<std::size_t> ContentsUnderLabels(const std::vector<LibraryContent>& 
             const LibraryContent& content = contents[i];
             if (content.deleteFlag == 1 || (!withoutFile && !content.fileExists))
                 continue;
-            const bool shown = trashBox ? content.recycle == 1
-                                        : content.recycle != 1 && IsShownUnder(labelID, content.tag, names);
+            const bool shown =
+                trashBox ? content.recycle == 1 : content.recycle != 1 && IsShownUnder(labelID, content.tag, names);
             if (shown)
                 positions.push_back(i);
         }

@@ -19,7 +19,7 @@ struct LibraryContent {
     std::string author;
     std::string distributor;
     std::string keywords;
-    std::string downloadDate;   // UTC, as stored (so it sorts as text)
+    std::string downloadDate; // UTC, as stored (so it sorts as text)
     std::string lastAccessDate; // UTC, as stored; empty when never opened
     std::optional<std::string> tag; // label ID of the first tag
     std::int32_t pageCount = 0;
@@ -33,7 +33,8 @@ struct LibraryContent {
 // Every described content of the library database at `libraryDBPath`, newest download first
 // (contents downloaded at the same time in registration order), in one read of each table.
 // `contentsFolder` is where the content files lie. Raises "VellumDataBaseException".
-std::vector<LibraryContent> ReadContentsNewestFirst(const std::string& libraryDBPath, const std::string& contentsFolder);
+std::vector<LibraryContent> ReadContentsNewestFirst(const std::string& libraryDBPath,
+                                                    const std::string& contentsFolder);
 
 // Positions of the contents a label shows, as the library window's grid shows them: for each
 // label ID in turn (from LabelIDsOfPath) the contents IsShownUnder it, leaving out those in the

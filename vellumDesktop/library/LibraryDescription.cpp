@@ -15,9 +15,8 @@ LibraryDescription LibraryDescription::Current()
     VellumDBUtil identity;
     identity.GetIdentityDBData();
     const bool debug = VellumConfigFile().IsDebugMode();
-    return {*VellumUtil::GetDirPath(VellumUtil::RootDir), identity.libraryId.value_or(""),
-            identity.userId.value_or(""), (debug ? "http://" : "https://") + VLOperation::getServerLocation(debug),
-            DebugModeNotice::Text()};
+    return {*VellumUtil::GetDirPath(VellumUtil::RootDir), identity.libraryId.value_or(""), identity.userId.value_or(""),
+            (debug ? "http://" : "https://") + VLOperation::getServerLocation(debug), DebugModeNotice::Text()};
 }
 
 } // namespace VellumLibrary

@@ -34,8 +34,9 @@ void LibraryRunLock::SetWaitNotice(std::function<void()> notice)
 std::string LibraryRunLock::LockPath(const std::string& configFolder)
 {
     const std::string folder =
-        configFolder.empty() ? VellumUtil::GetDirPath(VellumUtil::ConfigDir, true, QNUtil::createFileAttr(0700)).value_or("")
-                             : configFolder;
+        configFolder.empty()
+            ? VellumUtil::GetDirPath(VellumUtil::ConfigDir, true, QNUtil::createFileAttr(0700)).value_or("")
+            : configFolder;
     return folder + "/run.lock";
 }
 
@@ -56,8 +57,7 @@ LibraryRunLock::LibraryRunLock(const std::function<void()>& onWait, const std::s
     if (waitNotice())
         waitNotice()();
     int rc = 0;
-    while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
+    while ((rc = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) { }
     if (rc != 0) {
         ::close(m_fd);
         raiseOS("Could not lock " + path);

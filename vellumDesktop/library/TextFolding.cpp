@@ -17,8 +17,7 @@ bool IsDroppedMark(utf8proc_int32_t codepoint)
     if (codepoint == kVoicedSoundMark || codepoint == kSemiVoicedSoundMark)
         return false;
     const utf8proc_category_t category = utf8proc_category(codepoint);
-    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
-           category == UTF8PROC_CATEGORY_ME;
+    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC || category == UTF8PROC_CATEGORY_ME;
 }
 
 // Compatibility decomposition with case folding of one code point, appended to `out`.
@@ -28,8 +27,7 @@ void AppendDecomposed(utf8proc_int32_t codepoint, std::vector<utf8proc_int32_t>&
         static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE | UTF8PROC_CASEFOLD);
     utf8proc_int32_t buffer[32];
     int boundclass = UTF8PROC_BOUNDCLASS_START;
-    const utf8proc_ssize_t count =
-        utf8proc_decompose_char(codepoint, buffer, std::size(buffer), options, &boundclass);
+    const utf8proc_ssize_t count = utf8proc_decompose_char(codepoint, buffer, std::size(buffer), options, &boundclass);
     if (count < 0 || count > static_cast<utf8proc_ssize_t>(std::size(buffer))) {
         out.push_back(codepoint);
         return;
@@ -64,9 +62,9 @@ std::string FoldForMatching(std::string_view utf8)
         return {};
     // utf8proc_reencode orders marks canonically, composes, and writes UTF-8 over the same buffer
     // (at most four bytes per code point, which is the size of each element).
-    const utf8proc_ssize_t length = utf8proc_reencode(
-        codepoints.data(), static_cast<utf8proc_ssize_t>(codepoints.size()),
-        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const utf8proc_ssize_t length =
+        utf8proc_reencode(codepoints.data(), static_cast<utf8proc_ssize_t>(codepoints.size()),
+                          static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     if (length < 0)
         return {};
     return std::string(reinterpret_cast<const char*>(codepoints.data()), static_cast<std::size_t>(length));

@@ -68,7 +68,8 @@ void applyCipher(const Keys& keys, const std::array<CryptoPP::byte, kIVLength>& 
 
 bool isLowerHex(const std::string& text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool packsAsHex(const std::string& id)
@@ -79,8 +80,8 @@ bool packsAsHex(const std::string& id)
 [[noreturn]] void notDecodable(const std::string& why)
 {
     const auto bundle = QNBundle::mainBundle();
-    const std::string reason = bundle ? bundle->localizedString("VLErrContentFormat", std::nullopt)
-                                      : std::string("VLErrContentFormat");
+    const std::string reason =
+        bundle ? bundle->localizedString("VLErrContentFormat", std::nullopt) : std::string("VLErrContentFormat");
     throw QNException(QNExceptionName::kDesktop, 0, reason, {{"detail", "contents-ID tag: " + why}});
 }
 } // namespace

@@ -71,7 +71,10 @@ std::string freshFileID()
     return Base16Enc(BinaryData(bytes, sizeof bytes));
 }
 
-std::string xrefLine(std::size_t offset) { return StringFormat("%010zu 00000 n \n", offset); }
+std::string xrefLine(std::size_t offset)
+{
+    return StringFormat("%010zu 00000 n \n", offset);
+}
 } // namespace
 
 std::string PDFStamper::xmpPacket(const std::string& tag)
@@ -80,7 +83,9 @@ std::string PDFStamper::xmpPacket(const std::string& tag)
            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
            " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
            "  <rdf:Description rdf:about=\"\" xmlns:qnns=\"http://ns.vellumdesktop.org/qnns/1.0/\">\n"
-           "   <qnns:cid>" + tag + "</qnns:cid>\n"
+           "   <qnns:cid>" +
+           tag +
+           "</qnns:cid>\n"
            "  </rdf:Description>\n"
            " </rdf:RDF>\n"
            "</x:xmpmeta>\n"

@@ -20,7 +20,8 @@ AutoSaveAlertDlgController::AutoSaveAlertDlgController(QObject* parent)
 {
     m_ui->setupUi(m_window.get());
     m_window->setWindowModality(Qt::ApplicationModal);
-    m_window->setWindowTitle(QString::fromStdString(QNBundle::mainBundle()->localizedString("VellumDesktop", std::nullopt)));
+    m_window->setWindowTitle(
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("VellumDesktop", std::nullopt)));
     // The message on the window's own background, not as an edit field.
     m_ui->textMessage->setBackgroundRole(QPalette::Window);
     m_ui->textMessage->setText(localized("VLMsgAutoSave"));

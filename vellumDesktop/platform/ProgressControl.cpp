@@ -3,8 +3,7 @@
 #include "platform/ProgressDialogController.h"
 
 ProgressControl::ProgressControl(std::shared_ptr<ProgressDialogController> dialog) : m_dialog(std::move(dialog))
-{
-}
+{ }
 
 ProgressControl::~ProgressControl() = default;
 

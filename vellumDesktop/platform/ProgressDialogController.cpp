@@ -23,15 +23,17 @@ ProgressDialogController::~ProgressDialogController() = default;
 
 std::shared_ptr<ProgressDialogController> ProgressDialogController::create()
 {
-    return std::shared_ptr<ProgressDialogController>(new ProgressDialogController, [](ProgressDialogController* dialog) {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app || dialog->onGuiThread()) {
-            delete dialog;
-            return;
-        }
-        // A worker held the last reference: its widgets go on the thread that owns them.
-        QMetaObject::invokeMethod(app, [dialog] { delete dialog; }, Qt::QueuedConnection);
-    });
+    return std::shared_ptr<ProgressDialogController>(new ProgressDialogController,
+                                                     [](ProgressDialogController* dialog) {
+                                                         QCoreApplication* app = QCoreApplication::instance();
+                                                         if (!app || dialog->onGuiThread()) {
+                                                             delete dialog;
+                                                             return;
+                                                         }
+                                                         // A worker held the last reference: its widgets go on the thread that owns them.
+                                                         QMetaObject::invokeMethod(
+                                                             app, [dialog] { delete dialog; }, Qt::QueuedConnection);
+                                                     });
 }
 
 QProgressBar* ProgressDialogController::progress() const
@@ -89,7 +91,8 @@ void ProgressDialogController::queue(const QNProgress::UpdateRecord& record)
     // One hand-over at a time: what arrives meanwhile is merged into it. A controller destroyed
     // before the hand-over runs takes it with it.
     if (post)
-        QMetaObject::invokeMethod(this, [this] { applyPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { applyPending(); }, Qt::QueuedConnection);
 }
 
 void ProgressDialogController::applyPending()

@@ -33,7 +33,7 @@ QString runtimeFolder()
     // A private folder of our own in the temporary folder, refused when someone else owns it.
     const QString folder = QDir::tempPath() + QStringLiteral("/vellum-runtime-") + QString::number(::getuid());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
         info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
         return {};
@@ -52,9 +52,9 @@ QString SingleInstance::SocketPath(const QString& appFolder, const QString& user
     return folder + QStringLiteral("/vellum-") + QString::fromLatin1(digest) + QStringLiteral(".sock");
 }
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent) : QObject(parent), m_socketPath(std::move(socketPath))
-{
-}
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent), m_socketPath(std::move(socketPath))
+{ }
 
 SingleInstance::~SingleInstance()
 {

@@ -8,8 +8,7 @@
 
 Toolbar::Toolbar(QString identifier, QToolBar* bar, QObject* parent)
     : QObject(parent), m_identifier(std::move(identifier)), m_bar(bar)
-{
-}
+{ }
 
 void Toolbar::setItems(const QStringList& identifiers)
 {

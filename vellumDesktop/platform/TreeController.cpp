@@ -2,9 +2,9 @@
 
 #include <QItemSelectionModel>
 
-TreeController::TreeController(QObject* parent) : QAbstractItemModel(parent), m_selection(new QItemSelectionModel(this, this))
-{
-}
+TreeController::TreeController(QObject* parent)
+    : QAbstractItemModel(parent), m_selection(new QItemSelectionModel(this, this))
+{ }
 
 const std::vector<std::shared_ptr<TreeNode>>* TreeController::childrenAt(const IndexPath& parentPath) const
 {

@@ -76,8 +76,9 @@ VellumAlertPanel::VellumAlertPanel(const QString& title, const QString& message,
         // A link text that is a web address is offered as a link; anything else is plain text.
         const QUrl url(*linkText, QUrl::StrictMode);
         if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
-            m_message->insertHtml(QStringLiteral("<a href=\"%1\">%2</a>")
-                                      .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), linkText->toHtmlEscaped()));
+            m_message->insertHtml(
+                QStringLiteral("<a href=\"%1\">%2</a>")
+                    .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), linkText->toHtmlEscaped()));
         } else {
             m_message->insertPlainText(*linkText);
         }

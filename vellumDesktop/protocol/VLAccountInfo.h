@@ -7,8 +7,7 @@ public:
     VLAccountInfo() = default;
     VLAccountInfo(std::string libraryId, std::string userId, std::string accessCode)
         : m_LibraryID(std::move(libraryId)), m_UserID(std::move(userId)), m_AccessCode(std::move(accessCode))
-    {
-    }
+    { }
     const std::string& getLibraryID() const { return m_LibraryID; }
     const std::string& getUserID() const { return m_UserID; }
     const std::string& getAccessCode() const { return m_AccessCode; }

@@ -5,8 +5,7 @@
 
 VLDTO::VLDTO(std::string apiName, std::string status, std::string statusDescription)
     : m_APIName(std::move(apiName)), m_StatusDescription(std::move(statusDescription)), m_Status(std::move(status))
-{
-}
+{ }
 
 std::shared_ptr<VLDTO> VLDTO::initWithResultString(const std::string& text)
 {
@@ -36,4 +35,3 @@ std::string VLDTO::recordPath(const std::string& name) const
 {
     return "//" + m_APIName.value_or(std::string()) + "/" + name;
 }
-

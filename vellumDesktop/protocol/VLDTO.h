@@ -6,7 +6,6 @@
 
 #include "common/QNXmlReader.h"
 
-
 // The answer envelope every message shares: the root element's name, a status code (always
 // compared as text) and a description. An answer that is not XML gives an envelope with none of
 // them, never an error.

@@ -15,7 +15,10 @@ public:
 
     // A list is absent (not merely empty) when the answer holds no element of its kind.
     const std::optional<std::vector<VLEntityContentsInfo>>& getContentsNewList() const { return m_ContentsNewList; }
-    const std::optional<std::vector<VLEntityContentsInfo>>& getContentsUpdateList() const { return m_ContentsUpdateList; }
+    const std::optional<std::vector<VLEntityContentsInfo>>& getContentsUpdateList() const
+    {
+        return m_ContentsUpdateList;
+    }
     const std::optional<std::vector<VLEntitySales>>& getSalesList() const { return m_SalesList; }
     std::int64_t getOffset() const { return m_offset; }
     const std::optional<std::string>& getLastSyncDate() const { return m_lastSyncDate; }

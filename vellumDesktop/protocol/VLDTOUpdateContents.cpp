@@ -14,9 +14,8 @@ std::shared_ptr<VLDTOUpdateContents> VLDTOUpdateContents::initWithResultString(c
     return dto;
 }
 
-std::shared_ptr<VLDTOUpdateContents> VLDTOUpdateContents::connectionError(const std::string& status,
-                                                                          const std::string& description,
-                                                                          VLPRMSetContents sent)
+std::shared_ptr<VLDTOUpdateContents>
+VLDTOUpdateContents::connectionError(const std::string& status, const std::string& description, VLPRMSetContents sent)
 {
     auto dto = std::make_shared<VLDTOUpdateContents>();
     dto->setAPIName("ConnectionError");

@@ -12,8 +12,8 @@ class VLDTOUpdateContents final : public VLDTO {
 public:
     static std::shared_ptr<VLDTOUpdateContents> initWithResultString(const std::string& text, VLPRMSetContents sent);
     // A failed exchange that still carries what was sent.
-    static std::shared_ptr<VLDTOUpdateContents> connectionError(const std::string& status, const std::string& description,
-                                                                VLPRMSetContents sent);
+    static std::shared_ptr<VLDTOUpdateContents> connectionError(const std::string& status,
+                                                                const std::string& description, VLPRMSetContents sent);
 
     const std::vector<SetContentErrorInfo>& getErrorInfo() const { return m_ErrorInfo; }
     // Whether the server took the message: an UpdateContents answer with status "15000" (all

@@ -15,7 +15,8 @@ void VLMessageOperation::connectionDidFinishLoading()
 }
 
 std::string VLMessageOperation::accountHead(const std::string& userId, const std::string& accessCode,
-                                            const std::string& libraryId, const std::optional<std::string>& lastSyncDate)
+                                            const std::string& libraryId,
+                                            const std::optional<std::string>& lastSyncDate)
 {
     using VLFormEncoding::raw;
     std::string body = "UserID=" + raw(userId) + "&AccessCode=" + raw(accessCode) + "&LibraryID=" + raw(libraryId);

@@ -71,10 +71,10 @@ protected:
     virtual std::shared_ptr<VLDTO> makeConnectionError(const std::string& status, const std::string& description);
 
     // Connection events of an asynchronous run.
-    virtual void connectionDidReceiveResponse(const QNHttpResponse&) {}
+    virtual void connectionDidReceiveResponse(const QNHttpResponse&) { }
     // Appends to the result buffer; return false to stop the transfer.
     virtual bool connectionDidReceiveData(const std::uint8_t* data, std::size_t size);
-    virtual void connectionDidFinishLoading() {}
+    virtual void connectionDidFinishLoading() { }
 
     // Hands the answer to the delegate, then: not ready, not executing, not cancelled, finished.
     void responseDTO(const std::shared_ptr<VLDTO>& response);

@@ -11,11 +11,11 @@ class VLOperationDelegate {
 public:
     virtual ~VLOperationDelegate() = default;
     // The answer was parsed.
-    virtual void operationDidFinish(VLOperation&, const std::shared_ptr<VLDTO>&) {}
+    virtual void operationDidFinish(VLOperation&, const std::shared_ptr<VLDTO>&) { }
     // The connection failed; the object describes the failure.
-    virtual void operationDidErrorCatch(VLOperation&, const std::shared_ptr<VLDTO>&) {}
+    virtual void operationDidErrorCatch(VLOperation&, const std::shared_ptr<VLDTO>&) { }
     // A download's response headers arrived (expected length in bytes, -1 when unknown).
-    virtual void operationStartDownLoading(VLOperation&, double) {}
+    virtual void operationStartDownLoading(VLOperation&, double) { }
     // A download received a piece (bytes received so far).
-    virtual void operationDidReceiveData(VLOperation&, double) {}
+    virtual void operationDidReceiveData(VLOperation&, double) { }
 };

@@ -8,8 +8,7 @@ VLOperationGetContents::VLOperationGetContents(const std::string& userId, const 
                                                VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("GetContents", body(userId, accessCode, libraryId, lastSyncDate, offset, dataMax), delegate,
                          accessStaging)
-{
-}
+{ }
 
 std::string VLOperationGetContents::body(const std::string& userId, const std::string& accessCode,
                                          const std::string& libraryId, const std::optional<std::string>& lastSyncDate,

@@ -2,10 +2,10 @@
 
 #include "protocol/VLDTOGetContentsInfo.h"
 
-VLOperationGetContentsInfo::VLOperationGetContentsInfo(const VLPRMGetContentsInfo& params, VLOperationDelegate* delegate, bool accessStaging)
+VLOperationGetContentsInfo::VLOperationGetContentsInfo(const VLPRMGetContentsInfo& params,
+                                                       VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("GetContentsInfo", params.getParamString(), delegate, accessStaging)
-{
-}
+{ }
 
 std::shared_ptr<VLDTO> VLOperationGetContentsInfo::getResponseDto(const std::string& text)
 {

@@ -8,7 +8,9 @@
 // GetLabel: the labels changed since the date (all without one).
 class VLOperationGetLabel final : public VLMessageOperation {
 public:
-    VLOperationGetLabel(const std::string& userId, const std::string& accessCode, const std::string& libraryId, const std::optional<std::string>& lastSyncDate, VLOperationDelegate* delegate = nullptr, bool accessStaging = false);
+    VLOperationGetLabel(const std::string& userId, const std::string& accessCode, const std::string& libraryId,
+                        const std::optional<std::string>& lastSyncDate, VLOperationDelegate* delegate = nullptr,
+                        bool accessStaging = false);
 
 protected:
     std::shared_ptr<VLDTO> getResponseDto(const std::string& text) override;

@@ -8,7 +8,8 @@
 // SetContents: registers contents the server does not know yet.
 class VLOperationSetContents final : public VLMessageOperation {
 public:
-    VLOperationSetContents(const VLPRMSetContents& params, VLOperationDelegate* delegate = nullptr, bool accessStaging = false);
+    VLOperationSetContents(const VLPRMSetContents& params, VLOperationDelegate* delegate = nullptr,
+                           bool accessStaging = false);
 
 protected:
     std::shared_ptr<VLDTO> getResponseDto(const std::string& text) override;

@@ -4,14 +4,12 @@
 
 VLOperationSetLabel::VLOperationSetLabel(const VLPRMSetLabel& params, VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("SetLabel", params.getParamString(), delegate, accessStaging)
-{
-}
+{ }
 
 VLOperationSetLabel::VLOperationSetLabel(const VLPRMUpdateLabel& params, VLOperationDelegate* delegate,
                                          bool accessStaging)
     : VLMessageOperation("SetLabel", params.getParamString(), delegate, accessStaging)
-{
-}
+{ }
 
 std::shared_ptr<VLDTO> VLOperationSetLabel::getResponseDto(const std::string& text)
 {

@@ -8,7 +8,8 @@
 // SetLabel: registers labels. One label travels keyed "ID<n>", a list keyed "LabelID<n>".
 class VLOperationSetLabel final : public VLMessageOperation {
 public:
-    VLOperationSetLabel(const VLPRMSetLabel& params, VLOperationDelegate* delegate = nullptr, bool accessStaging = false);
+    VLOperationSetLabel(const VLPRMSetLabel& params, VLOperationDelegate* delegate = nullptr,
+                        bool accessStaging = false);
     VLOperationSetLabel(const VLPRMUpdateLabel& params, VLOperationDelegate* delegate = nullptr,
                         bool accessStaging = false);
 

@@ -6,8 +6,7 @@ VLOperationUpdateContents::VLOperationUpdateContents(VLPRMSetContents params, VL
                                                      bool accessStaging)
     : VLMessageOperation("UpdateContents", params.getParamStringforUpdate(), delegate, accessStaging),
       m_params(std::move(params))
-{
-}
+{ }
 
 std::shared_ptr<VLDTO> VLOperationUpdateContents::getResponseDto(const std::string& text)
 {

@@ -2,10 +2,10 @@
 
 #include "protocol/VLDTOUpdateContentsLabel.h"
 
-VLOperationUpdateContentsLabel::VLOperationUpdateContentsLabel(const VLPRMUpdateContentsLabel& params, VLOperationDelegate* delegate, bool accessStaging)
+VLOperationUpdateContentsLabel::VLOperationUpdateContentsLabel(const VLPRMUpdateContentsLabel& params,
+                                                               VLOperationDelegate* delegate, bool accessStaging)
     : VLMessageOperation("UpdateContentsLabel", params.getParamString(), delegate, accessStaging)
-{
-}
+{ }
 
 std::shared_ptr<VLDTO> VLOperationUpdateContentsLabel::getResponseDto(const std::string& text)
 {

@@ -8,7 +8,8 @@
 // UpdateContentsLabel: which label each content is filed under.
 class VLOperationUpdateContentsLabel final : public VLMessageOperation {
 public:
-    VLOperationUpdateContentsLabel(const VLPRMUpdateContentsLabel& params, VLOperationDelegate* delegate = nullptr, bool accessStaging = false);
+    VLOperationUpdateContentsLabel(const VLPRMUpdateContentsLabel& params, VLOperationDelegate* delegate = nullptr,
+                                   bool accessStaging = false);
 
 protected:
     std::shared_ptr<VLDTO> getResponseDto(const std::string& text) override;

@@ -8,7 +8,8 @@
 // UpdateLabel: renamed or deleted labels.
 class VLOperationUpdateLabel final : public VLMessageOperation {
 public:
-    VLOperationUpdateLabel(const VLPRMUpdateLabel& params, VLOperationDelegate* delegate = nullptr, bool accessStaging = false);
+    VLOperationUpdateLabel(const VLPRMUpdateLabel& params, VLOperationDelegate* delegate = nullptr,
+                           bool accessStaging = false);
 
 protected:
     std::shared_ptr<VLDTO> getResponseDto(const std::string& text) override;

@@ -53,7 +53,8 @@ VLEntityLabel label(const QNXmlReader& reader, const xmlNode* node)
 
 SetLabelErrorInfo labelError(const QNXmlReader& reader, const xmlNode* node)
 {
-    return {raw(reader, node, "./LabelID").value_or(std::string()), raw(reader, node, "./Status").value_or(std::string()),
+    return {raw(reader, node, "./LabelID").value_or(std::string()),
+            raw(reader, node, "./Status").value_or(std::string()),
             raw(reader, node, "./StatusDescription").value_or(std::string())};
 }
 

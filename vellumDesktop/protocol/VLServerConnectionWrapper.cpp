@@ -36,8 +36,8 @@ std::string libraryPath()
 template <typename Operation, typename... Args>
 std::shared_ptr<VLDTO> send(Args&&... args)
 {
-    auto operation = std::make_shared<Operation>(std::forward<Args>(args)..., nullptr,
-                                                 VLServerConnectionWrapper::isAccessStaging());
+    auto operation =
+        std::make_shared<Operation>(std::forward<Args>(args)..., nullptr, VLServerConnectionWrapper::isAccessStaging());
     return operation->connectionSynchronous();
 }
 
@@ -51,7 +51,8 @@ VLAccountInfo VLServerConnectionWrapper::getUserAccountInfo()
     } catch (const QNException&) {
         // No identity database: the request goes out without an account and is refused.
     }
-    return VLAccountInfo(identity.libraryId.value_or(""), identity.userId.value_or(""), identity.accessCode.value_or(""));
+    return VLAccountInfo(identity.libraryId.value_or(""), identity.userId.value_or(""),
+                         identity.accessCode.value_or(""));
 }
 
 bool VLServerConnectionWrapper::isAccessStaging()
@@ -70,13 +71,15 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetServerContentsList(const st
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetServerLabelList(const std::optional<std::string>& lastSyncDate)
 {
     const auto account = getUserAccountInfo();
-    return send<VLOperationGetLabel>(account.getUserID(), account.getAccessCode(), account.getLibraryID(), lastSyncDate);
+    return send<VLOperationGetLabel>(account.getUserID(), account.getAccessCode(), account.getLibraryID(),
+                                     lastSyncDate);
 }
 
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetServerSalesList(const std::optional<std::string>& lastSyncDate)
 {
     const auto account = getUserAccountInfo();
-    return send<VLOperationGetSales>(account.getUserID(), account.getAccessCode(), account.getLibraryID(), lastSyncDate);
+    return send<VLOperationGetSales>(account.getUserID(), account.getAccessCode(), account.getLibraryID(),
+                                     lastSyncDate);
 }
 
 VLEntityLabel VLServerConnectionWrapper::toEntity(const VellumDB_labeltable& row, bool withDeleteFlag)
@@ -120,7 +123,8 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateLabelWithList(const std:
     return send<VLOperationUpdateLabel>(params);
 }
 
-std::shared_ptr<VLDTO> VLServerConnectionWrapper::UpdateContentsLabel(const std::vector<VLEntityContentsLabel>& assignments)
+std::shared_ptr<VLDTO>
+VLServerConnectionWrapper::UpdateContentsLabel(const std::vector<VLEntityContentsLabel>& assignments)
 {
     if (assignments.empty())
         return nullptr;

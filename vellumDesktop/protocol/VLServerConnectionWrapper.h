@@ -68,7 +68,8 @@ public:
     [[noreturn]] static void RaiseUnsupportedContents();
     // Reports last access, last change and deletion of one content; queues the change when the
     // server did not take the message (no connection, an error page, a refusal of the message).
-    static std::shared_ptr<VLDTO> UpdateContents(const VellumDB_contentstable& row, const VellumDB_contentsinfotable& info);
+    static std::shared_ptr<VLDTO> UpdateContents(const VellumDB_contentstable& row,
+                                                 const VellumDB_contentsinfotable& info);
     // Sends every queued change in one message (nothing when the queue is empty). An entry
     // leaves the queue only when the server's UpdateContents answer accepted its record and the
     // entry was not changed again meanwhile; every other entry is sent again by the next flush.

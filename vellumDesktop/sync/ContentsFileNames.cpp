@@ -8,8 +8,7 @@
 
 ContentsFileNames::ContentsFileNames(std::string contentsFolder, Generator generate)
     : m_folder(std::move(contentsFolder)), m_generate(std::move(generate))
-{
-}
+{ }
 
 void ContentsFileNames::ReadNamesOfRows(VellumDBTransaction& transaction)
 {
@@ -22,7 +21,8 @@ void ContentsFileNames::ReadNamesOfRows(VellumDBTransaction& transaction)
                 m_taken.insert(std::move(*name));
         }
         if (names.ok() && names.failedOnDatabase())
-            throw QNException(QNExceptionName::kDataBase, names.errorCode(), "The names of the contents files could not be read");
+            throw QNException(QNExceptionName::kDataBase, names.errorCode(),
+                              "The names of the contents files could not be read");
     }
     m_read = true;
 }

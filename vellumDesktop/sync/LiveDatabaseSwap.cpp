@@ -42,7 +42,8 @@ void syncPath(const std::string& path, int flags)
 
 } // namespace
 
-LiveDatabaseSwap::LiveDatabaseSwap(std::string livePath) : m_livePath(std::move(livePath)) {}
+LiveDatabaseSwap::LiveDatabaseSwap(std::string livePath) : m_livePath(std::move(livePath))
+{ }
 
 LiveDatabaseSwap::~LiveDatabaseSwap()
 {
@@ -94,7 +95,8 @@ void LiveDatabaseSwap::TakeWorkingCopy(const std::string& workPath)
         m_snapshotCounter = ChangeCounter();
         QNUtil::removeFileIfExist(workPath);
         sqlite3* work = nullptr;
-        if (sqlite3_open_v2(workPath.c_str(), &work, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(workPath.c_str(), &work, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK) {
             sqlite3_close_v2(work);
             throw QNException(QNExceptionName::kDataBase, 0, "Could not create " + workPath,
                               {{"userinfo", "Failed to copy the database."}});

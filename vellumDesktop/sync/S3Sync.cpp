@@ -237,7 +237,8 @@ void S3Sync::registAllContents(const std::string& libraryDBPath)
             row.last_modify = VellumDB::CurrentUTCTime();
             contents.UpdateData(row);
         }
-        auto answer = std::dynamic_pointer_cast<VLDTOSetContents>(VLServerConnectionWrapper::SetContents(params, false));
+        auto answer =
+            std::dynamic_pointer_cast<VLDTOSetContents>(VLServerConnectionWrapper::SetContents(params, false));
         if (answer) {
             for (const auto& refused : answer->getErrorInfo()) {
                 if (auto row = contents.SelectDataByColumn("download_id", refused.DownloadID)) {
@@ -602,11 +603,21 @@ QNException S3Sync::LocalizeStorageError(const QNException& error)
     // The codes are the storage service's own statuses, whichever layer raised them.
     const char* key = nullptr;
     switch (error.code()) {
-    case 50010: key = "VLErrS3InvalidParam"; break;
-    case 50011: key = "VLErrS3ServiceStop"; break;
-    case 50012: key = "VLErrS3Maintenance"; break;
-    case 50099: key = "VLErrS3InternalErr"; break;
-    default: return error;
+    case 50010:
+        key = "VLErrS3InvalidParam";
+        break;
+    case 50011:
+        key = "VLErrS3ServiceStop";
+        break;
+    case 50012:
+        key = "VLErrS3Maintenance";
+        break;
+    case 50099:
+        key = "VLErrS3InternalErr";
+        break;
+    default:
+        return error;
     }
-    return QNException(QNExceptionName::kHttp, error.code(), QNBundle::mainBundle()->localizedString(key, std::nullopt));
+    return QNException(QNExceptionName::kHttp, error.code(),
+                       QNBundle::mainBundle()->localizedString(key, std::nullopt));
 }

@@ -110,7 +110,7 @@ public:
 
 protected:
     // Called when a working copy holds the merge, just before the swap is tried (attempt 0 first).
-    virtual void OnWorkingCopyMerged(int /*attempt*/) {}
+    virtual void OnWorkingCopyMerged(int /*attempt*/) { }
 
 private:
     std::unique_ptr<LibraryRunLock> TakeLibrary();

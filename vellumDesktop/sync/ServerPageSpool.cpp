@@ -38,8 +38,8 @@ void ServerPageSpool::append(const std::string& answer)
     std::string record(reinterpret_cast<const char*>(&length), sizeof length);
     record += answer;
     for (std::size_t written = 0; written < record.size();) {
-        const ssize_t wrote = ::pwrite(m_fd, record.data() + written, record.size() - written,
-                                       static_cast<off_t>(m_size + written));
+        const ssize_t wrote =
+            ::pwrite(m_fd, record.data() + written, record.size() - written, static_cast<off_t>(m_size + written));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)

@@ -194,8 +194,7 @@ ArchiveUnpacker::Totals ArchiveUnpacker::Unpack(const std::string& archivePath, 
     if (!writer)
         refuse("cannot unpack archives");
     archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
-                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                     ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     std::set<std::string> topNames;
     const Totals totals = run(archivePath, writer.get(), root, topFolder, budget, &topNames);
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
@@ -214,7 +213,7 @@ ArchiveUnpacker::Totals ArchiveUnpacker::Measure(const std::string& archivePath)
 void ArchiveUnpacker::NormaliseModes(const std::string& folder)
 {
     auto normalise = [](const fs::path& path) {
-        struct stat info {};
+        struct stat info { };
         if (::lstat(path.c_str(), &info) != 0)
             refuse("cannot read " + path.string() + ": " + std::strerror(errno));
         if (S_ISLNK(info.st_mode))
@@ -223,7 +222,7 @@ void ArchiveUnpacker::NormaliseModes(const std::string& folder)
         if ((info.st_mode & 07777) != mode && ::chmod(path.c_str(), mode) != 0)
             refuse("cannot set the mode of " + path.string() + ": " + std::strerror(errno));
     };
-    struct stat info {};
+    struct stat info { };
     if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
         return; // a link is never followed
     normalise(folder);

@@ -24,7 +24,7 @@ public:
         std::uint64_t maxEntries = 0;
     };
     struct Totals {
-        std::uint64_t bytes = 0;   // file data, as unpacked
+        std::uint64_t bytes = 0; // file data, as unpacked
         std::uint64_t entries = 0; // every entry of the archive
     };
 

@@ -24,7 +24,7 @@ pid_t RestartHelper::Start(const std::string& appPath, pid_t waitFor, const std:
     try {
         return ChildProcess(argv, options).release();
     } catch (const std::system_error& e) {
-        throw QNException(QNExceptionName::kDesktop, 0, "Cannot start the restart helper " + argv[0] + ": " +
-                                                            std::strerror(e.code().value()));
+        throw QNException(QNExceptionName::kDesktop, 0,
+                          "Cannot start the restart helper " + argv[0] + ": " + std::strerror(e.code().value()));
     }
 }

@@ -15,8 +15,8 @@ UpdateInstaller::Preparation SelfUpdate::Download(const UpdateOffer& offer, QNPr
                                     CustomFile::GetUpdatePublicKey(), progress, inMainThread);
 }
 
-pid_t SelfUpdate::InstallAndRestart(const UpdateInstaller::Prepared& prepared, const std::vector<std::string>& arguments,
-                                    pid_t waitFor)
+pid_t SelfUpdate::InstallAndRestart(const UpdateInstaller::Prepared& prepared,
+                                    const std::vector<std::string>& arguments, pid_t waitFor)
 {
     const std::string appPath = VellumUtil::GetApplicationFolder();
     UpdateInstaller::Install(prepared, appPath);

@@ -46,9 +46,9 @@ std::uint64_t number(std::string_view text, std::string_view name)
 
 std::string statementText(const UpdateArchiveSignature::Statement& statement)
 {
-    return std::string(kHeader) + "\n" + "sha256 " + statement.sha256 + "\n" +
-           "size " + std::to_string(statement.size) + "\n" + "unpacked " + std::to_string(statement.unpackedBytes) +
-           "\n" + "entries " + std::to_string(statement.entries) + "\n";
+    return std::string(kHeader) + "\n" + "sha256 " + statement.sha256 + "\n" + "size " +
+           std::to_string(statement.size) + "\n" + "unpacked " + std::to_string(statement.unpackedBytes) + "\n" +
+           "entries " + std::to_string(statement.entries) + "\n";
 }
 
 } // namespace
@@ -98,8 +98,9 @@ std::string UpdateArchiveSignature::DigestOfFile(const std::string& path)
     std::string digest;
     try {
         CryptoPP::SHA256 sha;
-        CryptoPP::FileSource source(path.c_str(), true,
-                                    new CryptoPP::HashFilter(sha, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), false)));
+        CryptoPP::FileSource source(
+            path.c_str(), true,
+            new CryptoPP::HashFilter(sha, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), false)));
     } catch (const CryptoPP::Exception& e) {
         refuse("cannot read " + path + ": " + e.what());
     }

@@ -49,8 +49,9 @@ struct Refusal {
 // Fetches `url` into `sink` and returns the HTTP status; the body of any other status than 200 is
 // dropped. A body of more than `limit` bytes is refused. Raises "QNURLConnectException" when the
 // exchange fails.
-long fetch(const std::string& url, std::int64_t limit, const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
-           const std::function<void()>& restart, const std::function<void(std::int64_t, std::int64_t)>& onProgress)
+long fetch(const std::string& url, std::int64_t limit,
+           const std::function<bool(const std::uint8_t*, std::size_t)>& sink, const std::function<void()>& restart,
+           const std::function<void(std::int64_t, std::int64_t)>& onProgress)
 {
     std::int64_t expected = -1;
     std::int64_t received = 0;

@@ -12,12 +12,12 @@ class UpdateInstaller final {
 public:
     // A verified new application folder, waiting in a private temporary folder.
     struct Prepared {
-        std::string workFolder;     // the private temporary folder (archive and unpacked files)
+        std::string workFolder; // the private temporary folder (archive and unpacked files)
         std::string newApplication; // workFolder + the running application folder's name
     };
     struct Preparation {
         std::optional<Prepared> prepared; // set when the update may be installed
-        std::string refusal;              // why not, otherwise (for the log; nothing is installed)
+        std::string refusal; // why not, otherwise (for the log; nothing is installed)
     };
 
     // Fetches and checks the update, then unpacks and verifies it, in this order:

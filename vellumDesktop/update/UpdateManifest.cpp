@@ -83,8 +83,9 @@ std::string digestOf(const std::string& file)
     std::string digest;
     try {
         CryptoPP::SHA256 sha;
-        CryptoPP::FileSource source(file.c_str(), true,
-                                    new CryptoPP::HashFilter(sha, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), false)));
+        CryptoPP::FileSource source(
+            file.c_str(), true,
+            new CryptoPP::HashFilter(sha, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest), false)));
     } catch (const CryptoPP::Exception& e) {
         refuse("cannot read " + file + ": " + e.what());
     }

@@ -59,9 +59,8 @@ std::string UpdateSignature::Sign(const std::string& privateKey, std::string_vie
     const CryptoPP::ed25519::Signer signer(secret.data());
     CryptoPP::AutoSeededRandomPool random; // unused by Ed25519, which is deterministic
     std::string signature(signer.SignatureLength(), '\0');
-    const std::size_t length =
-        signer.SignMessage(random, reinterpret_cast<const CryptoPP::byte*>(message.data()), message.size(),
-                           reinterpret_cast<CryptoPP::byte*>(signature.data()));
+    const std::size_t length = signer.SignMessage(random, reinterpret_cast<const CryptoPP::byte*>(message.data()),
+                                                  message.size(), reinterpret_cast<CryptoPP::byte*>(signature.data()));
     signature.resize(length);
     return QNUtil::base16enc(signature);
 }

@@ -16,7 +16,7 @@ std::optional<std::string> readSmallFile(const std::string& path, std::size_t ma
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;
@@ -46,7 +46,7 @@ UpdateVerifier::Verdict UpdateVerifier::Verify(const std::string& appFolder, con
 {
     if (publicKey.empty())
         return refused("no update public key is configured, so no update can be verified");
-    struct stat info {};
+    struct stat info { };
     if (::lstat(appFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
         return refused("the archive holds no application folder");
 

@@ -22,8 +22,9 @@ public:
     using Starter = std::function<void(ContentsDownloadStrip*)>;
 
     // `area` takes the strips; `idOf` gives the content row ID of an index of the view.
-    ContentViewDownloads(QAbstractItemView* view, QBoxLayout* area, std::function<std::int32_t(const QModelIndex&)> idOf,
-                         Factory factory, QObject* parent = nullptr);
+    ContentViewDownloads(QAbstractItemView* view, QBoxLayout* area,
+                         std::function<std::int32_t(const QModelIndex&)> idOf, Factory factory,
+                         QObject* parent = nullptr);
 
     void setStarter(Starter starter) { m_starter = std::move(starter); }
     // Whether the content can be downloaded from the view: a starter is installed, its file is

@@ -3,8 +3,7 @@
 #include "window/ContentsSearchIndex.h"
 
 ContentsArrangement::ContentsArrangement(QObject* parent) : QObject(parent), m_order(ContentsSortOrder::load())
-{
-}
+{ }
 
 ContentsArrangement::~ContentsArrangement() = default;
 

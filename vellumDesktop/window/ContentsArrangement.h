@@ -33,7 +33,8 @@ public:
     // A label's contents (positions into the snapshot) in the sort order.
     std::vector<int> sorted(const std::shared_ptr<const ContentsSnapshot>& snapshot, std::vector<int> positions);
     // Those of the sorted positions that match the search text, in order.
-    std::vector<int> filtered(const std::shared_ptr<const ContentsSnapshot>& snapshot, const std::vector<int>& positions);
+    std::vector<int> filtered(const std::shared_ptr<const ContentsSnapshot>& snapshot,
+                              const std::vector<int>& positions);
 
 signals:
     void sortOrderChanged();

@@ -34,7 +34,7 @@ public:
         while (const dirent* entry = ::readdir(dir)) {
             bool file = entry->d_type != DT_DIR;
             if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat info {};
+                struct stat info { };
                 file = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && !S_ISDIR(info.st_mode);
             }
             if (file) {
@@ -64,8 +64,7 @@ bool ContentsCatalog::FileStamp::operator==(const FileStamp& other) const
 }
 
 ContentsCatalog::ContentsCatalog(std::string libraryPath) : m_libraryPath(std::move(libraryPath))
-{
-}
+{ }
 
 ContentsCatalog::~ContentsCatalog() = default;
 
@@ -83,7 +82,7 @@ std::shared_ptr<ContentsCatalog> ContentsCatalog::current()
 
 ContentsCatalog::FileStamp ContentsCatalog::stampOf(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return {};
     return {info.st_dev, info.st_ino, info.st_mtim};
@@ -148,8 +147,8 @@ std::shared_ptr<const ContentsCatalog::Records> ContentsCatalog::records()
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         const timespec& changed = m_folderStamp.modified;
-        const long long sinceChange = (static_cast<long long>(now.tv_sec) - changed.tv_sec) * 1'000'000'000LL +
-                                      (now.tv_nsec - changed.tv_nsec);
+        const long long sinceChange =
+            (static_cast<long long>(now.tv_sec) - changed.tv_sec) * 1'000'000'000LL + (now.tv_nsec - changed.tv_nsec);
         m_folderStampUnsure = sinceChange < (changed.tv_nsec == 0 ? kCoarseStampNs : kFineStampNs);
         m_listing = std::make_unique<const FolderListing>(m_contentsFolder);
     }

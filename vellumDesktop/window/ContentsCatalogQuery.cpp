@@ -9,8 +9,7 @@ namespace {
 // their registration order, and the sort needs no temporary files of SQLite's.
 constexpr const char* kInfos = "SELECT id,title,author,distributor_name,keywords,download_date,last_access_date,"
                                "thumb_filename FROM library_contents_info ORDER BY id";
-constexpr const char* kContents =
-    "SELECT id,file_name,file_type,recycle,delete_flag FROM library_contents ORDER BY id";
+constexpr const char* kContents = "SELECT id,file_name,file_type,recycle,delete_flag FROM library_contents ORDER BY id";
 // A content's first tag is the one stored first, as everywhere else in the library.
 constexpr const char* kTags = "SELECT id,label_id FROM library_contents_tag ORDER BY id,rowid";
 constexpr const char* kSales = "SELECT DISTINCT id FROM library_contents_sales ORDER BY id";

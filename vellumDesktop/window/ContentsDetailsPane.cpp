@@ -41,7 +41,7 @@ std::int64_t fileSize(const VellumDB_contentstable& row)
 {
     if (row.file_size > 0)
         return row.file_size;
-    struct stat info {};
+    struct stat info { };
     const std::string path = ContentsReader::contentsFilePath(row.file_name);
     return row.file_name && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
 }
@@ -65,7 +65,9 @@ QString labelOf(std::int32_t id)
 } // namespace
 
 ContentsDetailsPane::ContentsDetailsPane(QWidget* parent)
-    : QWidget(parent), m_cover(new QLabel(this)), m_empty(new QLabel(localized("VLDetailsNoSelection"), this)),
+    : QWidget(parent),
+      m_cover(new QLabel(this)),
+      m_empty(new QLabel(localized("VLDetailsNoSelection"), this)),
       m_fields(new QWidget(this))
 {
     setObjectName(QStringLiteral("ContentsDetailsPane"));
@@ -78,10 +80,14 @@ ContentsDetailsPane::ContentsDetailsPane(QWidget* parent)
     layout->addWidget(m_empty);
     auto* form = new QFormLayout(m_fields);
     form->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [key, name] : {std::pair{"VLDetailsTitle", "title"}, {"VLDetailsAuthor", "author"},
-                                    {"VLDetailsDistributor", "distributor"}, {"VLDetailsPages", "pages"},
-                                    {"VLDetailsSize", "size"}, {"VLDetailsDownloaded", "downloaded"},
-                                    {"VLDetailsLastOpened", "lastopened"}, {"VLDetailsLabel", "label"},
+    for (const auto& [key, name] : {std::pair{"VLDetailsTitle", "title"},
+                                    {"VLDetailsAuthor", "author"},
+                                    {"VLDetailsDistributor", "distributor"},
+                                    {"VLDetailsPages", "pages"},
+                                    {"VLDetailsSize", "size"},
+                                    {"VLDetailsDownloaded", "downloaded"},
+                                    {"VLDetailsLastOpened", "lastopened"},
+                                    {"VLDetailsLabel", "label"},
                                     {"VLDetailsStoreSites", "storesites"}}) {
         form->addRow(localized(key), addField(QString::fromLatin1(name)));
     }

@@ -30,8 +30,8 @@ ContentsDownloadStrip::ContentsDownloadStrip(std::int32_t rowId, QWidget* parent
     m_progressBar->setRange(0, 0);
     m_progressBar->setTextVisible(false);
     m_progressBar->hide();
-    m_cancelButton =
-        new QPushButton(QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonCancel", std::nullopt)), this);
+    m_cancelButton = new QPushButton(
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonCancel", std::nullopt)), this);
     m_cancelButton->hide();
     layout->addWidget(m_titleText, 1);
     layout->addWidget(m_progressBar, 1);

@@ -34,8 +34,7 @@ std::vector<std::int32_t> rowIds(const QStringList& texts)
 
 ContentsFiling::ContentsFiling(MyWindowController& window, LabelMessageQueue& messages)
     : m_window(window), m_messages(messages)
-{
-}
+{ }
 
 Qt::DropAction ContentsFiling::validateDrop(const QMimeData*, const TreeNode*) const
 {
@@ -98,7 +97,8 @@ void ContentsFiling::UpdateContentsTagTable(const std::optional<QString>& labelP
             labels.SelectDataArrayByColumn(rows, "name", name.toStdString());
             for (const auto& row : rows) {
                 // A deleted label keeps its name; the trash box's row is reached only above.
-                if (row.delete_flag == 0 && row.label_id != std::optional<std::string>(VellumDBStartup::kTrashLabelId)) {
+                if (row.delete_flag == 0 &&
+                    row.label_id != std::optional<std::string>(VellumDBStartup::kTrashLabelId)) {
                     label = row;
                     break;
                 }

@@ -28,13 +28,12 @@ QImage typeImage(const QString& fileType)
 
 ContentsRowModel::ContentsRowModel(QObject* parent)
     : QAbstractTableModel(parent), m_salesIcon(QPixmap::fromImage(ResourceImage::image(ContentsTypeIcon::kSalesIcon)))
-{
-}
+{ }
 
 const QStringList& ContentsRowModel::columnKeys()
 {
-    static const QStringList keys = {"salesicon", "contentsicon", "title", "author", "distributor", "downloaddate",
-                                     "lastaccessdate"};
+    static const QStringList keys = {"salesicon",   "contentsicon", "title",         "author",
+                                     "distributor", "downloaddate", "lastaccessdate"};
     return keys;
 }
 
@@ -136,8 +135,13 @@ QVariant ContentsRowModel::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const keys[] = {nullptr, nullptr, "VLTitleListTitle", "VLTitleListAuthor",
-                                       "VLTitleListDistributor", "VLTitleListDownloadDate", "VLTitleListLastAccessDate"};
+    static const char* const keys[] = {nullptr,
+                                       nullptr,
+                                       "VLTitleListTitle",
+                                       "VLTitleListAuthor",
+                                       "VLTitleListDistributor",
+                                       "VLTitleListDownloadDate",
+                                       "VLTitleListLastAccessDate"};
     if (!keys[section])
         return QString();
     return QString::fromStdString(QNBundle::mainBundle()->localizedString(keys[section], std::nullopt));

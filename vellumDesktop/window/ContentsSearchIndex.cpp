@@ -3,8 +3,7 @@
 #include "library/TextFolding.h"
 
 ContentsSearchIndex::ContentsSearchIndex(const ContentsSnapshot& snapshot) : m_snapshot(snapshot)
-{
-}
+{ }
 
 std::string_view ContentsSearchIndex::sortKey(int position, std::size_t field) const
 {

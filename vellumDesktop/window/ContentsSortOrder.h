@@ -14,7 +14,7 @@ public:
     enum class Field { Title, Author, Distributor, Downloaded, LastOpened };
 
     ContentsSortOrder() = default;
-    ContentsSortOrder(Field field, bool descending) : m_field(field), m_descending(descending) {}
+    ContentsSortOrder(Field field, bool descending) : m_field(field), m_descending(descending) { }
 
     Field field() const { return m_field; }
     bool descending() const { return m_descending; }

@@ -36,8 +36,8 @@ void ContentsViewKeys::installRowKeys(QTableView* table)
             return;
         const int column = std::max(table->currentIndex().column(), 0);
         const QModelIndex target = model->index(last ? model->rowCount() - 1 : 0, column);
-        table->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
+        table->selectionModel()->setCurrentIndex(target,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         table->scrollTo(target);
     };
     addKey(table, {QKeySequence(Qt::Key_Home)}, [goToRow] { goToRow(false); });

@@ -31,8 +31,10 @@ QString localized(const char* key)
 } // namespace
 
 DCInfoDlgCollectionCtrl::DCInfoDlgCollectionCtrl(QObject* parent)
-    : QObject(parent), m_window(std::make_unique<QDialog>()),
-      m_ui(std::make_unique<Ui::GetContentsCollection>()), m_queue(std::make_shared<OperationQueue>(3))
+    : QObject(parent),
+      m_window(std::make_unique<QDialog>()),
+      m_ui(std::make_unique<Ui::GetContentsCollection>()),
+      m_queue(std::make_shared<OperationQueue>(3))
 {
     m_ui->setupUi(m_window.get());
     // However the dialog is closed (button, close box, Escape), the parent redraws.

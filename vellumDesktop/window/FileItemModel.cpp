@@ -113,9 +113,11 @@ void FileItemModel::requestThumbnail(int row) const
         [self, epoch = m_epoch, row, id = item.primarykey_id, newest = m_newestRequest, request,
          path = item.thumbnailPath, type = item.contentsType, sales = item.haveSalesInfo] {
             const bool dropped = newest->load() - request > kStaleRequests;
-            const QImage image = dropped ? QImage() : MyImageBrowserViewController::makeThumbnailImage(path, type, sales);
+            const QImage image =
+                dropped ? QImage() : MyImageBrowserViewController::makeThumbnailImage(path, type, sales);
             QMetaObject::invokeMethod(
-                self, [self, epoch, row, id, image, dropped] { self->thumbnailComposed(epoch, row, id, image, dropped); },
+                self,
+                [self, epoch, row, id, image, dropped] { self->thumbnailComposed(epoch, row, id, image, dropped); },
                 Qt::QueuedConnection);
         },
         request);

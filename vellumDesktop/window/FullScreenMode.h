@@ -9,7 +9,7 @@ class QWidget;
 // when it leaves the mode. Main thread only.
 class FullScreenMode final {
 public:
-    explicit FullScreenMode(QWidget* view) : m_view(view) {}
+    explicit FullScreenMode(QWidget* view) : m_view(view) { }
     FullScreenMode(const FullScreenMode&) = delete;
     FullScreenMode& operator=(const FullScreenMode&) = delete;
 

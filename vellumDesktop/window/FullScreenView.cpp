@@ -79,12 +79,12 @@ void FullScreenView::mousePressEvent(QMouseEvent* event)
     // mouse; a plain click does nothing here.
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (event->button() == Qt::LeftButton && (modifiers & Qt::ControlModifier)) {
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(),
-                               event->globalPosition().toPoint(), modifiers);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, event->position().toPoint(), event->globalPosition().toPoint(),
+                               modifiers);
         QApplication::sendEvent(this, &menu);
     } else if (event->button() == Qt::LeftButton && (modifiers & Qt::AltModifier)) {
-        QMouseEvent other(event->type(), event->position(), event->globalPosition(), Qt::MiddleButton,
-                          Qt::MiddleButton, modifiers);
+        QMouseEvent other(event->type(), event->position(), event->globalPosition(), Qt::MiddleButton, Qt::MiddleButton,
+                          modifiers);
         QPdfView::mousePressEvent(&other);
     }
     event->accept();

@@ -10,8 +10,7 @@ constexpr int kGap = 3;
 } // namespace
 
 ImageAndTextCell::ImageAndTextCell(QObject* parent) : QStyledItemDelegate(parent)
-{
-}
+{ }
 
 QFont ImageAndTextCell::cellFont()
 {
@@ -59,8 +58,9 @@ void ImageAndTextCell::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(cellFont());
     const bool selected = option.state & QStyle::State_Selected;
     painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(titleRect(option.rect, hasImage), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(cellFont()).elidedText(title, Qt::ElideRight, titleRect(option.rect, hasImage).width()));
+    painter->drawText(
+        titleRect(option.rect, hasImage), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetrics(cellFont()).elidedText(title, Qt::ElideRight, titleRect(option.rect, hasImage).width()));
     painter->restore();
 }
 

@@ -30,7 +30,8 @@ QSize ImageUtil::fitLongerSide(QSize size, int longer)
         return {};
     // Exact integer arithmetic: 600 x 800 gives 144 x 192, not 143 x 192.
     const qint64 side = size.width() > size.height() ? size.width() : size.height();
-    return QSize(static_cast<int>(qint64(size.width()) * longer / side), static_cast<int>(qint64(size.height()) * longer / side));
+    return QSize(static_cast<int>(qint64(size.width()) * longer / side),
+                 static_cast<int>(qint64(size.height()) * longer / side));
 }
 
 QImage ImageUtil::ScaleImage(const QString& path, int width, int height)

@@ -32,9 +32,9 @@ std::string localized(const char* key, const std::optional<std::string>& fallbac
 
 void showAlert(const std::string& message)
 {
-    std::unique_ptr<QNAlertPanel> panel(QNAlertPanel::alertWithMessageText(
-        QString::fromStdString(QNBundle::mainBundle()->identifier()), QString::fromStdString(message),
-        QStringLiteral("OK")));
+    std::unique_ptr<QNAlertPanel> panel(
+        QNAlertPanel::alertWithMessageText(QString::fromStdString(QNBundle::mainBundle()->identifier()),
+                                           QString::fromStdString(message), QStringLiteral("OK")));
     panel->runModal();
 }
 
@@ -65,8 +65,7 @@ std::optional<VellumDB_labeltable> liveLabelNamed(VellumDB_Label& labels, const 
 
 LabelCommands::LabelCommands(MyWindowController& window, LabelMessageQueue& messages)
     : m_window(window), m_messages(messages)
-{
-}
+{ }
 
 TreeNode* LabelCommands::singleSelectedNode() const
 {

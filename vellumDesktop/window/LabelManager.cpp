@@ -47,8 +47,7 @@ QImage salesSiteIcon(const std::optional<std::string>& path)
 
 LabelManager::LabelManager(QTreeView* outline, TreeController* tree)
     : m_outline(outline), m_tree(tree), m_folderIcon(ResourceImage::folderIcon())
-{
-}
+{ }
 
 std::vector<TreeNode*> LabelManager::childrenOf(const TreeNode* node)
 {

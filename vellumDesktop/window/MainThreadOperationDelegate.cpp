@@ -7,8 +7,7 @@
 #include "protocol/VLDTO.h"
 
 MainThreadOperationDelegate::MainThreadOperationDelegate(QObject* receiver) : m_receiver(receiver)
-{
-}
+{ }
 
 void MainThreadOperationDelegate::post(std::function<void()> work)
 {

@@ -45,7 +45,9 @@ std::vector<FileItem> makeItems(const ContentsSnapshot& snapshot, const std::vec
 } // namespace
 
 MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
-    : QObject(parent), m_view(new QWidget), m_ui(std::make_unique<Ui::ImageBrowserView>()),
+    : QObject(parent),
+      m_view(new QWidget),
+      m_ui(std::make_unique<Ui::ImageBrowserView>()),
       m_model(new FileItemModel(this))
 {
     m_ui->setupUi(m_view);
@@ -53,11 +55,10 @@ MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
     // Every cell has the same size: laying out a large grid asks the model for one size only.
     m_ui->ThumbView->setUniformItemSizes(true);
     setZoomValue(m_zoom);
-    connect(m_ui->ThumbView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] {
-                emit salesInfoInSelection(haveSalesInfoInSelection());
-                emit shownChanged();
-            });
+    connect(m_ui->ThumbView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        emit salesInfoInSelection(haveSalesInfoInSelection());
+        emit shownChanged();
+    });
     connect(m_ui->ThumbView, &QListView::doubleClicked, this, &MyImageBrowserViewController::handleDoubleClick);
 
     // Downloads of contents whose file has gone missing.
@@ -101,7 +102,8 @@ void MyImageBrowserViewController::setZoomValue(int side)
     m_model->setCellSize(cell - QSize(8, 8));
 }
 
-bool MyImageBrowserViewController::isDisplayInContentsView(const QString& labelID, const std::optional<std::string>& tag)
+bool MyImageBrowserViewController::isDisplayInContentsView(const QString& labelID,
+                                                           const std::optional<std::string>& tag)
 {
     return ContentsCatalog::isShownUnder(labelID, tag);
 }
@@ -159,7 +161,8 @@ int MyImageBrowserViewController::selectedCount() const
 QStringList MyImageBrowserViewController::selectedIds() const
 {
     QModelIndexList selected = m_ui->ThumbView->selectionModel()->selectedIndexes();
-    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList ids;
     for (const QModelIndex& index : selected)
         ids << QString::number(m_model->idAt(index.row()));
@@ -171,7 +174,8 @@ void MyImageBrowserViewController::openSelection()
     QModelIndexList selected = m_ui->ThumbView->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return;
-    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     handleDoubleClick(selected.first());
 }
 
@@ -213,7 +217,8 @@ QString MyImageBrowserViewController::haveSalesInfoInSelection() const
     QModelIndexList selected = m_ui->ThumbView->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return {};
-    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     for (const QModelIndex& index : selected) {
         const FileItem item = m_model->item(index.row());
         if (item.haveSalesInfo)

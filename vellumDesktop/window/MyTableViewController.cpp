@@ -32,12 +32,18 @@ std::optional<ContentsSortOrder::Field> fieldOfColumn(int column)
 {
     using Field = ContentsSortOrder::Field;
     switch (column) {
-    case 2: return Field::Title;
-    case 3: return Field::Author;
-    case 4: return Field::Distributor;
-    case 5: return Field::Downloaded;
-    case 6: return Field::LastOpened;
-    default: return std::nullopt;
+    case 2:
+        return Field::Title;
+    case 3:
+        return Field::Author;
+    case 4:
+        return Field::Distributor;
+    case 5:
+        return Field::Downloaded;
+    case 6:
+        return Field::LastOpened;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -49,8 +55,7 @@ int columnOfField(ContentsSortOrder::Field field)
 } // namespace
 
 MyTableViewController::MyTableViewController(QObject* parent)
-    : QObject(parent), m_view(new QWidget), m_ui(std::make_unique<Ui::TableView>()),
-      m_model(new ContentsRowModel(this))
+    : QObject(parent), m_view(new QWidget), m_ui(std::make_unique<Ui::TableView>()), m_model(new ContentsRowModel(this))
 {
     m_ui->setupUi(m_view);
     QTableView* table = m_ui->tableView;
@@ -73,8 +78,7 @@ MyTableViewController::MyTableViewController(QObject* parent)
 
     // Downloads of contents whose file has gone missing.
     m_downloads = new ContentViewDownloads(
-        table, m_ui->layout,
-        [this](const QModelIndex& index) { return m_model->idAt(index.row()); },
+        table, m_ui->layout, [this](const QModelIndex& index) { return m_model->idAt(index.row()); },
         [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsInfoCell(id, parent); },
         this);
     connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] { updateTableView({}); });
@@ -116,8 +120,8 @@ void MyTableViewController::setArrangement(ContentsArrangement* arrangement)
 void MyTableViewController::showSortIndicator()
 {
     const ContentsSortOrder& order = m_arrangement->sortOrder();
-    m_ui->tableView->horizontalHeader()->setSortIndicator(columnOfField(order.field()),
-                                                           order.descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_ui->tableView->horizontalHeader()->setSortIndicator(
+        columnOfField(order.field()), order.descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void MyTableViewController::sortByColumn(int column)
@@ -145,7 +149,8 @@ void MyTableViewController::showMatching()
 {
     if (!m_records)
         return;
-    m_model->setRows(m_records, m_arrangement ? m_arrangement->filtered(m_records, m_labelPositions) : m_labelPositions);
+    m_model->setRows(m_records,
+                     m_arrangement ? m_arrangement->filtered(m_records, m_labelPositions) : m_labelPositions);
     emit shownChanged();
 }
 

@@ -11,7 +11,9 @@
 #include "ui_VellumView.h"
 
 MyVellumViewController::MyVellumViewController(QObject* parent)
-    : QObject(parent), m_document(std::make_unique<QPdfDocument>()), m_ui(std::make_unique<Ui::VellumViewForm>()),
+    : QObject(parent),
+      m_document(std::make_unique<QPdfDocument>()),
+      m_ui(std::make_unique<Ui::VellumViewForm>()),
       m_view(new QWidget)
 {
     m_ui->setupUi(m_view);

@@ -198,7 +198,8 @@ void MyWindowController::setUpWindow()
 
     if (const auto last = VellumConfigFile().GetConfigInfo("last_label")) {
         m_labelManager->SetSelectedIndexPath({0});
-        m_labelManager->SetSelectedIndexPath(m_labelManager->GetIndexPathFromSpecifledLabel(QString::fromStdString(*last)));
+        m_labelManager->SetSelectedIndexPath(
+            m_labelManager->GetIndexPathFromSpecifledLabel(QString::fromStdString(*last)));
     } else {
         m_labelManager->SetSelectedIndexPathInUnlabeled();
     }
@@ -233,10 +234,11 @@ void MyWindowController::setUpWindow()
     setUpLabelCommands();
 
     // The document viewer, with the full-screen overlay in the web view.
-    m_viewerMode = std::make_unique<ViewerMode>(
-        *this, ViewerMode::Views{m_ui->webview, m_ui->vellumview,
-                                 {m_ui->splitview, m_ui->SizeRange, m_ui->AddFolderButton, m_ui->RemoveButton,
-                                  m_ui->EditButton}});
+    m_viewerMode =
+        std::make_unique<ViewerMode>(*this, ViewerMode::Views{m_ui->webview,
+                                                              m_ui->vellumview,
+                                                              {m_ui->splitview, m_ui->SizeRange, m_ui->AddFolderButton,
+                                                               m_ui->RemoveButton, m_ui->EditButton}});
     connect(m_viewerMode.get(), &ViewerMode::toolbarStateChanged, this, &MyWindowController::validateToolbar);
 }
 
@@ -253,7 +255,8 @@ void MyWindowController::setUpToolbar()
     m_toolbar->insertItemWithItemIdentifier(kDownloadItem, 3);
     m_toolbar->setSelectedItemIdentifier(kViewModeItem);
     // The grid is shown first: the view-mode item offers the list.
-    SetToolbarItemImage(kViewModeItem, ResourceImage::path(QStringLiteral("listmode.tiff")), infoPlistString("list mode"));
+    SetToolbarItemImage(kViewModeItem, ResourceImage::path(QStringLiteral("listmode.tiff")),
+                        infoPlistString("list mode"));
     m_ui->Toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
     validateToolbar();
 }
@@ -345,21 +348,20 @@ void MyWindowController::setUpBrowsing()
 
     m_ui->actionThumbnail->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     m_ui->actionList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
-    const ContentsViewKeys::Commands commands{
-        [this] {
-            runCommand([this] {
-                if (showsList())
-                    m_tableviewController->openSelection();
-                else
-                    m_imageBrowserViewController->openSelection();
-            });
-        },
-        [this] { runCommand([this] { moveSelectionToTrash(); }); },
-        [this] {
-            // Only the trash box is emptied, and through its confirmation.
-            if (GetCurrentLabelID() == QStringList{LabelNames::trashBoxID()})
-                runCommand([this] { clearGarbage(); });
-        }};
+    const ContentsViewKeys::Commands commands{[this] {
+                                                  runCommand([this] {
+                                                      if (showsList())
+                                                          m_tableviewController->openSelection();
+                                                      else
+                                                          m_imageBrowserViewController->openSelection();
+                                                  });
+                                              },
+                                              [this] { runCommand([this] { moveSelectionToTrash(); }); },
+                                              [this] {
+                                                  // Only the trash box is emptied, and through its confirmation.
+                                                  if (GetCurrentLabelID() == QStringList{LabelNames::trashBoxID()})
+                                                      runCommand([this] { clearGarbage(); });
+                                              }};
     ContentsViewKeys::install(m_imageBrowserViewController->getThumbView(), commands);
     ContentsViewKeys::install(m_tableviewController->tableView(), commands);
     ContentsViewKeys::installRowKeys(m_tableviewController->tableView());
@@ -430,14 +432,18 @@ void MyWindowController::InitToolbarItem(bool libraryMode)
 {
     const auto local = [](const char* key) { return localized(key); };
     m_toolbarItems.clear();
-    m_toolbarItems[kViewModeItem] = {libraryMode ? "viewmode.tiff" : "return.tiff", {}, {},
+    m_toolbarItems[kViewModeItem] = {libraryMode ? "viewmode.tiff" : "return.tiff",
+                                     {},
+                                     {},
                                      infoPlistString(libraryMode ? "thumbnail mode" : "back tip"),
                                      &MyWindowController::viewModeAction};
-    m_toolbarItems[kSynchronizeItem] = {libraryMode ? "ic_upload.tiff" : "fullscreen.tiff", {}, {},
+    m_toolbarItems[kSynchronizeItem] = {libraryMode ? "ic_upload.tiff" : "fullscreen.tiff",
+                                        {},
+                                        {},
                                         infoPlistString(libraryMode ? "synchronize tip" : "fullscreen tip"),
                                         &MyWindowController::contentsSynchronizeAction};
-    m_toolbarItems[kDownloadItem] = {"ic_download.tiff", {}, {}, infoPlistString("download tip"),
-                                     &MyWindowController::downloadAction};
+    m_toolbarItems[kDownloadItem] = {
+        "ic_download.tiff", {}, {}, infoPlistString("download tip"), &MyWindowController::downloadAction};
     m_toolbarItems[kHelpItem] = {"help.tiff", {}, {}, local("HelpToolTip"), &MyWindowController::helpAction};
     m_toolbarItems["Next"] = {"next.tiff", local("Next"), local("Next"), local("NextToolTip"),
                               &MyWindowController::goToNextPage};
@@ -492,14 +498,15 @@ QStringList MyWindowController::toolbarDefaultItemIdentifiers()
 
 QStringList MyWindowController::toolbarAllowedItemIdentifiers()
 {
-    return toolbarDefaultItemIdentifiers() +
-           QStringList{"Next", "Previous", "ZoomIn", "ZoomOut", "Print", kPrintItem, kSeparatorItem,
-                       kFlexibleSpaceItem, kSpaceItem, kCustomizeItem};
+    return toolbarDefaultItemIdentifiers() + QStringList{"Next",     "Previous",    "ZoomIn",       "ZoomOut",
+                                                         "Print",    kPrintItem,    kSeparatorItem, kFlexibleSpaceItem,
+                                                         kSpaceItem, kCustomizeItem};
 }
 
 QStringList MyWindowController::toolbarSelectableItemIdentifiers()
 {
-    return {kViewModeItem, kSynchronizeItem, kDownloadItem, kHelpItem, "Next", "Previous", "ZoomIn", "ZoomOut", "Print"};
+    return {kViewModeItem, kSynchronizeItem, kDownloadItem, kHelpItem, "Next",
+            "Previous",    "ZoomIn",         "ZoomOut",     "Print"};
 }
 
 bool MyWindowController::validateToolbarItem(const ToolbarItem* item) const
@@ -544,7 +551,8 @@ QAction* MyWindowController::menuItemWithTag(int tag) const
     return nullptr;
 }
 
-void MyWindowController::SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip)
+void MyWindowController::SetToolbarItemImage(const QString& identifier, const QString& imagePath,
+                                             const QString& toolTip)
 {
     ToolbarItem* item = m_toolbar->itemWithIdentifier(identifier);
     if (!item)
@@ -765,10 +773,11 @@ void MyWindowController::showVersion()
 {
     const QString appName = QString::fromStdString(StringResource::getAppName());
     // The standard About panel without a version line: the name and the notice.
-    QMessageBox::about(m_window.get(), QString::fromStdString(StringResource::getMenuAboutApp()),
-                       QStringLiteral("<h3>%1</h3><p>%2</p>")
-                           .arg(appName.toHtmlEscaped(),
-                                QStringLiteral("Copyright \u00a9 2026 The Vellum Desktop developers. All rights reserved.")));
+    QMessageBox::about(
+        m_window.get(), QString::fromStdString(StringResource::getMenuAboutApp()),
+        QStringLiteral("<h3>%1</h3><p>%2</p>")
+            .arg(appName.toHtmlEscaped(),
+                 QStringLiteral("Copyright \u00a9 2026 The Vellum Desktop developers. All rights reserved.")));
 }
 
 // ---- Synchronisation
@@ -860,8 +869,9 @@ void MyWindowController::buyAction()
 {
     StoresitelistWinController store(m_window.get());
     store.DownloadIcon();
-    store.SetPrimaryKey(selectedTabLabel() == kThumbnailTabLabel ? m_imageBrowserViewController->haveSalesInfoInSelection()
-                                                                 : m_tableviewController->haveSalesInfoInSelection());
+    store.SetPrimaryKey(selectedTabLabel() == kThumbnailTabLabel
+                            ? m_imageBrowserViewController->haveSalesInfoInSelection()
+                            : m_tableviewController->haveSalesInfoInSelection());
     store.ShowWindow();
 }
 
@@ -883,11 +893,10 @@ void MyWindowController::setUpLabelCommands()
         runCommand([&] { keep = CheckChangedLabelName(typedTitle, editBeforeTitle); });
         return keep;
     });
-    connect(m_cell, &QAbstractItemDelegate::closeEditor, this,
-            [this] {
-                if (m_labelCommands) // not while the window is taken down
-                    runCommand([this] { m_labelCommands->editEnded(); });
-            });
+    connect(m_cell, &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (m_labelCommands) // not while the window is taken down
+            runCommand([this] { m_labelCommands->editEnded(); });
+    });
 
     m_ui->OutlineView->viewport()->setAcceptDrops(true);
     m_ui->OutlineView->viewport()->installEventFilter(m_contentsFiling.get());
@@ -984,11 +993,35 @@ void MyWindowController::OpenPDFContents(const QString& downloadId, const QStrin
     m_viewerMode->OpenPDFContents(downloadId, filePath, fileType);
 }
 
-void MyWindowController::enableFullScreen() { m_viewerMode->enableFullScreen(); }
-void MyWindowController::disableFullScreen() { m_viewerMode->disableFullScreen(); }
-void MyWindowController::setHiddenCloseFullScreenBtn() { m_viewerMode->setHiddenCloseFullScreenBtn(); }
-void MyWindowController::goToNextPage() { m_viewerMode->goToNextPage(); }
-void MyWindowController::goToPreviousPage() { m_viewerMode->goToPreviousPage(); }
-void MyWindowController::zoomIn() { m_viewerMode->zoomIn(); }
-void MyWindowController::zoomOut() { m_viewerMode->zoomOut(); }
-void MyWindowController::printDocument() { m_viewerMode->printDocument(); }
+void MyWindowController::enableFullScreen()
+{
+    m_viewerMode->enableFullScreen();
+}
+void MyWindowController::disableFullScreen()
+{
+    m_viewerMode->disableFullScreen();
+}
+void MyWindowController::setHiddenCloseFullScreenBtn()
+{
+    m_viewerMode->setHiddenCloseFullScreenBtn();
+}
+void MyWindowController::goToNextPage()
+{
+    m_viewerMode->goToNextPage();
+}
+void MyWindowController::goToPreviousPage()
+{
+    m_viewerMode->goToPreviousPage();
+}
+void MyWindowController::zoomIn()
+{
+    m_viewerMode->zoomIn();
+}
+void MyWindowController::zoomOut()
+{
+    m_viewerMode->zoomOut();
+}
+void MyWindowController::printDocument()
+{
+    m_viewerMode->printDocument();
+}

@@ -41,7 +41,8 @@ PageNumberField::PageNumberField(QWidget* parent)
     m_field->setMaxLength(9);
     m_field->setFixedWidth(m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 24);
     m_indicator->setObjectName(QStringLiteral("pageIndicator"));
-    m_indicator->setMinimumWidth(m_indicator->fontMetrics().horizontalAdvance(fill(localized("VLMsgPageOfPages"), {888, 888})));
+    m_indicator->setMinimumWidth(
+        m_indicator->fontMetrics().horizontalAdvance(fill(localized("VLMsgPageOfPages"), {888, 888})));
     layout->addWidget(m_indicator);
     layout->addWidget(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, &PageNumberField::handleReturn);

@@ -58,7 +58,8 @@ void trim(QJsonObject& entries, int keep)
 
 } // namespace
 
-ReadingPositions::ReadingPositions(QString filePath) : m_filePath(std::move(filePath)) {}
+ReadingPositions::ReadingPositions(QString filePath) : m_filePath(std::move(filePath))
+{ }
 
 ReadingPositions ReadingPositions::forLibrary()
 {

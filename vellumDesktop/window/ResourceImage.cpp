@@ -37,5 +37,6 @@ QIcon ResourceImage::folderIcon()
 
 QIcon ResourceImage::fullTrashIcon()
 {
-    return at16(QIcon::fromTheme(QStringLiteral("user-trash-full"), QApplication::style()->standardIcon(QStyle::SP_TrashIcon)));
+    return at16(
+        QIcon::fromTheme(QStringLiteral("user-trash-full"), QApplication::style()->standardIcon(QStyle::SP_TrashIcon)));
 }

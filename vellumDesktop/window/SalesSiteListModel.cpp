@@ -11,18 +11,20 @@ SalesSiteListModel::SalesSiteListModel(TreeController* sites, QObject* parent)
 {
     setSourceModel(sites);
     // The list is flat: the controller's root rows are this model's rows.
-    connect(sites, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex& parent, int first, int last) {
-        if (!parent.isValid())
-            beginInsertRows({}, first, last);
-    });
+    connect(sites, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid())
+                    beginInsertRows({}, first, last);
+            });
     connect(sites, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
         if (!parent.isValid())
             endInsertRows();
     });
-    connect(sites, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex& parent, int first, int last) {
-        if (!parent.isValid())
-            beginRemoveRows({}, first, last);
-    });
+    connect(sites, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid())
+                    beginRemoveRows({}, first, last);
+            });
     connect(sites, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
         if (!parent.isValid())
             endRemoveRows();

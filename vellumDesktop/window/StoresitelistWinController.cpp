@@ -39,7 +39,9 @@ QString localized(const char* key)
 QIcon cartIcon()
 {
     const QImage cart = ResourceImage::image(QString::fromLatin1(ContentsTypeIcon::kSalesIcon));
-    return cart.isNull() ? QIcon() : QIcon(QPixmap::fromImage(cart.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    return cart.isNull()
+               ? QIcon()
+               : QIcon(QPixmap::fromImage(cart.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 } // namespace
@@ -81,11 +83,26 @@ StoresitelistWinController::~StoresitelistWinController()
     delete m_window.data();
 }
 
-QLabel* StoresitelistWinController::titleField() const { return m_ui->_titleField; }
-QLabel* StoresitelistWinController::authorField() const { return m_ui->_authorField; }
-QLabel* StoresitelistWinController::distributorField() const { return m_ui->_distributorField; }
-QLabel* StoresitelistWinController::thumbImageView() const { return m_ui->_thumbImageView; }
-QTreeView* StoresitelistWinController::salesinfoOutlineView() const { return m_ui->_salesinfoOutlineView; }
+QLabel* StoresitelistWinController::titleField() const
+{
+    return m_ui->_titleField;
+}
+QLabel* StoresitelistWinController::authorField() const
+{
+    return m_ui->_authorField;
+}
+QLabel* StoresitelistWinController::distributorField() const
+{
+    return m_ui->_distributorField;
+}
+QLabel* StoresitelistWinController::thumbImageView() const
+{
+    return m_ui->_thumbImageView;
+}
+QTreeView* StoresitelistWinController::salesinfoOutlineView() const
+{
+    return m_ui->_salesinfoOutlineView;
+}
 
 void StoresitelistWinController::SetURLOpener(URLOpener opener)
 {
@@ -105,9 +122,11 @@ void StoresitelistWinController::DownloadIcon()
         m_iconThread = std::thread([this, jobs = std::move(jobs)] {
             // Each icon stored shows at once; the window is told through its own event queue.
             SalesIconStore::DownloadIcons(jobs, &m_cancelIcons, [this](const std::string&) {
-                QMetaObject::invokeMethod(this, [this] { fillSites(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { fillSites(); }, Qt::QueuedConnection);
             });
-            QMetaObject::invokeMethod(this, [this] { handleIconDownloadEnded(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { handleIconDownloadEnded(); }, Qt::QueuedConnection);
         });
         m_downloading = true;
     } catch (const std::system_error&) {

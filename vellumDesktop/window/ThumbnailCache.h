@@ -9,7 +9,7 @@
 // pass a byte budget: scrolling through a large library keeps memory flat.
 class ThumbnailCache final {
 public:
-    explicit ThumbnailCache(qint64 budgetBytes) : m_budget(budgetBytes) {}
+    explicit ThumbnailCache(qint64 budgetBytes) : m_budget(budgetBytes) { }
 
     // The thumbnail (a null icon for a content without one), now the most recently used; nullptr
     // when it is not kept.

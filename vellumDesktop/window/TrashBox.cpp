@@ -30,8 +30,7 @@ QString localized(const char* key)
 } // namespace
 
 TrashBox::TrashBox(MyWindowController& window) : m_window(window), m_outlineMenu(std::make_unique<QMenu>())
-{
-}
+{ }
 
 TrashBox::~TrashBox() = default;
 

@@ -155,8 +155,7 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
     m_views.documentContainer->layout()->addWidget(m_vellumViewController->view());
     m_vellumViewController->SetFileName(filePath);
     m_vellumViewController->ShowPDF(type, downloadId);
-    connect(m_vellumViewController->GetVellumView(), &VellumView::stateChanged, this,
-            &ViewerMode::toolbarStateChanged);
+    connect(m_vellumViewController->GetVellumView(), &VellumView::stateChanged, this, &ViewerMode::toolbarStateChanged);
     m_views.webview->hide();
     m_views.documentContainer->show();
     m_vellumViewController->GetVellumView()->setFocus(Qt::OtherFocusReason);

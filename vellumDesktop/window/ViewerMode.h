@@ -24,9 +24,9 @@ class ViewerMode final : public QObject {
     Q_OBJECT
 public:
     struct Views {
-        FullScreenView* webview = nullptr;       // the web display
-        QWidget* documentContainer = nullptr;    // holds the built-in display
-        QList<QWidget*> library;                 // split view, slider and folder buttons
+        FullScreenView* webview = nullptr; // the web display
+        QWidget* documentContainer = nullptr; // holds the built-in display
+        QList<QWidget*> library; // split view, slider and folder buttons
     };
 
     // Puts the full-screen overlay with its close button into the web view.

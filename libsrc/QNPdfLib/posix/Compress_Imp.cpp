@@ -17,7 +17,10 @@ namespace {
 // the capacity a caller allows.
 constexpr std::uint32_t kPiece = 256 * 1024;
 
-[[noreturn]] void inflateFailed(int code) { QNPDF_THROW("zlib uncompress", StringFormat("error:%d", code)); }
+[[noreturn]] void inflateFailed(int code)
+{
+    QNPDF_THROW("zlib uncompress", StringFormat("error:%d", code));
+}
 
 bool isPdfWhiteSpace(std::uint8_t c)
 {

@@ -17,11 +17,14 @@ namespace QNPdfLib {
 
 namespace fs = std::filesystem;
 
-FileIO_Imp::~FileIO_Imp() { close(); }
+FileIO_Imp::~FileIO_Imp()
+{
+    close();
+}
 
 bool FileIO_Imp::exist(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -77,7 +80,7 @@ void FileIO_Imp::close()
 
 std::uint32_t FileIO_Imp::getFileSize()
 {
-    struct stat info {};
+    struct stat info { };
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0) {
         return 0;
     }
@@ -113,8 +116,8 @@ void FileIO_Imp::write(const BinaryData& buffer)
 {
     std::uint32_t done = 0;
     while (done < buffer.GetDataSize()) {
-        const ssize_t n = ::pwrite(m_fd, buffer.GetData() + done, buffer.GetDataSize() - done,
-                                   static_cast<off_t>(m_position) + done);
+        const ssize_t n =
+            ::pwrite(m_fd, buffer.GetData() + done, buffer.GetDataSize() - done, static_cast<off_t>(m_position) + done);
         if (n < 0 && errno == EINTR) {
             continue;
         }

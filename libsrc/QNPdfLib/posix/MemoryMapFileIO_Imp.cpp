@@ -14,7 +14,10 @@
 
 namespace QNPdfLib {
 
-MemoryMapFileIO_Imp::~MemoryMapFileIO_Imp() { close(); }
+MemoryMapFileIO_Imp::~MemoryMapFileIO_Imp()
+{
+    close();
+}
 
 void MemoryMapFileIO_Imp::open(const std::string& path)
 {
@@ -26,7 +29,7 @@ void MemoryMapFileIO_Imp::open(const std::string& path)
         const int error = errno;
         QNPDF_THROW("open file", StringFormat("%d: %s\n'%s'", error, std::strerror(error), path.c_str()));
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || info.st_size > static_cast<off_t>(0xFFFFFFFF)) {
         const int error = ::fstat(fd, &info) != 0 ? errno : EFBIG;
         ::close(fd);

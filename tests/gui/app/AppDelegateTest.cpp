@@ -98,7 +98,6 @@ std::string localized(const char* key)
     return QNBundle::mainBundle()->localizedString(key, std::nullopt);
 }
 
-
 // The library's own resources (a link to the build's) made into a folder whose custom file
 // names `publicKey` as the update signer; everything else still comes from the build.
 void useUpdateSigner(const std::string& bundle, const std::string& publicKey)
@@ -128,8 +127,7 @@ int updateFolders(const std::string& temporary)
 class PublishedUpdate final {
 public:
     PublishedUpdate(const std::string& bundle, const std::string& signer, bool forced)
-        : m_appName(fs::path(bundle).filename().string()),
-          m_server(m_certificates.certFile(), m_certificates.keyFile())
+        : m_appName(fs::path(bundle).filename().string()), m_server(m_certificates.certFile(), m_certificates.keyFile())
     {
         const fs::path app = fs::path(m_build.path()) / m_appName;
         fs::create_directories(app / "bin");
@@ -143,17 +141,18 @@ public:
         m_signature = UpdateArchiveSignature::Sign(UpdateArchiveSignature::Describe(archive), signer);
 
         m_server.server().Get(R"(/update\.zip(\.sig)?)", [this](const httplib::Request& request,
-                                                                 httplib::Response& response) {
+                                                                httplib::Response& response) {
             ++m_fetches;
             response.set_content(request.path.ends_with(".sig") ? m_signature : m_archive, "application/octet-stream");
         });
-        m_server.server().Post("/Vellum/GetVersion", [this, forced](const httplib::Request&, httplib::Response& response) {
-            response.set_content(std::string("<GetVersion><Status>40000</Status><Version>99.0.0</Version>") +
-                                     (forced ? "<ForceUpdate>true</ForceUpdate>" : "") +
-                                     "<ReferURL>https://localhost/news</ReferURL><DownloadURL>" + downloadURL() +
-                                     "</DownloadURL></GetVersion>",
-                                 "text/xml");
-        });
+        m_server.server().Post(
+            "/Vellum/GetVersion", [this, forced](const httplib::Request&, httplib::Response& response) {
+                response.set_content(std::string("<GetVersion><Status>40000</Status><Version>99.0.0</Version>") +
+                                         (forced ? "<ForceUpdate>true</ForceUpdate>" : "") +
+                                         "<ReferURL>https://localhost/news</ReferURL><DownloadURL>" + downloadURL() +
+                                         "</DownloadURL></GetVersion>",
+                                     "text/xml");
+            });
         m_server.start();
         VellumConfigFile config;
         config.SetConfigInfo("production_host", "localhost:" + std::to_string(m_server.port()));
@@ -202,8 +201,8 @@ private slots:
     void updateOfferAndConfirmation_data()
     {
         QTest::addColumn<bool>("forced");
-        QTest::addColumn<bool>("trusted");     // signed by the application's update signer
-        QTest::addColumn<int>("offerAnswer");  // button of the offer panel
+        QTest::addColumn<bool>("trusted"); // signed by the application's update signer
+        QTest::addColumn<int>("offerAnswer"); // button of the offer panel
         QTest::addColumn<int>("panels");
         QTest::addColumn<bool>("fetched");
         QTest::addColumn<bool>("refused");
@@ -299,8 +298,8 @@ private slots:
 
         const auto signer = UpdateSignature::GenerateKeyPair();
         PublishedUpdate update(library.bundle(), signer.privateKey, true);
-        const auto preparation = UpdateInstaller::Prepare(update.downloadURL(), "", update.appName(),
-                                                          signer.publicKey, nullptr, false);
+        const auto preparation =
+            UpdateInstaller::Prepare(update.downloadURL(), "", update.appName(), signer.publicKey, nullptr, false);
         QVERIFY2(preparation.prepared, preparation.refusal.c_str());
         int installs = 0;
         delegate.SetUpdateInstaller([&](const UpdateInstaller::Prepared& prepared) {
@@ -517,10 +516,18 @@ private slots:
         QTest::addColumn<bool>("asks");
         QTest::addColumn<QString>("dlAfter");
         QTest::addColumn<QString>("msgAfter");
-        QTest::newRow("first use: defaults written, asked") << "" << "" << true << "0" << "1";
-        QTest::newRow("asked again") << "0" << "1" << true << "0" << "1";
-        QTest::newRow("not asked again, auto-save on") << "1" << "0" << false << "1" << "0";
-        QTest::newRow("not asked again, auto-save off") << "0" << "0" << false << "0" << "0";
+        QTest::newRow("first use: defaults written, asked") << ""
+                                                            << "" << true << "0"
+                                                            << "1";
+        QTest::newRow("asked again") << "0"
+                                     << "1" << true << "0"
+                                     << "1";
+        QTest::newRow("not asked again, auto-save on") << "1"
+                                                       << "0" << false << "1"
+                                                       << "0";
+        QTest::newRow("not asked again, auto-save off") << "0"
+                                                        << "0" << false << "0"
+                                                        << "0";
     }
     void autoSaveSettings()
     {
@@ -545,10 +552,14 @@ private slots:
         QTest::addColumn<bool>("notShowAgain");
         QTest::addColumn<QString>("dlAfter");
         QTest::addColumn<QString>("msgAfter");
-        QTest::newRow("OK") << 0 << false << "1" << "1";
-        QTest::newRow("OK, do not ask again") << 0 << true << "1" << "0";
-        QTest::newRow("Cancel") << -1 << false << "0" << "1";
-        QTest::newRow("Cancel, do not ask again") << -1 << true << "0" << "0";
+        QTest::newRow("OK") << 0 << false << "1"
+                            << "1";
+        QTest::newRow("OK, do not ask again") << 0 << true << "1"
+                                              << "0";
+        QTest::newRow("Cancel") << -1 << false << "0"
+                                << "1";
+        QTest::newRow("Cancel, do not ask again") << -1 << true << "0"
+                                                  << "0";
     }
     void autoSaveAnswers()
     {
@@ -642,10 +653,11 @@ private slots:
                 panel->button1()->click();
             }
         });
-        MainThread().DetachThreadS3Sync(window, true, [&](QNProgress::IControl* progress, bool isDownload, CancelRequest&) {
-            ranOnWorker = std::this_thread::get_id() != mainThread && progress != nullptr;
-            direction = isDownload ? 1 : 0;
-        });
+        MainThread().DetachThreadS3Sync(
+            window, true, [&](QNProgress::IControl* progress, bool isDownload, CancelRequest&) {
+                ranOnWorker = std::this_thread::get_id() != mainThread && progress != nullptr;
+                direction = isDownload ? 1 : 0;
+            });
         QTRY_COMPARE(MainThread::RunningCount(), 0);
         QVERIFY(ranOnWorker.load());
         QCOMPARE(direction.load(), 1);
@@ -715,8 +727,8 @@ private slots:
         VellumConfigFile().SetConfigInfo("production_host", "127.0.0.1:1");
         const QString program = QString::fromStdString(std::string(std::getenv("VELLUM_BINARY_DIR")) +
                                                        "/VellumDesktop.app/bin/vellumDesktop");
-        const QString socket = SingleInstance::SocketPath(QString::fromStdString(VellumUtil::GetMyAppPath()),
-                                                          QString::number(::getuid()));
+        const QString socket =
+            SingleInstance::SocketPath(QString::fromStdString(VellumUtil::GetMyAppPath()), QString::number(::getuid()));
         QVERIFY(socket.startsWith(QString::fromStdString(runtime.path())));
 
         QProcess first;
@@ -724,8 +736,9 @@ private slots:
         QVERIFY(first.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 60000);
 
-        for (const QStringList& arguments : {QStringList{"/tmp/VL1/purchase.vld"},
-                                             QStringList{"-cmd", "open", "-i", "/tmp/VL2/purchase.vld"}, QStringList{}}) {
+        for (const QStringList& arguments :
+             {QStringList{"/tmp/VL1/purchase.vld"}, QStringList{"-cmd", "open", "-i", "/tmp/VL2/purchase.vld"},
+              QStringList{}}) {
             QProcess second;
             second.start(program, arguments);
             QVERIFY(second.waitForFinished(60000));

@@ -63,8 +63,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("file"); // "-" for none
-        QTest::newRow("open with a file") << QStringList{"vellumDesktop", "-cmd", "open", "-i", "/tmp/VL1/a.vld"} << "/tmp/VL1/a.vld";
-        QTest::newRow("option names in any case") << QStringList{"vellumDesktop", "-CMD", "open", "-I", "/tmp/x"} << "/tmp/x";
+        QTest::newRow("open with a file")
+            << QStringList{"vellumDesktop", "-cmd", "open", "-i", "/tmp/VL1/a.vld"} << "/tmp/VL1/a.vld";
+        QTest::newRow("option names in any case")
+            << QStringList{"vellumDesktop", "-CMD", "open", "-I", "/tmp/x"} << "/tmp/x";
         QTest::newRow("open without a file") << QStringList{"vellumDesktop", "-cmd", "open"} << "";
         QTest::newRow("another command") << QStringList{"vellumDesktop", "-cmd", "add", "-i", "/tmp/x"} << "-";
         QTest::newRow("no command") << QStringList{"vellumDesktop", "-i", "/tmp/x"} << "-";
@@ -101,8 +103,8 @@ private slots:
             info.OpenContents_DB();
             QCOMPARE(info.SelectDataFromName("version")->value.value_or(""), std::string("6"));
             // Not world-writable, whatever the umask.
-            QVERIFY((fs::status(*VellumUtil::GetDirPath(VellumUtil::RootDir)).permissions() & fs::perms::others_write) ==
-                    fs::perms::none);
+            QVERIFY((fs::status(*VellumUtil::GetDirPath(VellumUtil::RootDir)).permissions() &
+                     fs::perms::others_write) == fs::perms::none);
 
             // The network status monitors look at loopback only.
             VellumConfigFile().SetConfigInfo("production_host", "127.0.0.1:1");
@@ -129,7 +131,8 @@ private slots:
         QTest::addColumn<QString>("select"); // label path; the fixed titles for the fixed nodes
         QTest::addColumn<QString>("kept");
         QTest::newRow("trash box: its name") << LibraryFixture::trash() << LibraryFixture::trash();
-        QTest::newRow("a label: its name") << "Novels/SF" << "Novels/SF";
+        QTest::newRow("a label: its name") << "Novels/SF"
+                                           << "Novels/SF";
         QTest::newRow("Unlabeled: its ID, the localized name")
             << LibraryFixture::all() + "/" + LibraryFixture::unlabeled() << LibraryFixture::unlabeled();
         QTest::newRow("All contents: its ID") << LibraryFixture::all() << LibraryFixture::all();
@@ -148,7 +151,8 @@ private slots:
             delegate.applicationDidFinishLaunching();
             MyWindowController* window = delegate.windowController();
             window->labelManager()->SetSelectedIndexPath({0});
-            window->labelManager()->SetSelectedIndexPath(window->labelManager()->GetIndexPathFromSpecifledLabel(select));
+            window->labelManager()->SetSelectedIndexPath(
+                window->labelManager()->GetIndexPathFromSpecifledLabel(select));
             selectedBefore = window->GetTotalPath(window->treeController()->selectedObjects().front());
             delegate.applicationWillTerminate();
         }

@@ -47,18 +47,17 @@ public:
             count(request.path);
             const std::size_t size =
                 request.has_param("size") ? std::stoul(request.get_param_value("size")) : kSlowSize;
-            response.set_content_provider(size, "application/pdf",
-                                          [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                              if (m_stopping)
-                                                  return false;
-                                              std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                              // A PDF: the dialog keeps nothing else.
-                                              std::string piece(std::min<std::size_t>(length, 8192),
-                                                                static_cast<char>('a' + offset % 26));
-                                              if (offset == 0)
-                                                  piece.replace(0, 5, "%PDF-");
-                                              return sink.write(piece.data(), piece.size());
-                                          });
+            response.set_content_provider(
+                size, "application/pdf", [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (m_stopping)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    // A PDF: the dialog keeps nothing else.
+                    std::string piece(std::min<std::size_t>(length, 8192), static_cast<char>('a' + offset % 26));
+                    if (offset == 0)
+                        piece.replace(0, 5, "%PDF-");
+                    return sink.write(piece.data(), piece.size());
+                });
         });
         m_http.server().Get("/missing", [this](const httplib::Request& request, httplib::Response& response) {
             count(request.path);
@@ -99,8 +98,8 @@ private:
 
 struct Wanted {
     std::string title;
-    std::string url;        // the store's address ("" for none)
-    bool withFile = false;  // the file is already here
+    std::string url; // the store's address ("" for none)
+    bool withFile = false; // the file is already here
     std::string fileType = "1";
     std::string downloadDate = "2026-01-01 00:00:00";
     int deleteFlag = 0;
@@ -262,7 +261,8 @@ private slots:
 
         item->downloadButton()->click();
         QVERIFY(item->isDownloading());
-        QVERIFY(!item->cancelButton()->isHidden() && !item->progressBar()->isHidden() && item->downloadButton()->isHidden());
+        QVERIFY(!item->cancelButton()->isHidden() && !item->progressBar()->isHidden() &&
+                item->downloadButton()->isHidden());
         QTRY_VERIFY(!item->isDownloading());
 
         QCOMPARE(readAll(fileOf(item)), Store::bodyFor("Direct"));
@@ -385,11 +385,10 @@ private slots:
         int refreshes = 0;
         dialog.ShowWindow(nullptr, [&] { ++refreshes; });
         dialog.AllDownload();
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(dialog.items().begin(), dialog.items().begin() + 3,
-                                             [](const CollectionViewItem* item) {
-                                                 return item->progressBar()->value() >= 1;
-                                             }),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(dialog.items().begin(), dialog.items().begin() + 3,
+                        [](const CollectionViewItem* item) { return item->progressBar()->value() >= 1; }),
+            20000);
 
         if (how == "button")
             dialog.window()->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
@@ -420,8 +419,8 @@ private slots:
     {
         LibraryFixture library;
         Store store;
-        addContent({"Slow", store.url("/slow/Slow?size=" + std::to_string(kSmallSlowSize)),
-                    false, "1", "2026-01-01 00:00:00"});
+        addContent({"Slow", store.url("/slow/Slow?size=" + std::to_string(kSmallSlowSize)), false, "1",
+                    "2026-01-01 00:00:00"});
         addContent({"Idle", store.url("/fast/Idle"), false, "1", "2025-01-01 00:00:00"});
         MyWindowController window;
         window.DownloadContents();

@@ -57,7 +57,9 @@ private slots:
             const char* name;
             std::int32_t id;
             bool offered;
-        } cases[] = {{"file here", here, false}, {"file missing", missing, true}, {"type not openable", unsupported, false},
+        } cases[] = {{"file here", here, false},
+                     {"file missing", missing, true},
+                     {"type not openable", unsupported, false},
                      {"no such content", 9999, false}};
         for (const auto& c : cases)
             QVERIFY2(downloads->canDownload(c.id) == c.offered, c.name);
@@ -114,8 +116,8 @@ private slots:
         AlertPresenter::setCurrent(alerts);
 
         MyWindowController window;
-        ContentViewDownloads* downloads = fromList ? window.tableviewController()->downloads()
-                                                   : window.imageBrowserViewController()->downloads();
+        ContentViewDownloads* downloads =
+            fromList ? window.tableviewController()->downloads() : window.imageBrowserViewController()->downloads();
         MainThread worker;
         downloads->setStarter([&](ContentsDownloadStrip* strip) { worker.DetachThreadDownloadSelectedContent(strip); });
         QSignalSpy ended(downloads, &ContentViewDownloads::downloadEnded);

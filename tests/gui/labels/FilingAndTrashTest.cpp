@@ -106,21 +106,32 @@ QStringList gridTitles(MyWindowController& window, const IndexPath& selection)
 class FilingAndTrashTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { m_library = std::make_unique<LibraryFixture>(); useUnreachableServer(); }
+    void init()
+    {
+        m_library = std::make_unique<LibraryFixture>();
+        useUnreachableServer();
+    }
     void cleanup() { m_library.reset(); }
 
     void droppedContentsAreFiledUnderTheTarget_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("labelledTag");   // tag of the labelled content afterwards
-        QTest::addColumn<QString>("trashedTag");    // tag of the content that was in the trash box
-        QTest::addColumn<QList<int>>("recycle");    // of both afterwards
+        QTest::addColumn<QString>("labelledTag"); // tag of the labelled content afterwards
+        QTest::addColumn<QString>("trashedTag"); // tag of the content that was in the trash box
+        QTest::addColumn<QList<int>>("recycle"); // of both afterwards
         QTest::addColumn<bool>("touched");
-        QTest::newRow("All contents changes nothing") << "all" << "Novels" << "" << QList<int>{0, 1} << false;
-        QTest::newRow("Unlabeled takes the label and the trash box away")
-            << "unlabeled" << "" << "" << QList<int>{0, 0} << true;
-        QTest::newRow("the trash box keeps the labels") << "trash" << "Novels" << "" << QList<int>{1, 1} << true;
-        QTest::newRow("another label files both there") << "Comics" << "Comics" << "Comics" << QList<int>{0, 0} << true;
+        QTest::newRow("All contents changes nothing") << "all"
+                                                      << "Novels"
+                                                      << "" << QList<int>{0, 1} << false;
+        QTest::newRow("Unlabeled takes the label and the trash box away") << "unlabeled"
+                                                                          << ""
+                                                                          << "" << QList<int>{0, 0} << true;
+        QTest::newRow("the trash box keeps the labels") << "trash"
+                                                        << "Novels"
+                                                        << "" << QList<int>{1, 1} << true;
+        QTest::newRow("another label files both there") << "Comics"
+                                                        << "Comics"
+                                                        << "Comics" << QList<int>{0, 0} << true;
     }
     void droppedContentsAreFiledUnderTheTarget()
     {
@@ -129,9 +140,8 @@ private slots:
         QFETCH(QString, trashedTag);
         QFETCH(QList<int>, recycle);
         QFETCH(bool, touched);
-        std::map<QString, std::string> ids{{"Novels", DemoLibrary::addLabel("Novels")},
-                                           {"Comics", DemoLibrary::addLabel("Comics")},
-                                           {"", ""}};
+        std::map<QString, std::string> ids{
+            {"Novels", DemoLibrary::addLabel("Novels")}, {"Comics", DemoLibrary::addLabel("Comics")}, {"", ""}};
         DemoLibrary::Content labelled;
         labelled.labelId = ids["Novels"];
         DemoLibrary::Content trashed;
@@ -160,7 +170,8 @@ private slots:
         const IndexPath comics = pathOf(*window, "Comics");
         QVERIFY(dropOn(*window, comics, {"0", "-3", "12abc", "999"}));
         QMimeData foreign;
-        foreign.setText(QStringLiteral("<!DOCTYPE plist [<!ENTITY x \"1\">]><plist><array><string>&x;</string></array></plist>"));
+        foreign.setText(
+            QStringLiteral("<!DOCTYPE plist [<!ENTITY x \"1\">]><plist><array><string>&x;</string></array></plist>"));
         QVERIFY(window->acceptDrop(&foreign, window->treeController()->objectAtIndexPath(comics)));
         QVERIFY(window->acceptDrop(&foreign, nullptr));
         QCOMPARE(tagCount(1), 0);
@@ -196,15 +207,20 @@ private slots:
 
     void emptyingTheTrashBoxDeletesTheFilesAndKeepsTheRows_data()
     {
-        QTest::addColumn<QString>("flag");   // "msgflag_emptybin" before; "" absent
+        QTest::addColumn<QString>("flag"); // "msgflag_emptybin" before; "" absent
         QTest::addColumn<QString>("answer"); // "" when no question is expected
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<QString>("flagAfter");
-        QTest::newRow("asked, OK") << "" << "ok" << true << "1";
-        QTest::newRow("asked, OK, not again") << "1" << "ok, not again" << true << "0";
-        QTest::newRow("asked, Cancel") << "" << "cancel" << false << "1";
-        QTest::newRow("asked, Cancel, not again") << "" << "cancel, not again" << false << "1";
-        QTest::newRow("not asked") << "0" << "" << true << "0";
+        QTest::newRow("asked, OK") << ""
+                                   << "ok" << true << "1";
+        QTest::newRow("asked, OK, not again") << "1"
+                                              << "ok, not again" << true << "0";
+        QTest::newRow("asked, Cancel") << ""
+                                       << "cancel" << false << "1";
+        QTest::newRow("asked, Cancel, not again") << ""
+                                                  << "cancel, not again" << false << "1";
+        QTest::newRow("not asked") << "0"
+                                   << "" << true << "0";
     }
     void emptyingTheTrashBoxDeletesTheFilesAndKeepsTheRows()
     {

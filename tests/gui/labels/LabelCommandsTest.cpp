@@ -192,9 +192,12 @@ private slots:
     {
         QTest::addColumn<QString>("selection"); // "" for none
         QTest::addColumn<QString>("key");
-        QTest::newRow("trash box") << "trash" << "VLErrAddLabelToFixed";
-        QTest::newRow("Unlabeled") << "unlabeled" << "VLErrAddLabelToFixed";
-        QTest::newRow("nothing selected") << "" << "VLErrSelectOneLabel";
+        QTest::newRow("trash box") << "trash"
+                                   << "VLErrAddLabelToFixed";
+        QTest::newRow("Unlabeled") << "unlabeled"
+                                   << "VLErrAddLabelToFixed";
+        QTest::newRow("nothing selected") << ""
+                                          << "VLErrSelectOneLabel";
     }
     void addingBelowTheTrashBoxUnlabeledOrNoSingleLabelIsRefused()
     {
@@ -320,7 +323,7 @@ private slots:
             QCOMPARE(labelNamed("Books")->label_id.value_or(""), novels);
             QCOMPARE(labelNamed("Books/SF")->label_id.value_or(""), sf);
             QCOMPARE(labelNamed("Books/SF")->last_modify.value_or(""), sfModified); // kept below
-            QCOMPARE(labelNamed("Novella")->label_id.value_or(""), novella);       // not a child
+            QCOMPARE(labelNamed("Novella")->label_id.value_or(""), novella); // not a child
             QVERIFY(!labelNamed("Novels"));
             QVERIFY(contentRow(content).last_modify != std::optional<std::string>("2000-01-01 00:00:00"));
             window->labelMessages()->waitUntilIdle();
@@ -363,8 +366,9 @@ private slots:
             });
             window->removeFolderAction();
             QCOMPARE(size, QSize(500, 250));
-            QCOMPARE(childTitles(*window, {0}), confirm ? QStringList({LibraryFixture::unlabeled(), "Comics"})
-                                                        : QStringList({LibraryFixture::unlabeled(), "Novels", "Comics"}));
+            QCOMPARE(childTitles(*window, {0}), confirm
+                                                    ? QStringList({LibraryFixture::unlabeled(), "Comics"})
+                                                    : QStringList({LibraryFixture::unlabeled(), "Novels", "Comics"}));
             window->labelMessages()->waitUntilIdle();
         }
         QCOMPARE(labelNamed("Novels")->delete_flag, confirm ? 1 : 0);
@@ -459,7 +463,8 @@ private slots:
         QVERIFY(opened != "2026-01-01 00:00:00");
         QCOMPARE(contentRow(id).last_modify.value_or(""), opened);
         window->labelMessages()->waitUntilIdle();
-        QCOMPARE(server.value("SELECT last_access_date FROM contents WHERE download_id = '" + downloadId + "'"), opened);
+        QCOMPARE(server.value("SELECT last_access_date FROM contents WHERE download_id = '" + downloadId + "'"),
+                 opened);
         QCOMPARE(queued(), 0);
 
         // The server answers with a proxy's error page: the list's double click still records

@@ -20,7 +20,6 @@
 
 namespace LabelsTest {
 
-
 void useUnreachableServer()
 {
     QTcpServer closed;

@@ -142,14 +142,15 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("message");
         QTest::addColumn<int>("iconTop");
-        QTest::newRow("request below the minimum") << 300 << 100 << Title() << QSize(450, 130)
-                                                   << QRect(105, 20, 325, 50) << 130 - 45 - 65;
-        QTest::newRow("network alert 500 x 250") << 500 << 250 << Title() << QSize(500, 250)
-                                                 << QRect(105, 20, 375, 170) << 250 - 165 - 65;
-        QTest::newRow("with the help button") << 500 << 250 << Title("help") << QSize(500, 250)
-                                              << QRect(105, 250 - 60 - 149, 354, 149) << 250 - 144 - 65;
-        QTest::newRow("buttons wider than the request") << 450 << 150 << Title(QString(100, 'x')) << QSize(100 + 103 + 385 + 65, 150)
-                                                        << QRect(105, 20, 100 + 103 + 385 + 65 - 125, 70) << 150 - 65 - 65;
+        QTest::newRow("request below the minimum")
+            << 300 << 100 << Title() << QSize(450, 130) << QRect(105, 20, 325, 50) << 130 - 45 - 65;
+        QTest::newRow("network alert 500 x 250")
+            << 500 << 250 << Title() << QSize(500, 250) << QRect(105, 20, 375, 170) << 250 - 165 - 65;
+        QTest::newRow("with the help button")
+            << 500 << 250 << Title("help") << QSize(500, 250) << QRect(105, 250 - 60 - 149, 354, 149) << 250 - 144 - 65;
+        QTest::newRow("buttons wider than the request")
+            << 450 << 150 << Title(QString(100, 'x')) << QSize(100 + 103 + 385 + 65, 150)
+            << QRect(105, 20, 100 + 103 + 385 + 65 - 125, 70) << 150 - 65 - 65;
     }
     void vellumPanelSizeAndLayout()
     {
@@ -181,10 +182,11 @@ private slots:
 
     void linkTextFollowsTheMessage()
     {
-        std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
-            "T", "New version. ", 450, 150, QString("OK"), std::nullopt, std::nullopt,
-            QString("https://example.test/notes?a=1&b=2")));
-        QCOMPARE(panel->messageView()->toPlainText(), QStringLiteral("New version. https://example.test/notes?a=1&b=2"));
+        std::unique_ptr<VellumAlertPanel> panel(
+            VellumAlertPanel::alertWithMessageText("T", "New version. ", 450, 150, QString("OK"), std::nullopt,
+                                                   std::nullopt, QString("https://example.test/notes?a=1&b=2")));
+        QCOMPARE(panel->messageView()->toPlainText(),
+                 QStringLiteral("New version. https://example.test/notes?a=1&b=2"));
         QVERIFY(panel->messageView()->toHtml().contains("href=\"https://example.test/notes?a=1&amp;b=2\""));
         QVERIFY(panel->messageView()->isReadOnly());
 

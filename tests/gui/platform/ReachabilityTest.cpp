@@ -58,11 +58,16 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("host");
         QTest::addColumn<int>("port");
-        QTest::newRow("host and port") << "localhost:8443" << "localhost" << 8443;
-        QTest::newRow("host only: https") << "weblib.example.org" << "weblib.example.org" << 443;
-        QTest::newRow("bracketed IPv6 with port") << "[::1]:8080" << "::1" << 8080;
-        QTest::newRow("bare IPv6") << "::1" << "::1" << 443;
-        QTest::newRow("port out of range") << "host:70000" << "host:70000" << 443;
+        QTest::newRow("host and port") << "localhost:8443"
+                                       << "localhost" << 8443;
+        QTest::newRow("host only: https") << "weblib.example.org"
+                                          << "weblib.example.org" << 443;
+        QTest::newRow("bracketed IPv6 with port") << "[::1]:8080"
+                                                  << "::1" << 8080;
+        QTest::newRow("bare IPv6") << "::1"
+                                   << "::1" << 443;
+        QTest::newRow("port out of range") << "host:70000"
+                                           << "host:70000" << 443;
     }
     void hostAndPortAreReadFromTheSetting()
     {
@@ -83,18 +88,21 @@ private slots:
         QTest::addColumn<bool>("found");
         const QString header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n";
         const QString zero(32, '0');
-        QTest::newRow("IPv4 default route up")
-            << header + "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\n" << "" << true;
+        QTest::newRow("IPv4 default route up") << header + "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\n"
+                                               << "" << true;
         QTest::newRow("IPv4 default route down") << header + "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\n"
-                                                << "" << false;
+                                                 << "" << false;
         QTest::newRow("only a local network") << header + "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\n"
                                               << "" << false;
         QTest::newRow("IPv6 default route")
-            << header << zero + " 00 " + zero + " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 eth0\n"
+            << header
+            << zero + " 00 " + zero + " 00 fe800000000000000000000000000001 00000400 00000001 00000000 00000003 eth0\n"
             << true;
         QTest::newRow("IPv6 default through loopback only")
-            << header << zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200201 lo\n" << false;
-        QTest::newRow("garbage and missing files") << "\x01\x02 nonsense\n" << "-" << false;
+            << header << zero + " 00 " + zero + " 00 " + zero + " ffffffff 00000001 00000000 00200201 lo\n"
+            << false;
+        QTest::newRow("garbage and missing files") << "\x01\x02 nonsense\n"
+                                                   << "-" << false;
     }
     void defaultRouteFromTheRoutingTables()
     {

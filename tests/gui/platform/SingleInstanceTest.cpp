@@ -53,7 +53,8 @@ private slots:
 
         QVERIFY(running.Listen());
         // Only this user may connect.
-        QCOMPARE(QFileInfo(socket).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
+        QCOMPARE(QFileInfo(socket).permissions() &
+                     (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                  QFileDevice::Permissions());
         QSignalSpy received(&running, &SingleInstance::fileHandedOver);
         const QString path = QString::fromUtf8("/tmp/VL1/Käufe ü/a b.vld");

@@ -85,7 +85,8 @@ private slots:
         const auto click = [&](const QString& title) {
             const int row = rowWithTitle(table, title);
             QVERIFY(row >= 0);
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(row, 2)).center());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(row, 2)).center());
         };
         click("Plain");
         QVERIFY(!buyItemShown(window));

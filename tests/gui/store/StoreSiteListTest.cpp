@@ -227,9 +227,9 @@ private slots:
         QCOMPARE(store.authorField()->text(), withInfo ? QStringLiteral("Ann") : QString());
         QCOMPARE(store.distributorField()->text(), withInfo ? QStringLiteral("Demo Store") : QString());
         QCOMPARE(store.thumbImageView()->pixmap().isNull(), !withInfo);
-        const QStringList expected = withSales ? QStringList({"Second shop | https://second.example/tea",
-                                                              "First shop | first.example/tea"})
-                                               : QStringList();
+        const QStringList expected =
+            withSales ? QStringList({"Second shop | https://second.example/tea", "First shop | first.example/tea"})
+                      : QStringList();
         QCOMPARE(rowsOf(store), expected);
 
         // Filled again for another content: nothing of the first stays.
@@ -242,20 +242,34 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("opened"); // empty: not opened
-        QTest::newRow("no scheme") << "shop.example.com/book/1" << "http://shop.example.com/book/1";
-        QTest::newRow("host and port") << "localhost:3000/b" << "http://localhost:3000/b";
-        QTest::newRow("spaces around") << "  shop.example.com  " << "http://shop.example.com";
-        QTest::newRow("http") << "http://shop.example.com/b" << "http://shop.example.com/b";
-        QTest::newRow("http in capitals") << "HTTP://Shop.example.com/" << "HTTP://Shop.example.com/";
-        QTest::newRow("https kept") << "https://shop.example.com/b?x=1" << "https://shop.example.com/b?x=1";
-        QTest::newRow("http later on") << "www.example.com/go?to=http://x.org" << "http://www.example.com/go?to=http://x.org";
-        QTest::newRow("javascript") << "javascript:open('http://x.org')" << "";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("mail") << "mailto:shop@example.com" << "";
-        QTest::newRow("ftp") << "ftp://files.example.com/" << "";
-        QTest::newRow("custom handler") << "vellum-custom://open?id=1" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("scheme alone") << "http://" << "";
+        QTest::newRow("no scheme") << "shop.example.com/book/1"
+                                   << "http://shop.example.com/book/1";
+        QTest::newRow("host and port") << "localhost:3000/b"
+                                       << "http://localhost:3000/b";
+        QTest::newRow("spaces around") << "  shop.example.com  "
+                                       << "http://shop.example.com";
+        QTest::newRow("http") << "http://shop.example.com/b"
+                              << "http://shop.example.com/b";
+        QTest::newRow("http in capitals") << "HTTP://Shop.example.com/"
+                                          << "HTTP://Shop.example.com/";
+        QTest::newRow("https kept") << "https://shop.example.com/b?x=1"
+                                    << "https://shop.example.com/b?x=1";
+        QTest::newRow("http later on") << "www.example.com/go?to=http://x.org"
+                                       << "http://www.example.com/go?to=http://x.org";
+        QTest::newRow("javascript") << "javascript:open('http://x.org')"
+                                    << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("mail") << "mailto:shop@example.com"
+                              << "";
+        QTest::newRow("ftp") << "ftp://files.example.com/"
+                             << "";
+        QTest::newRow("custom handler") << "vellum-custom://open?id=1"
+                                        << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("scheme alone") << "http://"
+                                      << "";
     }
     void addressRules()
     {

@@ -185,19 +185,25 @@ void DemoLibrary::addGeneratedContents(const Generated& generated)
     run(numbers +
         "INSERT INTO library_contents(id,contents_id,download_id,original_file_name,file_name,file_type,delete_flag,"
         "recycle) SELECT (SELECT base FROM generated_base)+i+1,printf('c%08d',i),printf('d%08d',i),"
-        "printf('Title %d.pdf',i)," + fileName + ",'1',0,0 FROM n");
+        "printf('Title %d.pdf',i)," +
+        fileName + ",'1',0,0 FROM n");
     run(numbers +
         "INSERT INTO library_contents_info(id,title,author,distributor_name,thumb_filename,download_date,"
         "last_access_date) SELECT (SELECT base FROM generated_base)+i+1,printf('Title %d',i),"
-        "printf('Author %d',i%97),'Store',printf('generated-%d.png',i%" + std::to_string(covers) +
+        "printf('Author %d',i%97),'Store',printf('generated-%d.png',i%" +
+        std::to_string(covers) +
         "),datetime('2026-01-01','+'||i||' seconds'),datetime('2026-01-01','+'||i||' seconds') FROM n");
     if (generated.labelId && generated.labelEvery > 0)
-        run(numbers + "INSERT INTO library_contents_tag(id,label_id) SELECT (SELECT base FROM generated_base)+i+1,?1 "
-                      "FROM n WHERE i%" + std::to_string(generated.labelEvery) + "=0",
+        run(numbers +
+                "INSERT INTO library_contents_tag(id,label_id) SELECT (SELECT base FROM generated_base)+i+1,?1 "
+                "FROM n WHERE i%" +
+                std::to_string(generated.labelEvery) + "=0",
             generated.labelId);
     if (generated.salesEvery > 0)
-        run(numbers + "INSERT INTO library_contents_sales(id,sales_id) SELECT (SELECT base FROM generated_base)+i+1,"
-                      "10000+i FROM n WHERE i%" + std::to_string(generated.salesEvery) + "=0");
+        run(numbers +
+            "INSERT INTO library_contents_sales(id,sales_id) SELECT (SELECT base FROM generated_base)+i+1,"
+            "10000+i FROM n WHERE i%" +
+            std::to_string(generated.salesEvery) + "=0");
     run("DROP TABLE generated_base");
     run("COMMIT");
 }

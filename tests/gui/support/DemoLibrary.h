@@ -14,7 +14,7 @@ public:
         std::string author{};
         std::string distributor{};
         std::string downloadDate = "2026-01-01 00:00:00"; // UTC
-        std::optional<std::string> labelId{};             // no tag when absent
+        std::optional<std::string> labelId{}; // no tag when absent
         std::string fileType = "1";
         QSize thumbnailSize{600, 800}; // empty: no thumbnail file
         QColor cover{0x5c, 0x6b, 0xc0};

@@ -6,7 +6,8 @@
 #include "window/LabelNames.h"
 
 LibraryFixture::LibraryFixture(bool withDatabases)
-    : m_bundle(m_dir.path() + "/VellumDesktop.app"), m_env("VELLUM_BUNDLE", m_bundle),
+    : m_bundle(m_dir.path() + "/VellumDesktop.app"),
+      m_env("VELLUM_BUNDLE", m_bundle),
       m_configHome("XDG_CONFIG_HOME", m_dir.path() + "/config")
 {
     DemoLibrary::create(m_bundle, std::string(std::getenv("VELLUM_BINARY_DIR")) + "/VellumDesktop.app/Resources",

@@ -15,8 +15,14 @@ constexpr int kCatalog = 1;
 constexpr int kPages = 2;
 constexpr int kFont = 3;
 constexpr int kImage = 4;
-int pageObject(int page) { return 5 + 2 * page; }
-int contentObject(int page) { return 6 + 2 * page; }
+int pageObject(int page)
+{
+    return 5 + 2 * page;
+}
+int contentObject(int page)
+{
+    return 6 + 2 * page;
+}
 
 std::string escapeText(const std::string& text)
 {
@@ -95,8 +101,8 @@ void SamplePdf::write(const std::string& path, const Options& options)
     for (int page = 0; page < options.pages; ++page) {
         const bool last = page == options.pages - 1;
         begin(pageObject(page));
-        out << "<< /Type /Page /Parent " << kPages << " 0 R /MediaBox [0 0 595 842] /Contents "
-            << contentObject(page) << " 0 R /Resources << /Font << /F1 " << kFont << " 0 R >>";
+        out << "<< /Type /Page /Parent " << kPages << " 0 R /MediaBox [0 0 595 842] /Contents " << contentObject(page)
+            << " 0 R /Resources << /Font << /F1 " << kFont << " 0 R >>";
         if (withImage && last)
             out << " /XObject << /Im1 " << kImage << " 0 R >>";
         out << " >>";

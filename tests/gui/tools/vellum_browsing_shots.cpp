@@ -28,7 +28,8 @@ namespace {
 
 void settleThumbnails(const MyWindowController& window)
 {
-    const auto* model = qobject_cast<const FileItemModel*>(window.imageBrowserViewController()->getThumbView()->model());
+    const auto* model =
+        qobject_cast<const FileItemModel*>(window.imageBrowserViewController()->getThumbView()->model());
     for (int waited = 0; model && !model->thumbnailsSettled() && waited < 10000; waited += 50)
         settle(50);
     settle(200);

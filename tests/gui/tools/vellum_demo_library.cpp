@@ -39,7 +39,14 @@ int main(int argc, char** argv)
             {"Night Train Notes", "A. Brown", "2026-02-20 09:00:00", novels, "1", {560, 800}, QColor(0x6d4c41), false},
             {"Pocket Atlas", "R. Green", "2026-02-10 09:00:00", std::nullopt, "1", {800, 600}, QColor(0xf4511e), true},
             {"Robots & Rain", "T. Mori", "2026-02-01 09:00:00", comics, "3", {600, 800}, QColor(0x8e24aa), false},
-            {"Field Guide to Clouds", "L. White", "2026-01-15 09:00:00", std::nullopt, "2", {600, 600}, QColor(0x039be5), false},
+            {"Field Guide to Clouds",
+             "L. White",
+             "2026-01-15 09:00:00",
+             std::nullopt,
+             "2",
+             {600, 600},
+             QColor(0x039be5),
+             false},
         };
         for (const Item& item : items) {
             DemoLibrary::Content content;

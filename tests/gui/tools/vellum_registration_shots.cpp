@@ -46,10 +46,16 @@ std::string writeDataFile(const QTemporaryDir& work, const std::string& name, co
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/purchase.vld";
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VellumData>\n"
-                            "<ContentsURL>" + contentsUrl + "</ContentsURL>\n"
+                            "<ContentsURL>" +
+                            contentsUrl +
+                            "</ContentsURL>\n"
                             "<ContentsType>PDF</ContentsType>\n"
-                            "<DownloadID>shot-" + name + "</DownloadID>\n"
-                            "<GlobalDownloadID>0123456789abcdef0123456789abcd" + name + "</GlobalDownloadID>\n"
+                            "<DownloadID>shot-" +
+                            name +
+                            "</DownloadID>\n"
+                            "<GlobalDownloadID>0123456789abcdef0123456789abcd" +
+                            name +
+                            "</GlobalDownloadID>\n"
                             "<Title>Harbour Lights</Title>\n<Author>M. Keel</Author>\n"
                             "<Tag>Novels</Tag>\n</VellumData>\n";
     DataFileCipher(libraryId).encipherToFile(xml, path);
@@ -121,8 +127,9 @@ int main(int argc, char** argv)
     {
         std::exception_ptr failure;
         std::atomic<bool> ended = false;
-        std::thread worker = startRegistration(
-            writeDataFile(work, "01", store.baseURL() + "/store/slow.pdf", *identity.libraryId), dialog, failure, ended);
+        std::thread worker =
+            startRegistration(writeDataFile(work, "01", store.baseURL() + "/store/slow.pdf", *identity.libraryId),
+                              dialog, failure, ended);
         // About half of the content is here when the picture is taken.
         QElapsedTimer clock;
         clock.start();
@@ -140,9 +147,9 @@ int main(int argc, char** argv)
     {
         std::exception_ptr failure;
         std::atomic<bool> ended = false;
-        std::thread worker = startRegistration(
-            writeDataFile(work, "02", store.baseURL() + "/store/missing.pdf", *identity.libraryId), dialog, failure,
-            ended);
+        std::thread worker =
+            startRegistration(writeDataFile(work, "02", store.baseURL() + "/store/missing.pdf", *identity.libraryId),
+                              dialog, failure, ended);
         while (!ended)
             settle(20);
         worker.join();

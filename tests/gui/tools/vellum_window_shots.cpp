@@ -32,7 +32,8 @@ namespace {
 // Lets the grid's thumbnails, composed on worker threads, arrive and be drawn.
 void settleThumbnails(const MyWindowController& window)
 {
-    const auto* model = qobject_cast<const FileItemModel*>(window.imageBrowserViewController()->getThumbView()->model());
+    const auto* model =
+        qobject_cast<const FileItemModel*>(window.imageBrowserViewController()->getThumbView()->model());
     for (int waited = 0; model && !model->thumbnailsSettled() && waited < 10000; waited += 50)
         settle(50);
     settle(200);

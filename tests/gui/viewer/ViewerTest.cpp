@@ -41,10 +41,10 @@
 namespace {
 
 const QStringList kLibraryToolbar = {"NSToolbarViewModeItem", "NSToolbarSynchronizeItem", "NSToolbarSeparatorItem",
-                                     "NSToolbarDownloadItem", "NSToolbarHelpItem", "NSToolbarFlexibleSpaceItem",
+                                     "NSToolbarDownloadItem", "NSToolbarHelpItem",        "NSToolbarFlexibleSpaceItem",
                                      "NSToolbarBuyItem"};
-const QStringList kWebToolbar = {"NSToolbarViewModeItem", "NSToolbarSynchronizeItem", "NSToolbarSeparatorItem",
-                                 "NSToolbarHelpItem", "NSToolbarFlexibleSpaceItem", "NSToolbarBuyItem"};
+const QStringList kWebToolbar = {"NSToolbarViewModeItem", "NSToolbarSynchronizeItem",   "NSToolbarSeparatorItem",
+                                 "NSToolbarHelpItem",     "NSToolbarFlexibleSpaceItem", "NSToolbarBuyItem"};
 const QStringList kBuiltInToolbar =
     kWebToolbar + QStringList{"Print", "Next", "Previous", "ZoomIn", "ZoomOut", "PageNumber"};
 
@@ -146,7 +146,8 @@ private slots:
         QCOMPARE(controller->document()->pageCount(), 4);
         QCOMPARE(v.vellumView()->pageMode(), QPdfView::PageMode::SinglePage);
         QCOMPARE(v.vellumView()->zoomMode(), QPdfView::ZoomMode::FitInView);
-        QVERIFY(v.vellumView()->isAncestorOf(v.documentContainer()) || v.documentContainer()->isAncestorOf(v.vellumView()));
+        QVERIFY(v.vellumView()->isAncestorOf(v.documentContainer()) ||
+                v.documentContainer()->isAncestorOf(v.vellumView()));
     }
 
     void leavingRestoresTheLibraryAndEmptiesBothDisplays_data()
@@ -223,8 +224,9 @@ private slots:
 
         emit grid->doubleClicked(grid->model()->index(0, 0)); // the newer one: the comic
         QCOMPARE(alerts->count(), 1);
-        QVERIFY(QString::fromStdString(alerts->messages().front()).contains(QString::fromStdString(
-            QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt))));
+        QVERIFY(QString::fromStdString(alerts->messages().front())
+                    .contains(QString::fromStdString(
+                        QNBundle::mainBundle()->localizedString("VLMsgNonSupportedContents", std::nullopt))));
         QVERIFY(!window.isViewerMode());
         QCOMPARE(window.toolbar()->itemIdentifiers(), kLibraryToolbar);
 
@@ -397,8 +399,9 @@ private slots:
         QVERIFY(!v.viewer().closeFullScreenView()->isHidden());
         QCOMPARE(v.viewer().closeFullScreenView()->geometry(), QRect(0, 0, 200, 100));
         QCOMPARE(v.viewer().closeFullScreenBtn()->geometry(), QRect(16, 25, 168, 50));
-        QCOMPARE(v.viewer().closeFullScreenBtn()->text(),
-                 QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonCloseFullScreen", std::nullopt)));
+        QCOMPARE(
+            v.viewer().closeFullScreenBtn()->text(),
+            QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonCloseFullScreen", std::nullopt)));
         QTest::keyClick(web, Qt::Key_Escape);
         QVERIFY(!web->isInFullScreenMode());
         QVERIFY(!web->isWindow());
@@ -616,7 +619,8 @@ private slots:
         QTest::newRow("a JSON array") << QByteArray("[1, 2, 3]") << 0;
         QTest::newRow("page not a number") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": "2"}})") << 0;
         QTest::newRow("negative page") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": -4}})") << 0;
-        QTest::newRow("page beyond the end") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2000000000000}})") << 3;
+        QTest::newRow("page beyond the end")
+            << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2000000000000}})") << 3;
         QTest::newRow("too large") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2}, "x": ")") +
                                           QByteArray(ReadingPositions::kMaxFileSize, 'x') + "\"}"
                                    << 0;
@@ -804,10 +808,15 @@ private slots:
         QTest::addColumn<int>("display");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("expectedPage"); // counted from 0; the start is page index 2
-        for (const auto& [key, name, page] : std::initializer_list<std::tuple<int, const char*, int>>{
-                 {Qt::Key_PageDown, "Page Down", 3}, {Qt::Key_PageUp, "Page Up", 1}, {Qt::Key_Right, "Right", 3},
-                 {Qt::Key_Left, "Left", 1}, {Qt::Key_Down, "Down", 3}, {Qt::Key_Up, "Up", 1},
-                 {Qt::Key_Home, "Home", 0}, {Qt::Key_End, "End", 4}})
+        for (const auto& [key, name, page] :
+             std::initializer_list<std::tuple<int, const char*, int>>{{Qt::Key_PageDown, "Page Down", 3},
+                                                                      {Qt::Key_PageUp, "Page Up", 1},
+                                                                      {Qt::Key_Right, "Right", 3},
+                                                                      {Qt::Key_Left, "Left", 1},
+                                                                      {Qt::Key_Down, "Down", 3},
+                                                                      {Qt::Key_Up, "Up", 1},
+                                                                      {Qt::Key_Home, "Home", 0},
+                                                                      {Qt::Key_End, "End", 4}})
             QTest::addRow("built-in, %s", name) << 221 << key << page;
         QTest::addRow("web, Home") << 222 << int(Qt::Key_Home) << 0;
         QTest::addRow("web, End") << 222 << int(Qt::Key_End) << 4;

@@ -30,14 +30,21 @@ namespace {
 // Three contents, downloaded A, B, C in that order (so shown C, B, A by default).
 struct ReadersLibrary {
     LibraryFixture library;
-    std::int32_t a = DemoLibrary::addContent({.title = "The Silent Sea", .author = "Émile Zola",
-                                              .distributor = "Ocean Books", .downloadDate = "2026-01-01 00:00:00",
-                                              .keywords = "maritime", .lastOpened = "2026-03-01 00:00:00"});
-    std::int32_t b = DemoLibrary::addContent({.title = "Silent Night", .author = "Ana Lima",
-                                              .distributor = "Winter Press", .downloadDate = "2026-01-02 00:00:00",
+    std::int32_t a = DemoLibrary::addContent({.title = "The Silent Sea",
+                                              .author = "Émile Zola",
+                                              .distributor = "Ocean Books",
+                                              .downloadDate = "2026-01-01 00:00:00",
+                                              .keywords = "maritime",
+                                              .lastOpened = "2026-03-01 00:00:00"});
+    std::int32_t b = DemoLibrary::addContent({.title = "Silent Night",
+                                              .author = "Ana Lima",
+                                              .distributor = "Winter Press",
+                                              .downloadDate = "2026-01-02 00:00:00",
                                               .lastOpened = "2026-02-01 00:00:00"});
-    std::int32_t c = DemoLibrary::addContent({.title = "Comics Weekly", .author = "Zoë Kim",
-                                              .distributor = "Ocean Books", .downloadDate = "2026-01-03 00:00:00",
+    std::int32_t c = DemoLibrary::addContent({.title = "Comics Weekly",
+                                              .author = "Zoë Kim",
+                                              .distributor = "Ocean Books",
+                                              .downloadDate = "2026-01-03 00:00:00",
                                               .lastOpened = "2026-01-15 00:00:00"});
 };
 
@@ -85,7 +92,8 @@ void type(QLineEdit* field, const QString& text)
 void clickHeading(QTableView* table, int column)
 {
     QHeaderView* header = table->horizontalHeader();
-    const QPoint inside(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const QPoint inside(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, inside);
 }
 
@@ -298,9 +306,12 @@ private slots:
     {
         ReadersLibrary lib;
         const std::string novels = DemoLibrary::addLabel("Novels");
-        const std::int32_t sold = DemoLibrary::addContent({.title = "<b>Sold</b>", .author = "Kai",
-                                                           .distributor = "Shop", .downloadDate = "2026-01-04 00:00:00",
-                                                           .labelId = novels, .sales = true});
+        const std::int32_t sold = DemoLibrary::addContent({.title = "<b>Sold</b>",
+                                                           .author = "Kai",
+                                                           .distributor = "Shop",
+                                                           .downloadDate = "2026-01-04 00:00:00",
+                                                           .labelId = novels,
+                                                           .sales = true});
         auto window = shownWindow();
         QVERIFY(!window->detailsPaneAction()->isChecked());
         QVERIFY(!window->detailsPane()->isVisible());
@@ -317,7 +328,8 @@ private slots:
         QVERIFY(pane->field("downloaded").contains("2026"));
         QVERIFY(pane->hasCover());
         const auto sites = LabelManager::GetAllSalesInfo(QString::number(sold));
-        QCOMPARE(pane->field("storesites"), sites.empty() ? QString() : QString::fromStdString(sites.front().sales_title.value_or("")));
+        QCOMPARE(pane->field("storesites"),
+                 sites.empty() ? QString() : QString::fromStdString(sites.front().sales_title.value_or("")));
 
         QListView* grid = window->imageBrowserViewController()->getThumbView();
         grid->selectionModel()->select(grid->model()->index(3, 0), QItemSelectionModel::ClearAndSelect);
@@ -344,8 +356,8 @@ private slots:
         QTest::newRow("en one, none selected") << QByteArray("en") << 1 << 1 << false << 0 << "1 content";
         QTest::newRow("en empty") << QByteArray("en") << 0 << 0 << false << 0 << "0 contents";
         QTest::newRow("en filtered") << QByteArray("en") << 3 << 6 << true << 0 << "3 of 6 contents";
-        QTest::newRow("en filtered, two selected") << QByteArray("en") << 3 << 6 << true << 2
-                                                   << "3 of 6 contents, 2 selected";
+        QTest::newRow("en filtered, two selected")
+            << QByteArray("en") << 3 << 6 << true << 2 << "3 of 6 contents, 2 selected";
         QTest::newRow("en filtered of one") << QByteArray("en") << 0 << 1 << true << 0 << "0 of 1 content";
         QTest::newRow("ja") << QByteArray("ja") << 6 << 6 << false << 1 << "6 件のコンテンツ、1 件を選択";
         QTest::newRow("ja filtered") << QByteArray("ja") << 3 << 6 << true << 0 << "6 件中 3 件のコンテンツ";

@@ -132,7 +132,8 @@ private slots:
         using Grid = MyImageBrowserViewController;
         using List = MyTableViewController;
         // Newest download first; a label's ID list covers its sub-labels in the given order.
-        QCOMPARE(gridTitles(Grid::getContentsAndThumb({novels, sf})), QStringList({"New novel", "Old novel", "SF story"}));
+        QCOMPARE(gridTitles(Grid::getContentsAndThumb({novels, sf})),
+                 QStringList({"New novel", "Old novel", "SF story"}));
         QCOMPARE(gridTitles(Grid::getContentsAndThumb({LibraryFixture::all()})),
                  QStringList({"New novel", "Loose", "SF story", "Old novel"}));
         QCOMPARE(gridTitles(Grid::getContentsAndThumb({LibraryFixture::unlabeled()})), QStringList({"Loose"}));
@@ -221,7 +222,8 @@ private slots:
         lib.add("Third", "2026-01-01 00:00:00", std::nullopt);
         MyImageBrowserViewController grid;
         QStringList answers;
-        connect(&grid, &MyImageBrowserViewController::salesInfoInSelection, this, [&](const QString& id) { answers << id; });
+        connect(&grid, &MyImageBrowserViewController::salesInfoInSelection, this,
+                [&](const QString& id) { answers << id; });
         grid.updateThumbView({LibraryFixture::unlabeled()});
         QCOMPARE(grid.FileItems().size(), 3u);
         QCOMPARE(grid.getThumbView()->selectionModel()->selectedIndexes().size(), 1); // the first item
@@ -242,12 +244,14 @@ private slots:
         for (int i = 0; i < 4; ++i)
             items[i].primarykey_id = 10 + i;
         model.setItems(items);
-        std::unique_ptr<QMimeData> data(model.mimeData({model.index(3), model.index(0), model.index(2), model.index(0)}));
+        std::unique_ptr<QMimeData> data(
+            model.mimeData({model.index(3), model.index(0), model.index(2), model.index(0)}));
         QCOMPARE(ContentsDragData::ids(data.get()), QStringList({"10", "12", "13"}));
         QVERIFY(data->text().contains("<plist"));
 
         QMimeData hostile;
-        hostile.setData("text/plain", "<!DOCTYPE x [<!ENTITY e \"boom\">]><plist><array><string>&e;</string></array></plist>");
+        hostile.setData("text/plain",
+                        "<!DOCTYPE x [<!ENTITY e \"boom\">]><plist><array><string>&e;</string></array></plist>");
         QVERIFY(!ContentsDragData::ids(&hostile).contains("boom"));
         QMimeData other;
         other.setText("just text");

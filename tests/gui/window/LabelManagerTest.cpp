@@ -41,7 +41,8 @@ private slots:
             << IndexPath{0, 1};
         QTest::newRow("children in the order their paths first appear")
             << QStringList{"Novels/SF", "Comics", "Novels/Mystery"}
-            << QStringList{A + "[0]", U + "[0,0]", "Novels[0,1]", "SF[0,1,0]", "Mystery[0,1,1]", "Comics[0,2]", T + "[1]"}
+            << QStringList{A + "[0]",        U + "[0,0]",   "Novels[0,1]", "SF[0,1,0]",
+                           "Mystery[0,1,1]", "Comics[0,2]", T + "[1]"}
             << IndexPath{0, 1, 1};
         QTest::newRow("a label may not take the Unlabeled title at the top")
             << QStringList{U} << QStringList{A + "[0]", U + "[0,0]", T + "[1]"} << IndexPath{0, 0};

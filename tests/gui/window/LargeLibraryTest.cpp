@@ -118,7 +118,8 @@ private slots:
         qInfo("%zu frames: median %.2f ms, 95th percentile %.2f ms, slowest %.2f ms wall; 95th percentile %.2f ms, "
               "slowest %.2f ms CPU",
               frames.size(), percentile(wall, 50), percentile(wall, 95), wall.back(), percentile(cpu, 95), cpu.back());
-        QVERIFY2(percentile(cpu, 95) < 16.0, qPrintable(QStringLiteral("95th percentile %1 ms of CPU").arg(percentile(cpu, 95))));
+        QVERIFY2(percentile(cpu, 95) < 16.0,
+                 qPrintable(QStringLiteral("95th percentile %1 ms of CPU").arg(percentile(cpu, 95))));
         QVERIFY2(percentile(wall, 50) < 16.0, qPrintable(QStringLiteral("median %1 ms").arg(percentile(wall, 50))));
 
         // What is on screen has its thumbnail; what was scrolled past is not all kept.

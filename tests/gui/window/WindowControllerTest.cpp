@@ -35,7 +35,6 @@ using IndexPath = TreeController::IndexPath;
 
 namespace {
 
-
 QString tip(const char* key)
 {
     return MyWindowController::infoPlistString(key);
@@ -156,15 +155,26 @@ private slots:
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("toolTipKey");
         QTest::addColumn<int>("tag");
-        QTest::newRow("start") << QStringList{} << "Thumnail" << "listmode.tiff" << "list mode" << 211;
-        QTest::newRow("toolbar once") << QStringList{"mode"} << "TableView" << "viewmode.tiff" << "thumbnail mode" << 212;
-        QTest::newRow("toolbar twice") << QStringList{"mode", "mode"} << "Thumnail" << "listmode.tiff" << "list mode" << 211;
-        QTest::newRow("list menu") << QStringList{"list"} << "TableView" << "viewmode.tiff" << "thumbnail mode" << 212;
-        QTest::newRow("list menu twice") << QStringList{"list", "list"} << "TableView" << "viewmode.tiff"
+        QTest::newRow("start") << QStringList{} << "Thumnail"
+                               << "listmode.tiff"
+                               << "list mode" << 211;
+        QTest::newRow("toolbar once") << QStringList{"mode"} << "TableView"
+                                      << "viewmode.tiff"
+                                      << "thumbnail mode" << 212;
+        QTest::newRow("toolbar twice") << QStringList{"mode", "mode"} << "Thumnail"
+                                       << "listmode.tiff"
+                                       << "list mode" << 211;
+        QTest::newRow("list menu") << QStringList{"list"} << "TableView"
+                                   << "viewmode.tiff"
+                                   << "thumbnail mode" << 212;
+        QTest::newRow("list menu twice") << QStringList{"list", "list"} << "TableView"
+                                         << "viewmode.tiff"
                                          << "thumbnail mode" << 212;
-        QTest::newRow("list then grid menu") << QStringList{"list", "thumb"} << "Thumnail" << "listmode.tiff"
+        QTest::newRow("list then grid menu") << QStringList{"list", "thumb"} << "Thumnail"
+                                             << "listmode.tiff"
                                              << "list mode" << 211;
-        QTest::newRow("list menu, then toolbar") << QStringList{"list", "mode"} << "Thumnail" << "listmode.tiff"
+        QTest::newRow("list menu, then toolbar") << QStringList{"list", "mode"} << "Thumnail"
+                                                 << "listmode.tiff"
                                                  << "list mode" << 211;
     }
     void viewSwitchingAlwaysOffersTheOtherView()
@@ -202,7 +212,8 @@ private slots:
         // Viewer mode as the viewer sets it up: back item, full-screen item, no download item and
         // the five document items at positions 6 to 10.
         window.SetToolbarItemImage("NSToolbarViewModeItem", ResourceImage::path("return.tiff"), tip("back tip"));
-        window.SetToolbarItemImage("NSToolbarSynchronizeItem", ResourceImage::path("fullscreen.tiff"), tip("fullscreen tip"));
+        window.SetToolbarItemImage("NSToolbarSynchronizeItem", ResourceImage::path("fullscreen.tiff"),
+                                   tip("fullscreen tip"));
         window.toolbar()->removeItemAtIndex(3);
         int position = 6;
         for (const char* identifier : {"Next", "Previous", "ZoomIn", "ZoomOut", "Print"})
@@ -230,9 +241,11 @@ private slots:
         QTest::newRow("unlabeled") << LibraryFixture::all() + "/" + LibraryFixture::unlabeled()
                                    << QStringList{LibraryFixture::unlabeled()};
         QTest::newRow("Novel does not take in Novels") << "Novel" << QStringList{"Novel"};
-        QTest::newRow("a label stands for those below it") << "Novels" << QStringList{"Novels", "Novels/SF", "Novels/SF/Old"};
+        QTest::newRow("a label stands for those below it")
+            << "Novels" << QStringList{"Novels", "Novels/SF", "Novels/SF/Old"};
         QTest::newRow("a leaf") << "Novels/SF/Old" << QStringList{"Novels/SF/Old"};
-        QTest::newRow("a node without its own row stands for those below it") << "Comics" << QStringList{"Comics/Manga"};
+        QTest::newRow("a node without its own row stands for those below it")
+            << "Comics" << QStringList{"Comics/Manga"};
     }
     void labelIDsOfTheSelection()
     {
@@ -292,7 +305,8 @@ private slots:
         LibraryFixture library;
         const std::string novels = DemoLibrary::addLabel("Novels");
         DemoLibrary::addContent({.title = "Kept", .downloadDate = "2026-01-02 00:00:00", .labelId = novels});
-        DemoLibrary::addContent({.title = "Recycled", .downloadDate = "2026-01-03 00:00:00", .labelId = novels, .recycle = 1});
+        DemoLibrary::addContent(
+            {.title = "Recycled", .downloadDate = "2026-01-03 00:00:00", .labelId = novels, .recycle = 1});
         DemoLibrary::addContent({.title = "In trash", .downloadDate = "2026-01-01 00:00:00", .labelId = "_TRASH_BOX"});
         DemoLibrary::addContent({.title = "Sold", .downloadDate = "2026-01-04 00:00:00", .sales = true});
         MyWindowController window;

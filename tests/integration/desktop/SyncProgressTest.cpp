@@ -19,7 +19,7 @@
 
 namespace {
 
-class SyncProgressTest : public SyncFixture {};
+class SyncProgressTest : public SyncFixture { };
 
 } // namespace
 

@@ -84,7 +84,8 @@ TEST_F(AccountCommandTest, TheOldOptionStillWorksButWarns)
     EXPECT_EQ(result.err.find(kCode), std::string::npos) << "the warning does not repeat the code";
     EXPECT_EQ(identity().accessCode, kCode);
 
-    const auto empty = RunProgram({BuiltProgram("vellumctl"), "--bundle", m_bundle.path(), "account", "--user", "user-1"});
+    const auto empty =
+        RunProgram({BuiltProgram("vellumctl"), "--bundle", m_bundle.path(), "account", "--user", "user-1"});
     EXPECT_NE(empty.exitCode, 0) << "no code on standard input";
     EXPECT_EQ(identity().accessCode, kCode) << "the recorded code stays";
 }

@@ -86,8 +86,8 @@ std::string RegistrationFixture::stock(const std::string& type, const std::strin
 std::string RegistrationFixture::purchase(const std::string& contentsId, const std::string& tag,
                                           const std::string& libraryIdForFile, const std::string& downloadId)
 {
-    const std::string folder = QNUtil::temporaryDirectory() + "VL" + std::to_string(::getpid()) + "-" +
-                               std::to_string(m_stocked);
+    const std::string folder =
+        QNUtil::temporaryDirectory() + "VL" + std::to_string(::getpid()) + "-" + std::to_string(m_stocked);
     QNUtil::createDirectory(folder, {});
     StoreAdmin::Purchase order;
     order.userId = kUser;

@@ -163,8 +163,8 @@ TEST_F(RegistrationFixture, PdfContentIsIdentifiedByItsFileHash)
     EXPECT_EQ(label, localized("VLMsgUnlabeled"));
     const auto rows = contentsRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].contents_id, std::optional<std::string>(
-                                       VellumUtil::GetFileHash(contentsFolder() + "/" + rows[0].file_name.value_or(""))));
+    EXPECT_EQ(rows[0].contents_id, std::optional<std::string>(VellumUtil::GetFileHash(contentsFolder() + "/" +
+                                                                                      rows[0].file_name.value_or(""))));
 
     // A second purchase of the same publication is a second content with the next id.
     OpenFile(purchase(contentsId), nullptr, label);
@@ -191,7 +191,8 @@ TEST_F(RegistrationFixture, RefusedDataFilesDownloadNothing)
     const Case cases[] = {
         {"same download ID again", first, "VLMsgExistDownloadID"},
         {"no download ID", missingId, "VLMsgHavenotDownloadID"},
-        {"not for this library", purchase(contentsId, {}, "0123456789abcdef0123456789abcdef"), "VLErrDataFileOtherLibrary"},
+        {"not for this library", purchase(contentsId, {}, "0123456789abcdef0123456789abcdef"),
+         "VLErrDataFileOtherLibrary"},
         {"unsupported type", purchase(stock("EPUB", "Book")), "VLMsgNonSupportedContents"},
         {"missing data file", m_bundle->path() + "/nowhere.vld", "VLMsgHavenotDownloadID"},
     };
@@ -234,8 +235,9 @@ TEST_F(RegistrationFixture, UnreachableServerIsADownloadError)
 // record of the publication in one commit: one synchronised write of the library, not one per row.
 TEST_F(RegistrationFixture, ARegistrationCommitsTheLibraryOnce)
 {
-    const std::vector<weblibd::StoreAdmin::Sale> sales = {{"Shop One", "https://shop.one", "https://shop.one/icons/one.png", 1},
-                                                 {"Shop Two", "https://shop.two", "https://shop.two/icons/two.png", 2}};
+    const std::vector<weblibd::StoreAdmin::Sale> sales = {
+        {"Shop One", "https://shop.one", "https://shop.one/icons/one.png", 1},
+        {"Shop Two", "https://shop.two", "https://shop.two/icons/two.png", 2}};
     // The first registration makes the tables and the label "Shelf".
     ASSERT_EQ(registrationError(purchase(stock("PDF", "First", {}, sales), "Shelf")), "");
     struct Case {
@@ -274,10 +276,11 @@ TEST_F(RegistrationFixture, KilledBetweenItsInsertsLeavesNoPartialRows)
     const std::string dataFile = purchase(contentsId, "Shelf/Inner");
     createTables();
     // The last insert of the registration then takes seconds: long enough to be killed in it.
-    execSql("CREATE TABLE spin(n INTEGER); WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000)"
-            " INSERT INTO spin SELECT n FROM c;"
-            "CREATE TRIGGER hold AFTER INSERT ON library_contents_sales BEGIN"
-            " SELECT count(*) FROM spin a, spin b, spin c; END;");
+    execSql(
+        "CREATE TABLE spin(n INTEGER); WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000)"
+        " INSERT INTO spin SELECT n FROM c;"
+        "CREATE TRIGGER hold AFTER INSERT ON library_contents_sales BEGIN"
+        " SELECT count(*) FROM spin a, spin b, spin c; END;");
 
     const std::string program = BuiltProgram("vellumctl");
     ChildProcess vellumctl({program, "--bundle", m_bundle->path(), "add", dataFile}, {});

@@ -15,8 +15,7 @@ protected:
     // `count` contents of the account on the server, changed a while ago.
     void serverContents(int count)
     {
-        serverExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                   std::to_string(count) +
+        serverExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
                    ") INSERT INTO contents(download_id, user_id, contents_id, file_type, title, author, file_size,"
                    " original_file_name, page_count, label_id, download_date, changed)"
                    " SELECT printf('%032d', i), '" +

@@ -20,7 +20,8 @@ namespace {
 // One item of the download dialog: its own sync object, the events it saw.
 class DownloadItem final : public VLOperationDelegate {
 public:
-    DownloadItem(std::int32_t id, std::shared_ptr<OperationQueue> queue) : id(id), sync(nullptr, id, std::move(queue)) {}
+    DownloadItem(std::int32_t id, std::shared_ptr<OperationQueue> queue) : id(id), sync(nullptr, id, std::move(queue))
+    { }
 
     void start() { ContentDownload::DownloadSelectedContent_V2(sync, id, this); }
 
@@ -72,7 +73,10 @@ protected:
         ASSERT_TRUE(sync.DownloadProcess());
     }
 
-    std::string contentFile(const std::string& downloadId) { return contentsFolder() + "/" + *rowOf(downloadId).file_name; }
+    std::string contentFile(const std::string& downloadId)
+    {
+        return contentsFolder() + "/" + *rowOf(downloadId).file_name;
+    }
 };
 
 } // namespace
@@ -96,8 +100,8 @@ TEST_F(DownloadTest, DirectAndStorageDownloadsThreeAtATime)
         const auto row = rowOf("storedownload" + std::to_string(n));
         EXPECT_FALSE(row.contents_url.value_or("").empty()) << "the store's address came with the list";
         EXPECT_EQ(std::filesystem::file_size(contentFile("storedownload" + std::to_string(n))),
-                  std::stoull(serverValue("SELECT file_size FROM publication WHERE contents_id = '" + *row.contents_id +
-                                          "'")));
+                  std::stoull(
+                      serverValue("SELECT file_size FROM publication WHERE contents_id = '" + *row.contents_id + "'")));
     }
     for (int n = 1; n <= 3; ++n)
         EXPECT_TRUE(readFile(contentFile("clouddownload" + std::to_string(n))) ==
@@ -156,8 +160,8 @@ TEST_F(DownloadTest, CancelMidDownloadLeavesNoPartialFile)
         DownloadItem item(idOf(c.downloadId), queue);
         item.start();
         // The fault, limited to one request, is gone once the download's request reached the server.
-        for (int i = 0; i < 2000 && serverValue(std::string("SELECT count(*) FROM fault WHERE api = '") + c.endpoint +
-                                                "'") != "0";
+        for (int i = 0;
+             i < 2000 && serverValue(std::string("SELECT count(*) FROM fault WHERE api = '") + c.endpoint + "'") != "0";
              ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         item.sync.SetCancel();

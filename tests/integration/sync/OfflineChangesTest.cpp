@@ -93,9 +93,9 @@ TEST_F(OfflineChangesTest, QueuedContentChangesStayUntilTheServerTakesThem)
         const char* name;
         const char* fault;
     };
-    for (const Case& c : {Case{"connection dropped", "UpdateContents:drop"},
-                          Case{"a proxy's 503 error page", "UpdateContents:html"},
-                          Case{"the whole message refused", "UpdateContents:status=20099"}}) {
+    for (const Case& c :
+         {Case{"connection dropped", "UpdateContents:drop"}, Case{"a proxy's 503 error page", "UpdateContents:html"},
+          Case{"the whole message refused", "UpdateContents:status=20099"}}) {
         weblibd::FaultInjector::setFromOption(m_server->database(), c.fault);
         VLServerConnectionWrapper::SendOfflineLog();
         S3Sync run(nullptr);

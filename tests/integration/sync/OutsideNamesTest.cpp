@@ -38,8 +38,10 @@ protected:
     {
         serverExec("INSERT INTO contents(download_id, user_id, contents_id, file_type, title, author, file_size,"
                    " original_file_name, page_count, label_id, download_date, changed) VALUES('" +
-                   downloadId + "', '" + kMailUser + "', '" + contentsId + "', '1', '" + title + "', 'A', 5, 'x.pdf', 1,"
-                   " '', '2026-01-02 03:04:05', " + std::to_string(serverNow() - 100) + ")");
+                   downloadId + "', '" + kMailUser + "', '" + contentsId + "', '1', '" + title +
+                   "', 'A', 5, 'x.pdf', 1,"
+                   " '', '2026-01-02 03:04:05', " +
+                   std::to_string(serverNow() - 100) + ")");
     }
 
     void store(int kind, const std::string& name, const std::string& bytes)
@@ -55,7 +57,7 @@ protected:
 // Finishes a single-content download as the download dialog does.
 class Finisher final : public VLOperationDelegate {
 public:
-    Finisher(std::int32_t id, std::shared_ptr<OperationQueue> queue) : id(id), sync(nullptr, id, std::move(queue)) {}
+    Finisher(std::int32_t id, std::shared_ptr<OperationQueue> queue) : id(id), sync(nullptr, id, std::move(queue)) { }
     void operationDidFinish(VLOperation&, const std::shared_ptr<VLDTO>&) override
     {
         moved = ContentDownload::DoAfterDownload(sync, id);
@@ -92,9 +94,10 @@ TEST_F(OutsideNamesTest, MailAddressAccountSynchronisesAndDownloads)
         ASSERT_TRUE(sync.UploadProcess());
     }
     const std::string minuteAfter = QNUtil::formatUTC(QNUtil::now(), "%Y%m%d%H%M");
-    EXPECT_EQ(serverValue(std::string("SELECT title FROM contents WHERE download_id = 'olddevicedownload' AND user_id = '") +
-                          kMailUser + "'"),
-              "Old device")
+    EXPECT_EQ(
+        serverValue(std::string("SELECT title FROM contents WHERE download_id = 'olddevicedownload' AND user_id = '") +
+                    kMailUser + "'"),
+        "Old device")
         << "the cloud copy was fetched and registered";
     EXPECT_FALSE(storedObject(S3GetDatabase, kMailUser)) << "and moved to its backup name";
     auto backup = storedObject(S3GetDatabase, std::string("backup/") + kMailUser + "_" + minuteBefore);

@@ -23,9 +23,23 @@ S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& key
     if (::access(script.c_str(), R_OK) != 0)
         throw std::runtime_error("s3rver is not installed (run scripts/bootstrap): " + script);
     const std::string log = m_dir.file("s3rver.log");
-    const std::vector<std::string> argv = {"node", script, "-d", m_dir.path() + "/data", "-a", "127.0.0.1", "-p", "0",
-                                           "--key", keyFile, "--cert", certFile, "--service-endpoint", "localhost",
-                                           "--allow-mismatched-signatures", "--configure-bucket", bucket};
+    const std::vector<std::string> argv = {"node",
+                                           script,
+                                           "-d",
+                                           m_dir.path() + "/data",
+                                           "-a",
+                                           "127.0.0.1",
+                                           "-p",
+                                           "0",
+                                           "--key",
+                                           keyFile,
+                                           "--cert",
+                                           certFile,
+                                           "--service-endpoint",
+                                           "localhost",
+                                           "--allow-mismatched-signatures",
+                                           "--configure-bucket",
+                                           bucket};
     ChildProcess::Options options;
     options.searchPath = true;
     options.output = ChildProcess::Stream::file(log);

@@ -21,7 +21,7 @@
 
 namespace {
 
-class StorageTest : public SyncFixture {};
+class StorageTest : public SyncFixture { };
 
 bool hasTemporaryObject(const std::vector<std::string>& keys)
 {
@@ -195,8 +195,8 @@ TEST_F(StorageTest, UnusableSigningAnswerSendsNothing)
             int count = 0;
         } errors;
         const std::string save = contentsFolder() + "/streamed";
-        VLOperationGetS3Contents stream(VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, "ab12cd"),
-                                        save, &errors, false);
+        VLOperationGetS3Contents stream(
+            VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(S3GetContents, "ab12cd"), save, &errors, false);
         stream.run();
         EXPECT_EQ(errors.count, 1) << c.what;
         EXPECT_TRUE(stream.isCancelled()) << c.what;
@@ -209,7 +209,8 @@ TEST_F(StorageTest, ObjectsOfOtherAccountsAreNotSigned)
 {
     // Another user's content and database; and this library's own database for comparison.
     serverExec("INSERT INTO account(user_id, code_salt, code_hash, created) VALUES('other', '', 'x', 0)");
-    serverExec("INSERT INTO contents(download_id, user_id, contents_id, changed) VALUES('d-other', 'other', 'cd34ef', 0)");
+    serverExec(
+        "INSERT INTO contents(download_id, user_id, contents_id, changed) VALUES('d-other', 'other', 'cd34ef', 0)");
     S3SyncStorage storage(nullptr);
     const std::string database = contentsFolder() + "/db-copy";
     writeFile(database, "database bytes");
@@ -228,7 +229,8 @@ TEST_F(StorageTest, ObjectsOfOtherAccountsAreNotSigned)
     };
     for (const Case& c : cases) {
         try {
-            VLOperationExchangeWithAmazonS3(c.kind, c.object, std::nullopt, std::nullopt, nullptr, false, nullptr).start();
+            VLOperationExchangeWithAmazonS3(c.kind, c.object, std::nullopt, std::nullopt, nullptr, false, nullptr)
+                .start();
             ADD_FAILURE() << c.name << ": signed";
         } catch (const QNException& error) {
             EXPECT_EQ(error.name(), QNExceptionName::kHttp) << c.name;

@@ -16,7 +16,7 @@
 #include "database/VellumDBUtil.h"
 
 namespace {
-class SyncEngineTest : public SyncFixture {};
+class SyncEngineTest : public SyncFixture { };
 
 // One value of a query on a database file ("" when there is no row).
 std::string valueOf(const std::string& path, const std::string& sql)
@@ -149,7 +149,8 @@ TEST_F(SyncEngineTest, DownloadMergeAcrossThreePages)
 
     // The server's changes since the first run.
     const std::string now = std::to_string(serverNow());
-    serverExec("UPDATE contents SET title = 'Renamed', changed = " + now + " WHERE download_id = '" + serverId(3) + "'");
+    serverExec("UPDATE contents SET title = 'Renamed', changed = " + now + " WHERE download_id = '" + serverId(3) +
+               "'");
     serverExec("UPDATE contents SET delete_flag = 1, changed = " + now + " WHERE download_id = '" + serverId(4) + "'");
     serverExec("UPDATE contents SET label_id = 'comics000000002', changed = " + now + " WHERE download_id = '" +
                serverId(5) + "'");
@@ -178,7 +179,7 @@ TEST_F(SyncEngineTest, DownloadMergeAcrossThreePages)
 // First run in either direction, with or without a cloud copy of the database from another
 // computer: local and cloud contents are registered before the lists are fetched, the cloud copy
 // moves to its backup name, and each direction does its own file work.
-class FirstRunTest : public SyncFixture, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+class FirstRunTest : public SyncFixture, public ::testing::WithParamInterface<std::tuple<bool, bool>> { };
 
 TEST_P(FirstRunTest, RegistersThenMerges)
 {
@@ -312,7 +313,7 @@ TEST_F(SyncEngineTest, EditDuringMergeIsKept)
 {
     class EditingSync final : public S3Sync {
     public:
-        EditingSync(std::string library, int edits) : S3Sync(nullptr), m_library(std::move(library)), m_edits(edits) {}
+        EditingSync(std::string library, int edits) : S3Sync(nullptr), m_library(std::move(library)), m_edits(edits) { }
 
     protected:
         void OnWorkingCopyMerged(int attempt) override
@@ -321,7 +322,8 @@ TEST_F(SyncEngineTest, EditDuringMergeIsKept)
                 return;
             VellumDB_Label labels(m_library);
             labels.OpenContents_DB();
-            labels.InsertData({"edited00000000" + std::to_string(attempt), "Made meanwhile", "2026-01-01 00:00:00", 0, 0});
+            labels.InsertData(
+                {"edited00000000" + std::to_string(attempt), "Made meanwhile", "2026-01-01 00:00:00", 0, 0});
         }
 
     private:
@@ -375,7 +377,8 @@ TEST_F(SyncEngineTest, HostileCloudCopyIsRefused)
          "INSERT INTO sink SELECT a.x FROM seed a, seed b, seed c, seed d; END",
          false, false},
         {"view", "CREATE VIEW library_everything AS SELECT * FROM library_contents", false, true},
-        {"damaged page", "CREATE TABLE filler(x); WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 50) "
+        {"damaged page",
+         "CREATE TABLE filler(x); WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 50) "
          "INSERT INTO filler SELECT randomblob(500) FROM n",
          true, false},
     };

@@ -72,7 +72,8 @@ void SyncFixture::serverContent(const std::string& downloadId, const std::string
     serverExec("INSERT INTO contents(download_id, user_id, contents_id, file_type, title, author, file_size,"
                " original_file_name, page_count, label_id, download_date, changed) VALUES('" +
                downloadId + "', '" + kUser + "', '" + contentsId + "', '1', '" + title + "', 'Server Author', 5, '" +
-               title + ".pdf', 3, '" + labelId + "', '2026-01-02 03:04:05', " + std::to_string(serverNow() - age) + ")");
+               title + ".pdf', 3, '" + labelId + "', '2026-01-02 03:04:05', " + std::to_string(serverNow() - age) +
+               ")");
 }
 
 void SyncFixture::serverLabel(const std::string& labelId, const std::string& name, bool deleted, std::int64_t age)
@@ -82,8 +83,8 @@ void SyncFixture::serverLabel(const std::string& labelId, const std::string& nam
                (deleted ? "1" : "0") + ", " + std::to_string(serverNow() - age) + ")");
 }
 
-void SyncFixture::serverSale(std::int64_t salesId, const std::string& title, const std::vector<std::string>& downloadIds,
-                             std::int64_t age)
+void SyncFixture::serverSale(std::int64_t salesId, const std::string& title,
+                             const std::vector<std::string>& downloadIds, std::int64_t age)
 {
     serverExec("INSERT OR REPLACE INTO sales(sales_id, title, type, sales_url, icon_url, changed) VALUES(" +
                std::to_string(salesId) + ", '" + title + "', 1, 'https://store.invalid/" + title +

@@ -33,7 +33,8 @@ protected:
     {
         std::string state = VellumDBUtil::GetDBInfoTableData_LastSyncDate(libraryPath()).value_or("never") + "\n";
         for (const auto& row : localRows())
-            state += *row.download_id + " " + std::to_string(row.registerd) + " " + std::to_string(row.delete_flag) + "\n";
+            state +=
+                *row.download_id + " " + std::to_string(row.registerd) + " " + std::to_string(row.delete_flag) + "\n";
         return state;
     }
 
@@ -140,8 +141,11 @@ TEST_F(VellumCtlSyncTest, RefusalsAndCancelLeaveTheLibraryAsItWas)
 TEST_F(VellumCtlSyncTest, OutsideTextReachesTheTerminalWithoutControlCharacters)
 {
     const auto id = localContent("evildownload1", "evil1content",
-                                 "Title\x1b[2J\x1b]0;owned\x07 red\r\nforged line\xc2\x9b" "31m\x7f end", "bytes", true);
-    serverLabel("evil0000000001", "Label\r\nforged\xc2\x9b" "2J");
+                                 "Title\x1b[2J\x1b]0;owned\x07 red\r\nforged line\xc2\x9b"
+                                 "31m\x7f end",
+                                 "bytes", true);
+    serverLabel("evil0000000001", "Label\r\nforged\xc2\x9b"
+                                  "2J");
     ASSERT_EQ(vellumctl({"sync", "--download"}).exitCode, 0);
 
     auto clean = [](const std::string& text) {

@@ -27,9 +27,15 @@ ProgramResult CtlBundle::run(std::vector<std::string> args) const
     return RunProgram(args);
 }
 
-void CtlBundle::addMarker() const { m_bundle.writeFile("VellumDesktop.debug", ""); }
+void CtlBundle::addMarker() const
+{
+    m_bundle.writeFile("VellumDesktop.debug", "");
+}
 
-void CtlBundle::removeMarker() const { std::filesystem::remove(m_bundle.path() + "/VellumDesktop.debug"); }
+void CtlBundle::removeMarker() const
+{
+    std::filesystem::remove(m_bundle.path() + "/VellumDesktop.debug");
+}
 
 std::string CtlLibrary::addLabel(const std::string& name) const
 {

@@ -40,7 +40,7 @@ struct TestContent {
 
 class CtlLibrary {
 public:
-    explicit CtlLibrary(const CtlBundle& bundle) : m_app(bundle.app()) {}
+    explicit CtlLibrary(const CtlBundle& bundle) : m_app(bundle.app()) { }
     std::string addLabel(const std::string& name) const;
     std::int32_t addContent(const TestContent& content) const;
 

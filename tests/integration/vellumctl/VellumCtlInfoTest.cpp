@@ -89,8 +89,8 @@ TEST(VellumCtlCommandLine, WhatACommandDoesNotTakeIsRefusedWithItsUsage)
 TEST(VellumCtlCommandLine, CommandsThatNeedAnAccountSaySoWhenThereIsNone)
 {
     CtlBundle bundle;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"sync"}, {"download", "--all"},
-                                                 {"add", "/nonexistent/purchase.vld"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"sync"}, {"download", "--all"}, {"add", "/nonexistent/purchase.vld"}}) {
         const auto result = bundle.run(args);
         EXPECT_EQ(result.exitCode, 1) << args[0];
         EXPECT_NE(result.err.find("no account yet"), std::string::npos) << args[0] << ": " << result.err;

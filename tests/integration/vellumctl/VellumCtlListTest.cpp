@@ -17,8 +17,7 @@ std::vector<std::string> TitlesOf(const std::string& listing)
     for (std::string line; std::getline(lines, line);) {
         std::istringstream columns(line);
         std::string column;
-        for (int i = 0; i < 4 && std::getline(columns, column, '\t'); ++i) {
-        }
+        for (int i = 0; i < 4 && std::getline(columns, column, '\t'); ++i) { }
         titles.push_back(column);
     }
     return titles;
@@ -35,11 +34,20 @@ protected:
         const std::string sf = m_library.addLabel("Novels/SF");
         const std::string manga = m_library.addLabel("Comics/Manga");
         const std::string old = m_library.addLabel("Novels/SF/Old");
-        add({.title = "Novel book", .labelId = novel, .author = "Émile Zola", .distributor = "Bravo",
+        add({.title = "Novel book",
+             .labelId = novel,
+             .author = "Émile Zola",
+             .distributor = "Bravo",
              .lastAccessDate = "2026-02-03 00:00:00"});
-        add({.title = "Novels book", .labelId = novels, .author = "anne", .distributor = "alpha",
+        add({.title = "Novels book",
+             .labelId = novels,
+             .author = "anne",
+             .distributor = "alpha",
              .keywords = "classique"});
-        add({.title = "SF book", .labelId = sf, .author = "Zed", .distributor = "Charlie",
+        add({.title = "SF book",
+             .labelId = sf,
+             .author = "Zed",
+             .distributor = "Charlie",
              .lastAccessDate = "2026-02-01 00:00:00"});
         add({.title = "Old SF", .labelId = old, .author = "bob", .distributor = "delta"});
         add({.title = "Manga", .labelId = manga, .author = "カイト", .distributor = "Ｅｃｈｏ"});
@@ -94,7 +102,8 @@ TEST_F(VellumCtlListTest, ALabelListsItsSubLabelsAsTheWindowShowsThem)
         {{"--label", "All Contents/Unlabeled"}, {"Loose"}},
         {{"--label", "Trash"}, {"Binned"}},
         {{"--trash"}, {"Binned"}},
-        {{"--label", "All Contents"}, {"Not downloaded", "Loose", "Manga", "Old SF", "SF book", "Novels book", "Novel book"}},
+        {{"--label", "All Contents"},
+         {"Not downloaded", "Loose", "Manga", "Old SF", "SF book", "Novels book", "Novel book"}},
         {{}, {"Not downloaded", "Loose", "Manga", "Old SF", "SF book", "Novels book", "Novel book"}},
     };
     for (const Case& c : cases) {
@@ -147,7 +156,8 @@ TEST_F(VellumCtlListTest, SortsByEveryFieldBothWays)
          {"Not downloaded", "Loose", "Novels book", "Novel book", "SF book", "Old SF", "Manga"}},
         {{"--sort", "distributor", "--reverse"},
          {"Manga", "Old SF", "SF book", "Novel book", "Novels book", "Not downloaded", "Loose"}},
-        {{"--sort", "downloaded"}, {"Novel book", "Novels book", "SF book", "Old SF", "Manga", "Loose", "Not downloaded"}},
+        {{"--sort", "downloaded"},
+         {"Novel book", "Novels book", "SF book", "Old SF", "Manga", "Loose", "Not downloaded"}},
         {{"--sort", "downloaded", "--reverse"},
          {"Not downloaded", "Loose", "Manga", "Old SF", "SF book", "Novels book", "Novel book"}},
         {{"--sort", "last-opened"},

@@ -2,7 +2,7 @@
 #include "tests/integration/weblibd/WebLibFixture.h"
 
 namespace {
-class AccessTest : public WebLibFixture {};
+class AccessTest : public WebLibFixture { };
 
 TEST_P(AccessTest, WrongCredentialsAreRefusedWithoutData)
 {
@@ -24,10 +24,10 @@ TEST_P(AccessTest, WrongCredentialsAreRefusedWithoutData)
         {"no code", "GetLabel", "UserID=alice&LibraryID=libA", "20020"},
         {"empty code", "GetSales", "UserID=alice&AccessCode=&LibraryID=libA", "20020"},
         {"library of another account", "GetContents", bob + "&LibraryID=libA", "20020"},
-        {"unknown library, no user", "UpdateContents", "DataCount=1&LibraryID=libX&AccessCode=guess-1234&DownloadID1=d1",
-         "20020"},
-        {"known library, wrong code", "GetContentsInfo", "LibraryID=libA&AccessCode=" + std::string(kBobCode) +
-                                                             "&ContentsID=c1", "20020"},
+        {"unknown library, no user", "UpdateContents",
+         "DataCount=1&LibraryID=libX&AccessCode=guess-1234&DownloadID1=d1", "20020"},
+        {"known library, wrong code", "GetContentsInfo",
+         "LibraryID=libA&AccessCode=" + std::string(kBobCode) + "&ContentsID=c1", "20020"},
         {"wrong code on label files", "UpdateContentsLabel",
          "DataCount=1&LibraryID=libA&AccessCode=nope-nope&LabelID1=0&DownloadID1=d1", "20020"},
         {"no library", "GetContents", "UserID=alice&AccessCode=" + std::string(kAliceCode), "20010"},

@@ -18,7 +18,7 @@ protected:
     {
         auto lock = server().database().lock();
         weblibd::SqliteStatement select(server().database().connection(),
-                               "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
+                                        "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
         select.bind(1, userId);
         EXPECT_TRUE(select.step()) << userId;
         return {select.text(0), select.text(1)};
@@ -52,8 +52,9 @@ TEST_P(AccountSecurityTest, AnOlderSaltedHmacIsStillAcceptedAndRehashed)
     hmac.CalculateDigest(digest.data(), reinterpret_cast<const CryptoPP::byte*>(code.data()), code.size());
     {
         auto lock = server().database().lock();
-        weblibd::SqliteStatement insert(server().database().connection(),
-                               "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES('carol', ?, ?, 0)");
+        weblibd::SqliteStatement insert(
+            server().database().connection(),
+            "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES('carol', ?, ?, 0)");
         insert.bind(1, salt).bind(2, QNUtil::base16enc(digest)).run();
     }
     EXPECT_EQ(labelStatus("carol", "wrong-code-9"), "20020");

@@ -16,12 +16,15 @@ struct Example {
 };
 
 const Example kExamples[] = {
-    {"object GET", {"GET", "", "", "Tue, 27 Mar 2007 19:36:42 +0000", "", "/johnsmith/photos/puppy.jpg"},
+    {"object GET",
+     {"GET", "", "", "Tue, 27 Mar 2007 19:36:42 +0000", "", "/johnsmith/photos/puppy.jpg"},
      "bWq2s1WEIj+Ydj0vQ697zp+IXMU="},
-    {"object PUT", {"PUT", "", "image/jpeg", "Tue, 27 Mar 2007 21:15:45 +0000", "", "/johnsmith/photos/puppy.jpg"},
+    {"object PUT",
+     {"PUT", "", "image/jpeg", "Tue, 27 Mar 2007 21:15:45 +0000", "", "/johnsmith/photos/puppy.jpg"},
      "MyyxeRY7whkBe+bq8fHCL/2kKUg="},
     {"list", {"GET", "", "", "Tue, 27 Mar 2007 19:42:41 +0000", "", "/johnsmith/"}, "htDYFYduRNen8P9ZfE/s9SuKy0U="},
-    {"fetch ACL", {"GET", "", "", "Tue, 27 Mar 2007 19:44:46 +0000", "", "/johnsmith/?acl"},
+    {"fetch ACL",
+     {"GET", "", "", "Tue, 27 Mar 2007 19:44:46 +0000", "", "/johnsmith/?acl"},
      "c2WLPFtWHVgbEmeEG93a4cG37dM="},
     {"upload with amz headers",
      {"PUT", "4gJE4saaMU4BqNR0kLY+lw==", "application/x-download", "Tue, 27 Mar 2007 21:06:08 +0000",
@@ -34,7 +37,8 @@ const Example kExamples[] = {
 TEST(AwsSignatureV2Test, SignsAmazonsWorkedExamples)
 {
     for (const Example& e : kExamples) {
-        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kExampleSecret, weblibd::AwsSignatureV2::stringToSign(e.request)), e.signature)
+        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kExampleSecret, weblibd::AwsSignatureV2::stringToSign(e.request)),
+                  e.signature)
             << e.name;
     }
     EXPECT_EQ(weblibd::AwsSignatureV2::stringToSign(kExamples[1].request),
@@ -80,8 +84,9 @@ TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
 {
     configure(kExampleSecret);
     // Amazon's listing example, as the client escapes it (it starts with "&Verb=" or "Verb=").
-    for (const std::string& list : {std::string("Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A42%3A41%20%2B0000&Path=/&Content-Type="),
-                                    std::string("&Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A42%3A41%20%2B0000&Path=%2F&Content-Type=")}) {
+    for (const std::string& list :
+         {std::string("Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A42%3A41%20%2B0000&Path=/&Content-Type="),
+          std::string("&Verb=GET&Date=Tue%2C%2027%20Mar%202007%2019%3A42%3A41%20%2B0000&Path=%2F&Content-Type=")}) {
         CurlClient::Result result = m_client.post(url("/Vellum/GetAwsInfo?" + list), alice());
         XmlDoc doc(result.body);
         EXPECT_EQ(doc.one("/GetAwsInfo/Status"), "50000") << result.body;
@@ -95,12 +100,17 @@ TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
     // A copy signs the amz headers the client sends.
     std::string amz = "x-amz-acl:private\nx-amz-copy-source:/johnsmith/db/alice_0123abcd~\n";
     CurlClient::Result copy = m_client.post(
-        url("/Vellum/GetAwsInfo?AwsHeaders=x-amz-acl%3Aprivate%0Ax-amz-copy-source%3A%2Fjohnsmith%2Fdb%2Falice_0123abcd~%0A"
+        url("/Vellum/"
+            "GetAwsInfo?AwsHeaders=x-amz-acl%3Aprivate%0Ax-amz-copy-source%3A%2Fjohnsmith%2Fdb%2Falice_0123abcd~%0A"
             "&Verb=PUT&Date=Tue%2C%2027%20Mar%202007%2021%3A15%3A45%20GMT&Path=%2Fdb%2Falice"
             "&Content-Type=application%2Fx-www-form-urlencoded%3B%20charset%3Dutf-8"),
         alice());
-    weblibd::AwsSignatureV2::Request expected{"PUT", "", "application/x-www-form-urlencoded; charset=utf-8",
-                                     "Tue, 27 Mar 2007 21:15:45 GMT", amz, "/johnsmith/db/alice"};
+    weblibd::AwsSignatureV2::Request expected{"PUT",
+                                              "",
+                                              "application/x-www-form-urlencoded; charset=utf-8",
+                                              "Tue, 27 Mar 2007 21:15:45 GMT",
+                                              amz,
+                                              "/johnsmith/db/alice"};
     EXPECT_EQ(XmlDoc(copy.body).one("/GetAwsInfo/HMAC"),
               weblibd::AwsSignatureV2::sign(kExampleSecret, weblibd::AwsSignatureV2::stringToSign(expected)));
 }
@@ -146,7 +156,8 @@ TEST_P(AwsInfoTest, SignsOnlyForAKnownAccountAndItsOwnObjects)
     const Case cases[] = {
         {"own database", alice(), "GET", "/db/alice", "", "50000"},
         {"own database under a temporary name", alice(), "PUT", "/db/alice_0123abcd~", "", "50000"},
-        {"own database from its temporary copy", alice(), "PUT", "/db/alice", copyOf + "/db/alice_0123abcd~\n", "50000"},
+        {"own database from its temporary copy", alice(), "PUT", "/db/alice", copyOf + "/db/alice_0123abcd~\n",
+         "50000"},
         {"own backup", alice(), "PUT", "/db/backup/alice_202601010000", copyOf + "/db/alice\n", "50000"},
         {"own database deleted", alice(), "DELETE", "/db/alice", "", "50000"},
         {"own content", alice(), "GET", "/contents/ab/ab12cd", "", "50000"},
@@ -155,11 +166,13 @@ TEST_P(AwsInfoTest, SignsOnlyForAKnownAccountAndItsOwnObjects)
         {"the bucket listing", alice(), "GET", "/", "", "50000"},
         {"own backup named with an escaped slash", alice(), "GET", "/db/backup%2Falice_202601010000", "", "50000"},
         {"own database escaped", alice(), "GET", "/db/%61lice", "", "50000"},
-        {"the library names the account", "LibraryID=libA&AccessCode=" + std::string(kAliceCode), "GET", "/db/alice", "", "50000"},
+        {"the library names the account", "LibraryID=libA&AccessCode=" + std::string(kAliceCode), "GET", "/db/alice",
+         "", "50000"},
 
         {"no credentials", "", "GET", "/db/alice", "", "50010"},
         {"no access code", "UserID=alice&LibraryID=libA", "GET", "/db/alice", "", "50010"},
-        {"wrong access code", "UserID=alice&AccessCode=" + std::string(kBobCode) + "&LibraryID=libA", "PUT", "/db/alice", "", "50010"},
+        {"wrong access code", "UserID=alice&AccessCode=" + std::string(kBobCode) + "&LibraryID=libA", "PUT",
+         "/db/alice", "", "50010"},
         {"unknown user", "UserID=mallory&AccessCode=guess-1234&LibraryID=libM", "GET", "/", "", "50010"},
         {"another user's credentials for alice's database", bob, "PUT", "/db/alice", "", "50010"},
         {"another user's database", alice(), "GET", "/db/bob", "", "50010"},
@@ -176,8 +189,10 @@ TEST_P(AwsInfoTest, SignsOnlyForAKnownAccountAndItsOwnObjects)
         {"a content nobody owns", alice(), "PUT", "/contents/ee/ee0000", "", "50010"},
         {"own content in the wrong folder", alice(), "GET", "/contents/zz/ab12cd", "", "50010"},
         {"copy from another user's database", alice(), "PUT", "/db/alice", copyOf + "/db/bob\n", "50010"},
-        {"copy from another bucket", alice(), "PUT", "/db/alice", "x-amz-acl:private\nx-amz-copy-source:/other/db/alice\n", "50010"},
-        {"two copy sources", alice(), "PUT", "/db/alice", copyOf + "/db/alice\nx-amz-copy-source:/johnsmith/db/bob\n", "50010"},
+        {"copy from another bucket", alice(), "PUT", "/db/alice",
+         "x-amz-acl:private\nx-amz-copy-source:/other/db/alice\n", "50010"},
+        {"two copy sources", alice(), "PUT", "/db/alice", copyOf + "/db/alice\nx-amz-copy-source:/johnsmith/db/bob\n",
+         "50010"},
         {"the bucket deleted", alice(), "DELETE", "/", "", "50010"},
         {"another object of the bucket", alice(), "GET", "/photos/puppy.jpg", "", "50010"},
     };

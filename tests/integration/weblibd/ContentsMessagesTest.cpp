@@ -178,8 +178,8 @@ TEST_P(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
     const std::string title = "A&B = C/D +x \xE3\x81\x82 <tag>";
     XmlDoc set = post("SetContents", "DataCount=1&" + alice() + "&DownloadID1=d1&ContentsID1=c1&FileType1=2" +
                                          "&DownloadDate1=2026-01-01 10:00:00&Title1=" + escape(title) +
-                                         "&Author1=" + escape("O'Neil, J.") + "&DistributorUrl1=" +
-                                         escape("https://shop.example/a?b=c&d"));
+                                         "&Author1=" + escape("O'Neil, J.") +
+                                         "&DistributorUrl1=" + escape("https://shop.example/a?b=c&d"));
     ASSERT_EQ(set.one("/SetContents/Status"), "10000");
 
     XmlDoc list = page("libB", "", 0);
@@ -205,7 +205,11 @@ TEST_P(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
     };
     const Case cases[] = {
         {"only a foreign ID", "&DownloadID1=d1&ContentsID1=c1", 1, "10001", {"d1"}, {"20040"}},
-        {"foreign and own", "&DownloadID1=d1&ContentsID1=c1&DownloadID2=b2&ContentsID2=c2", 2, "10000", {"d1"},
+        {"foreign and own",
+         "&DownloadID1=d1&ContentsID1=c1&DownloadID2=b2&ContentsID2=c2",
+         2,
+         "10000",
+         {"d1"},
          {"20040"}},
         {"malformed ID", "&DownloadID1=b%20x&ContentsID1=c3", 1, "10001", {"b x"}, {"20010"}},
         {"missing contents ID", "&DownloadID1=b4", 1, "10001", {"b4"}, {"20010"}},
@@ -216,8 +220,8 @@ TEST_P(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
         {"contents ID with a control character", "&DownloadID1=b8&ContentsID1=c%0A", 1, "10001", {"b8"}, {"20010"}},
     };
     for (const Case& c : cases) {
-        XmlDoc doc = post("SetContents", "DataCount=" + std::to_string(c.count) + "&UserID=bob&AccessCode=" +
-                                             kBobCode + "&LibraryID=libBob" + c.records);
+        XmlDoc doc = post("SetContents", "DataCount=" + std::to_string(c.count) + "&UserID=bob&AccessCode=" + kBobCode +
+                                             "&LibraryID=libBob" + c.records);
         EXPECT_EQ(doc.one("/SetContents/Status"), c.status) << c.name;
         EXPECT_EQ(doc.all("/SetContents/Error/DownloadID"), c.refused) << c.name;
         EXPECT_EQ(doc.all("/SetContents/Error/Status"), c.refusalStatus) << c.name;
@@ -274,18 +278,18 @@ TEST_P(ContentsMessagesTest, GetContentsInfoAnswersStoreRecordWithSales)
         {"unknown", "20030", "", 0},
     };
     for (const Case& c : cases) {
-        XmlDoc doc = post("GetContentsInfo", std::string("LibraryID=libA&AccessCode=") + kAliceCode +
-                                                 "&ContentsID=" + c.contentsId);
+        XmlDoc doc = post("GetContentsInfo",
+                          std::string("LibraryID=libA&AccessCode=") + kAliceCode + "&ContentsID=" + c.contentsId);
         EXPECT_EQ(doc.one("/GetContentsInfo/Status"), c.status) << c.contentsId;
         EXPECT_EQ(XmlDoc::decode(doc.one("/GetContentsInfo/Title")), c.title) << c.contentsId;
         EXPECT_EQ(doc.count("/GetContentsInfo/Sales"), c.sales) << c.contentsId;
     }
-    XmlDoc store = post("GetContentsInfo", std::string("LibraryID=libA&AccessCode=") + kAliceCode + "&ContentsID=cid0001");
+    XmlDoc store =
+        post("GetContentsInfo", std::string("LibraryID=libA&AccessCode=") + kAliceCode + "&ContentsID=cid0001");
     EXPECT_EQ(store.one("/GetContentsInfo/FileType"), "2");
     EXPECT_EQ(store.one("/GetContentsInfo/PageCount"), "12");
     EXPECT_EQ(XmlDoc::decode(store.one("/GetContentsInfo/OriginalFileName")), "My Book.pdf");
-    EXPECT_EQ(XmlDoc::decode(store.one("/GetContentsInfo/ContentsURL")),
-              url("/store/contents/cid0001/My%20Book.pdf"));
+    EXPECT_EQ(XmlDoc::decode(store.one("/GetContentsInfo/ContentsURL")), url("/store/contents/cid0001/My%20Book.pdf"));
     EXPECT_EQ(XmlDoc::decode(store.all("/GetContentsInfo/Sales/Title").front()), "Shop One");
     EXPECT_EQ(store.one("/GetContentsInfo/FileSize"), "30");
 }

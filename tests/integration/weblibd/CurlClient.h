@@ -8,10 +8,10 @@ public:
     struct Result {
         long status = 0;
         std::string body;
-        int curlError = 0;   // CURLcode; 0 when a response arrived
+        int curlError = 0; // CURLcode; 0 when a response arrived
     };
 
-    explicit CurlClient(std::string caBundle = {}) : m_caBundle(std::move(caBundle)) {}
+    explicit CurlClient(std::string caBundle = {}) : m_caBundle(std::move(caBundle)) { }
 
     Result post(const std::string& url, const std::string& formBody) const;
     Result get(const std::string& url) const;

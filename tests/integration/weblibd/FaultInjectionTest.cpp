@@ -9,10 +9,7 @@
 namespace {
 class FaultInjectionTest : public WebLibFixture {
 protected:
-    CurlClient::Result send(const std::string& api)
-    {
-        return m_client.post(url("/Vellum/" + api), alice());
-    }
+    CurlClient::Result send(const std::string& api) { return m_client.post(url("/Vellum/" + api), alice()); }
     void fault(const std::string& option) { weblibd::FaultInjector::setFromOption(server().database(), option); }
 };
 

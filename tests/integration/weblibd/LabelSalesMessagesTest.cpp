@@ -24,7 +24,8 @@ TEST_P(LabelSalesMessagesTest, SetLabelAcceptsBothKeyFormsAndRefusesBadLabels)
 
     XmlDoc labels = post("GetLabel", "UserID=alice&AccessCode=" + std::string(kAliceCode) + "&LibraryID=libA");
     EXPECT_EQ(labels.one("/GetLabel/Status"), "12000");
-    EXPECT_EQ(labels.all("/GetLabel/Label/LabelID"), (std::vector<std::string>{"00112233aabbccdd", "1111222233334444"}));
+    EXPECT_EQ(labels.all("/GetLabel/Label/LabelID"),
+              (std::vector<std::string>{"00112233aabbccdd", "1111222233334444"}));
     EXPECT_EQ(XmlDoc::decode(labels.one("/GetLabel/Label[LabelID='00112233aabbccdd']/Name")), "Work/Drafts");
     EXPECT_EQ(labels.one("/GetLabel/Label[LabelID='00112233aabbccdd']/LastModify"), "2026-01-01 00:00:00");
 }
@@ -53,11 +54,11 @@ TEST_P(LabelSalesMessagesTest, ALabelChangedDuringASynchronisationComesNextTime)
 {
     const std::string libB = std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libB";
     m_clock->advance(10);
-    post("GetLabel", libB);           // library B's synchronisation begins with its labels...
+    post("GetLabel", libB); // library B's synchronisation begins with its labels...
     m_clock->advance(2);
-    post("SetLabel", "DataCount=1" + account() + "&ID1=beef000000000000&Name1=Late");  // ...library A adds one...
+    post("SetLabel", "DataCount=1" + account() + "&ID1=beef000000000000&Name1=Late"); // ...library A adds one...
     m_clock->advance(2);
-    XmlDoc contents = post("GetContents", libB);  // ...and B's contents list dates the run
+    XmlDoc contents = post("GetContents", libB); // ...and B's contents list dates the run
     EXPECT_EQ(contents.one("/GetContents/LastSyncDate"), "2026-01-01 00:00:10");
 
     m_clock->advance(60);
@@ -71,8 +72,7 @@ TEST_P(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
     post("SetLabel", "DataCount=1" + account() + "&ID1=abcdabcdabcdabcd&Name1=Shelf");
     XmlDoc doc = post("UpdateContentsLabel", std::string("DataCount=4&LibraryID=libA&AccessCode=") + kAliceCode +
                                                  "&LabelID1=abcdabcdabcdabcd&DownloadID1=d1" +
-                                                 "&LabelID2=0&DownloadID2=d2" +
-                                                 "&LabelID3=nolabel&DownloadID3=d1" +
+                                                 "&LabelID2=0&DownloadID2=d2" + "&LabelID3=nolabel&DownloadID3=d1" +
                                                  "&LabelID4=abcdabcdabcdabcd&DownloadID4=nosuch");
     EXPECT_EQ(doc.one("/UpdateContentsLabel/Status"), "16001");
     EXPECT_EQ(doc.all("/UpdateContentsLabel/Error/DownloadID"), (std::vector<std::string>{"d1", "nosuch"}));

@@ -26,11 +26,12 @@ TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
     TestCa ca = TestCa::make(dir.path());
     const std::string data = dir.file("fresh/data");
     const std::string code = "carol-secret-99";
-    ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "carol", "--access-code-stdin"}, code + "\n"), 0);
+    ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "carol", "--access-code-stdin"}, code + "\n"),
+              0);
 
-    WeblibdProcess server({"--data", data, "--cert", ca.serverPem, "--key", ca.serverKey, "--fault",
-                           "GetSales:status=50099"},
-                          dir.file("server.log"));
+    WeblibdProcess server(
+        {"--data", data, "--cert", ca.serverPem, "--key", ca.serverKey, "--fault", "GetSales:status=50099"},
+        dir.file("server.log"));
     ASSERT_GT(server.port(), 0);
     EXPECT_EQ(server.baseUrl(), "https://127.0.0.1:" + std::to_string(server.port()));
 
@@ -38,20 +39,24 @@ TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
     const std::string account = "UserID=carol&AccessCode=" + code + "&LibraryID=libC";
     XmlDoc list(client.post(server.baseUrl() + "/Vellum/GetContents", account + "&DataMax=50").body);
     EXPECT_EQ(list.one("/GetContents/Status"), "11000");
-    XmlDoc refused(client.post(server.baseUrl() + "/Vellum/GetContents", "UserID=carol&AccessCode=x&LibraryID=libC").body);
+    XmlDoc refused(
+        client.post(server.baseUrl() + "/Vellum/GetContents", "UserID=carol&AccessCode=x&LibraryID=libC").body);
     EXPECT_EQ(refused.one("/GetContents/Status"), "20020");
     // The fault given at start.
-    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetSales", account).body).one("/GetSales/Status"), "50099");
+    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetSales", account).body).one("/GetSales/Status"),
+              "50099");
 
     // A fault set by an admin command reaches the running server, once.
     ASSERT_EQ(WeblibdProcess::admin(data, {"fault", "GetLabel:status=12345:1"}), 0);
-    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"), "12345");
-    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"), "12000");
+    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"),
+              "12345");
+    EXPECT_EQ(XmlDoc(client.post(server.baseUrl() + "/Vellum/GetLabel", account).body).one("/GetLabel/Status"),
+              "12000");
 
     // An account with a made-up code, which only the owner of the file can read.
     const std::string codeFile = dir.file("dave.code");
     ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "dave", "--access-code-out", codeFile}), 0);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(codeFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::string daveCode = readAll(codeFile);
@@ -75,16 +80,15 @@ TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
 TEST(WeblibdProcessTest, RefusesBadStartOptions)
 {
     ScopedTempDir dir;
-    for (std::vector<std::string> args : {std::vector<std::string>{"--data", dir.file("d"), "--cert", "/nonexistent.pem",
-                                                                   "--key", "/nonexistent.key"},
-                                          std::vector<std::string>{"--data", dir.file("d"), "--fault", "GetLabel:boom"},
-                                          std::vector<std::string>{"--data", dir.file("d"), "--port", "99999"},
-                                          std::vector<std::string>{"--port", "0"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--data", dir.file("d"), "--cert", "/nonexistent.pem", "--key", "/nonexistent.key"},
+          std::vector<std::string>{"--data", dir.file("d"), "--fault", "GetLabel:boom"},
+          std::vector<std::string>{"--data", dir.file("d"), "--port", "99999"},
+          std::vector<std::string>{"--port", "0"}}) {
         EXPECT_THROW(WeblibdProcess(args, dir.file("log")), std::runtime_error) << args[0];
     }
-    EXPECT_NE(WeblibdProcess::admin(dir.file("d"), {"create-account", "--user", "x y", "--access-code-stdin"},
-                                    "short\n"),
-              0);
+    EXPECT_NE(
+        WeblibdProcess::admin(dir.file("d"), {"create-account", "--user", "x y", "--access-code-stdin"}, "short\n"), 0);
 }
 
 // A mistyped command line is refused with exit status 2 before anything changes: an option the
@@ -95,12 +99,12 @@ TEST(WeblibdProcessTest, AdminRefusesWhatACommandDoesNotTake)
     const std::string data = dir.file("d");
     ASSERT_EQ(WeblibdProcess::admin(data, {"fault", "GetLabel:status=12345"}), 0);
     const std::vector<std::vector<std::string>> mistakes = {
-        {"clear-faults", "--endpoint", "GetLabel"},                   // an option no command takes
-        {"create-account", "--user"},                                 // a value missing
-        {"create-account", "--user", "eve"},                          // neither way to the access code
-        {"purchase", "--user", "eve", "--contents-id", "c1"},         // required options missing
-        {"fault", "GetLabel:drop", "GetSales:drop"},                  // one operand too many
-        {"frobnicate"},                                               // no such command
+        {"clear-faults", "--endpoint", "GetLabel"}, // an option no command takes
+        {"create-account", "--user"}, // a value missing
+        {"create-account", "--user", "eve"}, // neither way to the access code
+        {"purchase", "--user", "eve", "--contents-id", "c1"}, // required options missing
+        {"fault", "GetLabel:drop", "GetSales:drop"}, // one operand too many
+        {"frobnicate"}, // no such command
     };
     for (const auto& args : mistakes) {
         EXPECT_EQ(WeblibdProcess::admin(data, args), 2) << args[0] << " " << args[1 % args.size()];

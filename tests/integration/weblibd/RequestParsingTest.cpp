@@ -32,10 +32,12 @@ TEST(RequestParsingTest, OnlyWholeValidDatesParse)
         bool valid;
     };
     const Case cases[] = {
-        {"2026-01-01 00:00:00", true}, {"2024-02-29 23:59:59", true}, {"2023-02-29 00:00:00", false},
-        {"2026-13-01 00:00:00", false}, {"2026-01-01 24:00:00", false}, {"2026-01-01 00:00:60", false},
-        {"2026-01-01T00:00:00", false}, {"2026-01-01 00:00:00 ", false}, {"2026-1-01 00:00:00", false},
-        {"", false}, {"yesterday", false}, {"2026-01-01 00:00:0x", false},
+        {"2026-01-01 00:00:00", true},  {"2024-02-29 23:59:59", true},
+        {"2023-02-29 00:00:00", false}, {"2026-13-01 00:00:00", false},
+        {"2026-01-01 24:00:00", false}, {"2026-01-01 00:00:60", false},
+        {"2026-01-01T00:00:00", false}, {"2026-01-01 00:00:00 ", false},
+        {"2026-1-01 00:00:00", false},  {"", false},
+        {"yesterday", false},           {"2026-01-01 00:00:0x", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(weblibd::ServerClock::parse(c.text).has_value(), c.valid) << c.text;

@@ -19,8 +19,8 @@ std::string md5Hex(const std::string& bytes)
 {
     CryptoPP::Weak::MD5 md5;
     std::string hex;
-    CryptoPP::StringSource(bytes, true,
-                           new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false)));
+    CryptoPP::StringSource(
+        bytes, true, new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false)));
     return hex;
 }
 
@@ -107,8 +107,8 @@ TEST_P(StoreTest, PurchasedContentRegistersForItsOwnerOnly)
     std::string record = "&DownloadID1=" + globalId + "&ContentsID1=" + m_contentsId + "&FileType1=2";
     XmlDoc own = post("SetContents", "DataCount=1&" + alice("libA") + record);
     EXPECT_EQ(own.one("/SetContents/Status"), "10000");
-    XmlDoc other = post("SetContents", std::string("DataCount=1&UserID=bob&AccessCode=") + kBobCode +
-                                           "&LibraryID=libBob" + record);
+    XmlDoc other = post("SetContents",
+                        std::string("DataCount=1&UserID=bob&AccessCode=") + kBobCode + "&LibraryID=libBob" + record);
     EXPECT_EQ(other.one("/SetContents/Status"), "10001");
     EXPECT_EQ(other.one("/SetContents/Error/Status"), "20040");
 
@@ -196,14 +196,10 @@ TEST(DataFileCipherTest, OnlyTheRightLibraryReadsAnIntactFile)
         std::function<void(QNBytes&)> change;
     };
     const Case cases[] = {
-        {"magic", [](QNBytes& f) { f[0] ^= 1; }},
-        {"format", [](QNBytes& f) { f[6] ^= 1; }},
-        {"nonce", [](QNBytes& f) { f[10] ^= 1; }},
-        {"ciphertext", [](QNBytes& f) { f[22] ^= 0x80; }},
-        {"tag", [](QNBytes& f) { f.back() ^= 1; }},
-        {"truncated", [](QNBytes& f) { f.resize(f.size() - 1); }},
-        {"header only", [](QNBytes& f) { f.resize(20); }},
-        {"empty", [](QNBytes& f) { f.clear(); }},
+        {"magic", [](QNBytes& f) { f[0] ^= 1; }},          {"format", [](QNBytes& f) { f[6] ^= 1; }},
+        {"nonce", [](QNBytes& f) { f[10] ^= 1; }},         {"ciphertext", [](QNBytes& f) { f[22] ^= 0x80; }},
+        {"tag", [](QNBytes& f) { f.back() ^= 1; }},        {"truncated", [](QNBytes& f) { f.resize(f.size() - 1); }},
+        {"header only", [](QNBytes& f) { f.resize(20); }}, {"empty", [](QNBytes& f) { f.clear(); }},
         {"appended", [](QNBytes& f) { f.push_back(0); }},
     };
     for (const Case& c : cases) {

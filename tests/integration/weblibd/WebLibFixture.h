@@ -41,6 +41,6 @@ protected:
 };
 
 // Runs every case of a suite over HTTP and over HTTPS.
-#define WEBLIBD_OVER_HTTP_AND_HTTPS(Suite)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Over, Suite, ::testing::Values(false, true),                               \
+#define WEBLIBD_OVER_HTTP_AND_HTTPS(Suite)                                                                             \
+    INSTANTIATE_TEST_SUITE_P(Over, Suite, ::testing::Values(false, true),                                              \
                              [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Https" : "Http"; })

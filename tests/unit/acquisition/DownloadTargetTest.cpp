@@ -28,11 +28,12 @@ void installStore(httplib::Server& server)
     });
     // Announces the whole file, sends half of it and closes the connection.
     server.Get("/dropped.pdf", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(kPdf.size(), "application/pdf", [](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset >= kPdf.size() / 2)
-                return false;
-            return sink.write(kPdf.data(), kPdf.size() / 2);
-        });
+        response.set_content_provider(kPdf.size(), "application/pdf",
+                                      [](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset >= kPdf.size() / 2)
+                                              return false;
+                                          return sink.write(kPdf.data(), kPdf.size() / 2);
+                                      });
     });
     server.Get("/page.pdf", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("<html><body>Sorry, not here.</body></html>", "text/html");

@@ -74,11 +74,14 @@ TEST(S3Signature, MatchesAmazonWorkedExamples)
         const char* signature;
     };
     const std::vector<Case> cases = {
-        {"object GET", {"GET", "", "", "Tue, 27 Mar 2007 19:36:42 +0000", "", "/awsexamplebucket1/photos/puppy.jpg"},
+        {"object GET",
+         {"GET", "", "", "Tue, 27 Mar 2007 19:36:42 +0000", "", "/awsexamplebucket1/photos/puppy.jpg"},
          "qgk2+6Sv9/oM7G3qLEjTH1a1l1g="},
-        {"object PUT", {"PUT", "", "image/jpeg", "Tue, 27 Mar 2007 21:15:45 +0000", "", "/awsexamplebucket1/photos/puppy.jpg"},
+        {"object PUT",
+         {"PUT", "", "image/jpeg", "Tue, 27 Mar 2007 21:15:45 +0000", "", "/awsexamplebucket1/photos/puppy.jpg"},
          "iqRzw+ileNPu1fhspnRs8nOjjIA="},
-        {"list", {"GET", "", "", "Tue, 27 Mar 2007 19:42:41 +0000", "", "/awsexamplebucket1/"},
+        {"list",
+         {"GET", "", "", "Tue, 27 Mar 2007 19:42:41 +0000", "", "/awsexamplebucket1/"},
          "m0WP8eCtspQl5Ahe6L1SozdX9YA="},
         {"upload with amz headers",
          {"PUT", "4gJE4saaMU4BqNR0kLY+lw==", "application/x-download", "Tue, 27 Mar 2007 21:06:08 +0000",
@@ -88,7 +91,8 @@ TEST(S3Signature, MatchesAmazonWorkedExamples)
          "jtBQa0Aq+DkULFI8qrpwIjGEx0E="},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kSecret, weblibd::AwsSignatureV2::stringToSign(c.request)), c.signature) << c.name;
+        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kSecret, weblibd::AwsSignatureV2::stringToSign(c.request)), c.signature)
+            << c.name;
 }
 
 TEST(S3ObjectNames, FollowTheKind)
@@ -130,8 +134,8 @@ TEST(S3ObjectNames, FollowTheKind)
 // "contents/<first two characters>/<name>".
 TEST(S3ObjectNames, EveryNameNamesItsOwnKey)
 {
-    const std::vector<std::string> names = {"plain",       "reader@example.com", "../db/u1", "a/b",    "%2F",
-                                            "sp ace\t\r\n", std::string("nul\0in", 6), "\xff\xfe", ".",  "~~"};
+    const std::vector<std::string> names = {"plain",        "reader@example.com",      "../db/u1", "a/b", "%2F",
+                                            "sp ace\t\r\n", std::string("nul\0in", 6), "\xff\xfe", ".",   "~~"};
     for (const auto& name : names) {
         const std::string path = Exchange::convertLocalNameToS3Name(S3GetContents, name);
         EXPECT_TRUE(Exchange::IsSafeObjectPath(path)) << path;
@@ -185,31 +189,34 @@ TEST(S3Request, IsTheRequestTheServerSigned)
     const std::string bucket = "library-bucket";
     const std::string date = "Tue, 15 Dec 2026 2:05:09 GMT";
     for (const std::string plain : {"abc123", "reader@example.com", "\u65e5\u672c x?#+%&"})
-    for (int kind = S3GetContents; kind <= S3CopyDatabaseBackup; ++kind) {
-        const bool copy = kind >= S3CopyContents;
-        const std::string source = Exchange::convertLocalNameToS3Name(S3PutContents, plain + "_0f0f0f0f~");
-        const std::string name = kind == S3Delete ? source : plain;
-        Exchange exchange = copy ? Exchange(kind, name, source, bucket, nullptr, false, nullptr)
-                                 : Exchange(kind, name, std::nullopt, std::nullopt, nullptr, false, nullptr);
-        auto query = parseQuery(Exchange::awsInfoQuery(kind, exchange.target(), bucket, source, date));
-        weblibd::AwsSignatureV2::Request signedRequest{query["Verb"], "", query["Content-Type"], query["Date"],
-                                              query["AwsHeaders"], "/" + bucket + query["Path"]};
-        const std::string signature = weblibd::AwsSignatureV2::sign(kSecret, weblibd::AwsSignatureV2::stringToSign(signedRequest));
-        auto info = VLDTOGetAwsInfo::initWithResultString(
-            "<GetAwsInfo><Status>50000</Status><S3Host>" + storageHost + "</S3Host><AccessID>AKID</AccessID><HMAC>" +
-            signature + "</HMAC><BucketName>" + bucket + "</BucketName></GetAwsInfo>");
-        const QNURLRequest request = exchange.makeS3Request(*info, date);
-        EXPECT_EQ(weblibd::AwsSignatureV2::sign(kSecret, receivedStringToSign(request, storageHost)), signature)
-            << kind << " " << plain;
-        EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Authorization"), "AWS AKID:" + signature);
-        EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Date"), date);
-        EXPECT_EQ(request.url(), "https://" + bucket + "." + storageHost + exchange.target() +
-                                     (kind == S3ListContents ? "?prefix=contents" : ""));
-        if (copy) {
-            EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("x-amz-copy-source"),
-                      "/" + bucket + "/" + S3ObjectName::EncodeCopySourceKey(*S3ObjectName::KeyOf(source)));
+        for (int kind = S3GetContents; kind <= S3CopyDatabaseBackup; ++kind) {
+            const bool copy = kind >= S3CopyContents;
+            const std::string source = Exchange::convertLocalNameToS3Name(S3PutContents, plain + "_0f0f0f0f~");
+            const std::string name = kind == S3Delete ? source : plain;
+            Exchange exchange = copy ? Exchange(kind, name, source, bucket, nullptr, false, nullptr)
+                                     : Exchange(kind, name, std::nullopt, std::nullopt, nullptr, false, nullptr);
+            auto query = parseQuery(Exchange::awsInfoQuery(kind, exchange.target(), bucket, source, date));
+            weblibd::AwsSignatureV2::Request signedRequest{query["Verb"],         "",
+                                                           query["Content-Type"], query["Date"],
+                                                           query["AwsHeaders"],   "/" + bucket + query["Path"]};
+            const std::string signature =
+                weblibd::AwsSignatureV2::sign(kSecret, weblibd::AwsSignatureV2::stringToSign(signedRequest));
+            auto info =
+                VLDTOGetAwsInfo::initWithResultString("<GetAwsInfo><Status>50000</Status><S3Host>" + storageHost +
+                                                      "</S3Host><AccessID>AKID</AccessID><HMAC>" + signature +
+                                                      "</HMAC><BucketName>" + bucket + "</BucketName></GetAwsInfo>");
+            const QNURLRequest request = exchange.makeS3Request(*info, date);
+            EXPECT_EQ(weblibd::AwsSignatureV2::sign(kSecret, receivedStringToSign(request, storageHost)), signature)
+                << kind << " " << plain;
+            EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Authorization"), "AWS AKID:" + signature);
+            EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("Date"), date);
+            EXPECT_EQ(request.url(), "https://" + bucket + "." + storageHost + exchange.target() +
+                                         (kind == S3ListContents ? "?prefix=contents" : ""));
+            if (copy) {
+                EXPECT_EQ(request.valueForHTTPHeaderFieldWithoutCapitalisation("x-amz-copy-source"),
+                          "/" + bucket + "/" + S3ObjectName::EncodeCopySourceKey(*S3ObjectName::KeyOf(source)));
+            }
         }
-    }
 }
 
 // The copy source names the same key as the request path would; "@" and its kin travel as

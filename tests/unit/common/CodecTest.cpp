@@ -31,7 +31,10 @@ TEST(Base16, EncodesInEitherCaseAndDecodesSkippingNonDigits)
         {"odd count drops the last digit", "abc", {0xab}},
         {"empty", "", {}},
         // Two UTF-8 bytes of "é" count towards the length but are not digits.
-        {"multibyte text", "\xc3\xa9" "ff", {0xff, 0x00}},
+        {"multibyte text",
+         "\xc3\xa9"
+         "ff",
+         {0xff, 0x00}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(base16dec(c.text), c.bytes) << c.name;
@@ -60,11 +63,9 @@ TEST(UrlCoding, FormEncodingRules)
         std::string encoded;
     };
     const Case cases[] = {
-        {"a b*c~", "a+b*c%7E"},
-        {"-._*AZaz09", "-._*AZaz09"},
+        {"a b*c~", "a+b*c%7E"},           {"-._*AZaz09", "-._*AZaz09"},
         {"\xc3\xa9", "%C3%A9"}, // two bytes, two groups
-        {"a&b=c/d?", "a%26b%3Dc%2Fd%3F"},
-        {"%+", "%25%2B"},
+        {"a&b=c/d?", "a%26b%3Dc%2Fd%3F"}, {"%+", "%25%2B"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(urlEnc(c.plain), c.encoded);
@@ -93,9 +94,8 @@ TEST(StringAdditions, BoolsAndUtf8)
 TEST(DataSize, HumanReadableUnits)
 {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "0 bytes"},           {1023, "1023 bytes"},         {1024, "1.00 KB"},
-        {1536, "1.50 KB"},        {1048576, "1.00 MB"},         {1073741824, "1.00 GB"},
-        {2147483647, "2.00 GB"},  {-5, "-5 bytes"},
+        {0, "0 bytes"},       {1023, "1023 bytes"},    {1024, "1.00 KB"},       {1536, "1.50 KB"},
+        {1048576, "1.00 MB"}, {1073741824, "1.00 GB"}, {2147483647, "2.00 GB"}, {-5, "-5 bytes"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(stringFromDataSize(bytes), text) << bytes;

@@ -71,7 +71,8 @@ TEST(LibraryTime, UtcStampIsRightAcrossADaylightSavingChange)
 {
     ZoneScope zone("America/New_York");
     // 2021-03-14 07:30:00 UTC is 03:30 EDT, just after the clocks went forward.
-    EXPECT_EQ(VellumUtil::ConvertFromLocalToUTCStr(at(1615707000), VellumUtil::kLibraryTimeFormat), "2021-03-14 07:30:00");
+    EXPECT_EQ(VellumUtil::ConvertFromLocalToUTCStr(at(1615707000), VellumUtil::kLibraryTimeFormat),
+              "2021-03-14 07:30:00");
 }
 
 TEST(UnicodePattern, StorageRequestDateInEnglish)

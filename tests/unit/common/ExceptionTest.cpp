@@ -33,8 +33,8 @@ public:
 TEST(LocalizedDescription, LayoutWithAndWithoutCatalogEntries)
 {
     TestBundle bundle;
-    bundle.addStrings({{"QNEXHttpException404", "The server does not know this address."},
-                       {"VellumDesktop", "Vellum Desktop"}});
+    bundle.addStrings(
+        {{"QNEXHttpException404", "The server does not know this address."}, {"VellumDesktop", "Vellum Desktop"}});
     struct Case {
         const char* name;
         QNException error;
@@ -49,7 +49,8 @@ TEST(LocalizedDescription, LayoutWithAndWithoutCatalogEntries)
          "db\n----------\nException: VellumDataBaseException-1\n"},
         {"extra information in strings-file notation",
          QNException("VellumDataBaseException", 19, "constraint failed", {{"userinfo", "insert \"x\" failed"}}),
-         "constraint failed\n----------\nException: VellumDataBaseException19\n\"userinfo\" = \"insert \\\"x\\\" failed\";\n"},
+         "constraint failed\n----------\nException: VellumDataBaseException19\n\"userinfo\" = \"insert \\\"x\\\" "
+         "failed\";\n"},
         {"percent signs kept", QNException("QNURLConnectException", 0, "timeout : https://h/a%20b%d"),
          "timeout : https://h/a%20b%d\n----------\nException: QNURLConnectException0\n"},
     };

@@ -24,7 +24,7 @@ TEST(FolderCreation, WalksComponentsAndKeepsExistingOnes)
     EXPECT_TRUE(createDirectory(std::nullopt, {}));
     EXPECT_TRUE(createDirectory(dir.file("a/b/c"), createFileAttr(0700)));
     EXPECT_TRUE(isDirectory(dir.file("a/b/c")));
-    struct stat info {};
+    struct stat info { };
     ::stat(dir.file("a/b").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 
@@ -37,7 +37,7 @@ TEST(FileCreation, NeverTouchesAnExistingFile)
     ScopedTempDir dir;
     EXPECT_TRUE(createFileWithDirectory(std::nullopt, {}, {}));
     EXPECT_TRUE(createFileWithDirectory(dir.file("x/y/new"), createFileAttr(0600), {}));
-    struct stat info {};
+    struct stat info { };
     ::stat(dir.file("x/y/new").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -117,7 +117,9 @@ TEST(ProcessLaunch, UnzipUnpacksBesideTheArchive)
     ScopedTempDir dir;
     QNUtil::createDirectory(dir.file("src"), {});
     touch(dir.file("src/hello.txt"), "hello");
-    ASSERT_EQ(VellumUtil::LaunchApplication({"sh", "-c", "cd \"$0\" && zip -q -r ../my\\ archive.zip hello.txt", dir.file("src")}), 0);
+    ASSERT_EQ(VellumUtil::LaunchApplication(
+                  {"sh", "-c", "cd \"$0\" && zip -q -r ../my\\ archive.zip hello.txt", dir.file("src")}),
+              0);
     QNUtil::createDirectory(dir.file("out dir"), {});
     ASSERT_EQ(::rename(dir.file("my archive.zip").c_str(), dir.file("out dir/my archive.zip").c_str()), 0);
 

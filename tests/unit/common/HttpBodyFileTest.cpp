@@ -56,8 +56,8 @@ TEST_F(HttpBodyFile, ServerReceivesTheFileExactly)
 {
     struct Case {
         const char* name;
-        const char* path;     // on the server
-        std::size_t size;     // of the file; npos: no file
+        const char* path; // on the server
+        std::size_t size; // of the file; npos: no file
         bool sent;
     };
     const Case cases[] = {
@@ -82,7 +82,8 @@ TEST_F(HttpBodyFile, ServerReceivesTheFileExactly)
 
         if (!c.sent) {
             EXPECT_NE(result.errorCode, 0);
-            EXPECT_NE(result.errorDescription.find(file), std::string::npos) << "names the file: " << result.errorDescription;
+            EXPECT_NE(result.errorDescription.find(file), std::string::npos)
+                << "names the file: " << result.errorDescription;
             EXPECT_EQ(m_landings, 0);
             continue;
         }

@@ -49,12 +49,11 @@ void installRedirect(TestHttpServer& server, const std::string& target, int stat
 void installDrip(TestHttpServer& server)
 {
     server.server().Get("/drip", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content_provider(1000, "application/pdf",
-                                      [](size_t offset, size_t, httplib::DataSink& sink) {
-                                          std::this_thread::sleep_for(500ms);
-                                          const char byte = offset == 0 ? '%' : 'x';
-                                          return sink.is_writable() && sink.write(&byte, 1);
-                                      });
+        response.set_content_provider(1000, "application/pdf", [](size_t offset, size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(500ms);
+            const char byte = offset == 0 ? '%' : 'x';
+            return sink.is_writable() && sink.write(&byte, 1);
+        });
     });
     server.server().Post("/drip", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("text/xml", [](size_t, httplib::DataSink& sink) {
@@ -217,8 +216,8 @@ TEST_F(HttpTimeLimits, CancelEndsAStalledExchangeWithinASecond)
             cancelledAt = Clock::now();
             cancel = true;
         });
-        const auto result =
-            QNHttpTransfer::perform(QNURLRequest(m_server.baseURL() + "/drip", "GET"), {}, throughScope ? nullptr : &cancel);
+        const auto result = QNHttpTransfer::perform(QNURLRequest(m_server.baseURL() + "/drip", "GET"), {},
+                                                    throughScope ? nullptr : &cancel);
         const auto ended = Clock::now();
         canceller.join();
         EXPECT_TRUE(result.cancelled);

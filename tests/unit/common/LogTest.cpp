@@ -8,8 +8,11 @@
 
 TEST(RequestLog, CredentialsAreMasked)
 {
-    const VLLog::Parameters parameters = {
-        {"UserID", "u1"}, {"AccessCode", "s3cret"}, {"LibraryID", "lib"}, {"Signature", "sig"}, {"Title", "Password tips"}};
+    const VLLog::Parameters parameters = {{"UserID", "u1"},
+                                          {"AccessCode", "s3cret"},
+                                          {"LibraryID", "lib"},
+                                          {"Signature", "sig"},
+                                          {"Title", "Password tips"}};
     const std::string text = VLLog::MaskedParameters(parameters);
     EXPECT_EQ(text, "UserID=u1&AccessCode=***&LibraryID=lib&Signature=***&Title=Password tips");
     EXPECT_EQ(text.find("s3cret"), std::string::npos);

@@ -95,9 +95,11 @@ TEST(LibraryPaths, CreateFlagMakesFoldersAndEmptyFiles)
 TEST(LibraryPaths, OnlyPlainNamesNameAFileInAFolder)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"book.pdf", true},       {"a b c", true},       {"..book", true},       {"", false},
-        {".", false},             {"..", false},         {"../book.pdf", false}, {"sub/book.pdf", false},
-        {"/etc/passwd", false},   {std::string("a\0b", 3), false},
+        {"book.pdf", true},     {"a b c", true},
+        {"..book", true},       {"", false},
+        {".", false},           {"..", false},
+        {"../book.pdf", false}, {"sub/book.pdf", false},
+        {"/etc/passwd", false}, {std::string("a\0b", 3), false},
     };
     for (const auto& [name, plain] : cases)
         EXPECT_EQ(VellumUtil::IsPlainFileName(name), plain) << name;
@@ -106,7 +108,8 @@ TEST(LibraryPaths, OnlyPlainNamesNameAFileInAFolder)
 TEST(SystemFolders, XdgEquivalents)
 {
     TestBundle bundle;
-    EXPECT_EQ(QNUtil::getDirPath(QNUtil::Path::UserPreferences, false, {}), std::optional<std::string>(bundle.configHome()));
+    EXPECT_EQ(QNUtil::getDirPath(QNUtil::Path::UserPreferences, false, {}),
+              std::optional<std::string>(bundle.configHome()));
     EXPECT_EQ(QNUtil::getDirPath(QNUtil::Path::UserInternetPlugins, false, {}),
               std::optional<std::string>(bundle.path() + "/home/.mozilla/plugins"));
     EXPECT_EQ(QNUtil::getDirPath(QNUtil::Path::LocalInternetPlugins, false, {}),
@@ -125,9 +128,8 @@ TEST(SystemFolders, XdgEquivalents)
 TEST(ContentTypes, NamesMapToCodesIgnoringCase)
 {
     const std::pair<const char*, int> cases[] = {
-        {"pdf", 1},  {"Pdf", 1},   {"PDF", 1},    {"QNPDF", 2},  {"xmdf", 3},   {".book", 4},
-        {"QNM", 5},  {"epub", 6},  {"QNEPUB", 7}, {"VLC", 8},    {"QNVLC", 9},  {"qnpdfx", 10},
-        {"", 0},     {"book", 0},  {"PDFX", 0},
+        {"pdf", 1},    {"Pdf", 1}, {"PDF", 1},   {"QNPDF", 2},   {"xmdf", 3}, {".book", 4}, {"QNM", 5},  {"epub", 6},
+        {"QNEPUB", 7}, {"VLC", 8}, {"QNVLC", 9}, {"qnpdfx", 10}, {"", 0},     {"book", 0},  {"PDFX", 0},
     };
     for (const auto& [name, code] : cases) {
         EXPECT_EQ(contentsTypeStrToEnum(name), code) << name;

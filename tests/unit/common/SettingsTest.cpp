@@ -19,12 +19,9 @@ TEST(SettingsFile, DefaultsAndStoredValues)
         std::optional<std::string> expected;
     };
     const Case defaults[] = {
-        {"debug_mode", std::nullopt},
-        {"license_host", "weblib.vellum.example"},
-        {"license_port", "443"},
-        {"update_interval", "86400"},
-        {"msgflag_emptybin", "1"},
-        {"last_label", std::nullopt},
+        {"debug_mode", std::nullopt}, {"license_host", "weblib.vellum.example"},
+        {"license_port", "443"},      {"update_interval", "86400"},
+        {"msgflag_emptybin", "1"},    {"last_label", std::nullopt},
         {"unknown", std::nullopt},
     };
     for (const auto& c : defaults)
@@ -32,7 +29,8 @@ TEST(SettingsFile, DefaultsAndStoredValues)
 
     config.SetConfigInfo("last_label", "Novels");
     config.SetConfigInfo("last_label", "");
-    EXPECT_EQ(config.GetConfigInfo("last_label"), std::optional<std::string>("Novels")) << "empty value changes nothing";
+    EXPECT_EQ(config.GetConfigInfo("last_label"), std::optional<std::string>("Novels"))
+        << "empty value changes nothing";
 
     config.SetConfigInfo("debug_mode", "1");
     EXPECT_TRUE(config.IsDebugMode());
@@ -115,8 +113,11 @@ TEST(CustomFileValues, AbsentFileGivesNullsAndDeploymentDefaults)
     EXPECT_EQ(CustomFile::GetProductIdentifier(), "com.vellum.VellumDesktop");
     EXPECT_EQ(CustomFile::GetAtRestKey().size(), 64u);
 
-    bundle.writeCustom({{"OwnerID", "42"}, {"HelpURL", "https://help.example/h"}, {"CustomName", "Acme"},
-                        {"ProductIdentifier", "org.example.reader"}, {"ProductionHost", "127.0.0.1:9443"}});
+    bundle.writeCustom({{"OwnerID", "42"},
+                        {"HelpURL", "https://help.example/h"},
+                        {"CustomName", "Acme"},
+                        {"ProductIdentifier", "org.example.reader"},
+                        {"ProductionHost", "127.0.0.1:9443"}});
     EXPECT_EQ(CustomFile::GetOwnerID(), 42);
     EXPECT_EQ(CustomFile::GetHelpUrl(), std::optional<std::string>("https://help.example/h"));
     EXPECT_EQ(CustomFile::GetCustomName(), std::optional<std::string>("Acme"));

@@ -24,9 +24,8 @@ void installHandlers(httplib::Server& server)
     server.Get("/big", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(300 * 1024, 'x'), "application/octet-stream");
     });
-    server.Post("/redirect", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/landing", 307);
-    });
+    server.Post("/redirect",
+                [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/landing", 307); });
     server.Post("/landing", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content("landed:" + request.body, "text/plain");
     });
@@ -67,7 +66,8 @@ TEST(URLConnect, StatusRulesOverRealHttp)
         EXPECT_EQ(error.reason(), "HTTP 404 (not found) : " + server.baseURL() + "/missing");
     }
     EXPECT_EQ(QNURLConnect::getResponseSync3(server.baseURL() + "/big", {}, "GET").size(), 300u * 1024u);
-    EXPECT_THROW(QNURLConnect::sendSynchronousRequest(QNURLRequest(server.baseURL() + "/big", "GET"), 1024), QNException)
+    EXPECT_THROW(QNURLConnect::sendSynchronousRequest(QNURLRequest(server.baseURL() + "/big", "GET"), 1024),
+                 QNException)
         << "an answer over the limit is refused, not held";
 }
 

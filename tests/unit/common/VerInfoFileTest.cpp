@@ -18,7 +18,10 @@ protected:
     }
     static VellumVerInfoFile::Entry entry(const std::string& app, const std::string& id)
     {
-        return {{"Version", "0.90.0"}, {"RootPath", app + "/Vellum"}, {"LibraryID", id}, {"LastUpdate", "2026-01-01 00:00:00"}};
+        return {{"Version", "0.90.0"},
+                {"RootPath", app + "/Vellum"},
+                {"LibraryID", id},
+                {"LastUpdate", "2026-01-01 00:00:00"}};
     }
     std::vector<std::string> ids(const VellumVerInfoFile& file) const
     {
@@ -116,7 +119,7 @@ TEST(VerInfoDescription, OneLinePerKey)
 TEST_F(VerInfoFileTest, RegistryIsReadableByItsOwnerOnly)
 {
     auto modeOf = [](const std::string& path) {
-        struct stat info {};
+        struct stat info { };
         return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777u;
     };
     const std::string plain = VellumVerInfoFile::PathForCustomName(std::nullopt);

@@ -66,8 +66,8 @@ namespace {
 // About 62 KB: one 50 KB entity referenced 2,000 times, 100 MB once expanded.
 std::string entityAnswer()
 {
-    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE GetVersion [<!ENTITY big \"" +
-                       std::string(50 * 1024, 'x') + "\">]><GetVersion><Status>";
+    std::string text = "<?xml version=\"1.0\"?><!DOCTYPE GetVersion [<!ENTITY big \"" + std::string(50 * 1024, 'x') +
+                       "\">]><GetVersion><Status>";
     for (int i = 0; i < 2000; ++i)
         text += "&big;";
     return text + "</Status><Version>1</Version></GetVersion>";
@@ -101,8 +101,9 @@ TEST(XmlReader, DocumentsThatDeclareADocumentTypeAreRefused)
         {"entities declared but not used", "<!DOCTYPE r [<!ENTITY x \"y\">]><r><v>v</v></r>"},
         {"a document type without declarations", "<!DOCTYPE r><r><v>v</v></r>"},
         {"an external document type", "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r><v>v</v></r>"},
-        {"the property-list document type", "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"><r><v>v</v></r>"},
+        {"the property-list document type",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"><r><v>v</v></r>"},
     };
     for (const auto& c : cases)
         expectXmlException(c.document, c.what, "document type declarations are not accepted");
@@ -128,7 +129,8 @@ TEST(XmlReader, TextNestedDeepInsideManyElementsIsRefused)
     expectXmlException(deep, "deeply nested text", "nests its text too deeply");
 
     // The shape of a data file (text four levels down) reads as usual.
-    const QNXmlReader shallow("<VellumData><Meta><A><B>" + std::string(50 * 1024, 'y') + "</B></A></Meta></VellumData>");
+    const QNXmlReader shallow("<VellumData><Meta><A><B>" + std::string(50 * 1024, 'y') +
+                              "</B></A></Meta></VellumData>");
     EXPECT_EQ(shallow.xpathValues("//B").at(0).size(), 50u * 1024u);
 }
 

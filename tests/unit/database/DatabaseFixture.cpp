@@ -14,9 +14,18 @@ std::string existingFile(int kind)
 
 } // namespace
 
-std::string DatabaseFixture::libraryPath() const { return existingFile(VellumUtil::LibraryDB); }
-std::string DatabaseFixture::identityPath() const { return existingFile(VellumUtil::IdentityDB); }
-std::string DatabaseFixture::configPath() const { return existingFile(VellumUtil::ConfigDB); }
+std::string DatabaseFixture::libraryPath() const
+{
+    return existingFile(VellumUtil::LibraryDB);
+}
+std::string DatabaseFixture::identityPath() const
+{
+    return existingFile(VellumUtil::IdentityDB);
+}
+std::string DatabaseFixture::configPath() const
+{
+    return existingFile(VellumUtil::ConfigDB);
+}
 
 void DatabaseFixture::execSql(const std::string& path, const std::string& sql)
 {

@@ -32,19 +32,19 @@ protected:
 };
 
 // Runs `body`, expecting the database exception with that code and "userinfo" (none when nullopt).
-#define EXPECT_DB_EXCEPTION(body, expectedCode, expectedUserInfo)                                                   \
-    do {                                                                                                           \
-        try {                                                                                                      \
-            body;                                                                                                  \
-            ADD_FAILURE() << "no exception from " #body;                                                           \
-        } catch (const QNException& e) {                                                                           \
-            EXPECT_EQ(e.name(), "VellumDataBaseException");                                                        \
-            EXPECT_EQ(e.code(), (expectedCode));                                                                   \
-            EXPECT_FALSE(e.reason().empty());                                                                      \
-            const std::optional<std::string> wanted = (expectedUserInfo);                                          \
-            if (wanted)                                                                                            \
-                EXPECT_EQ(e.userInfo(), (QNUserInfo{{"userinfo", *wanted}}));                                      \
-            else                                                                                                   \
-                EXPECT_TRUE(e.userInfo().empty());                                                                 \
-        }                                                                                                          \
+#define EXPECT_DB_EXCEPTION(body, expectedCode, expectedUserInfo)                                                      \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            body;                                                                                                      \
+            ADD_FAILURE() << "no exception from " #body;                                                               \
+        } catch (const QNException& e) {                                                                               \
+            EXPECT_EQ(e.name(), "VellumDataBaseException");                                                            \
+            EXPECT_EQ(e.code(), (expectedCode));                                                                       \
+            EXPECT_FALSE(e.reason().empty());                                                                          \
+            const std::optional<std::string> wanted = (expectedUserInfo);                                              \
+            if (wanted)                                                                                                \
+                EXPECT_EQ(e.userInfo(), (QNUserInfo{{"userinfo", *wanted}}));                                          \
+            else                                                                                                       \
+                EXPECT_TRUE(e.userInfo().empty());                                                                     \
+        }                                                                                                              \
     } while (false)

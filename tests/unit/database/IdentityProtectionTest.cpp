@@ -38,9 +38,11 @@ protected:
     // Writes the identity rows as a version enciphering them under `key` did.
     void writeIdentityUnder(VellumDBCipher& key, const std::map<std::string, std::string>& rows) const
     {
-        execSql(identityPath(), "CREATE TABLE IF NOT EXISTS library_identity(name TEXT PRIMARY KEY,value TEXT NOT NULL)");
+        execSql(identityPath(),
+                "CREATE TABLE IF NOT EXISTS library_identity(name TEXT PRIMARY KEY,value TEXT NOT NULL)");
         for (const auto& [name, value] : rows)
-            execSql(identityPath(), "INSERT INTO library_identity VALUES('" + name + "','" + *key.Encrypt(value) + "')");
+            execSql(identityPath(),
+                    "INSERT INTO library_identity VALUES('" + name + "','" + *key.Encrypt(value) + "')");
     }
     VellumDBUtil identity() const
     {
@@ -50,7 +52,7 @@ protected:
     }
     static unsigned modeOf(const std::string& path)
     {
-        struct stat info {};
+        struct stat info { };
         return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 07777u;
     }
 
@@ -225,9 +227,10 @@ TEST_F(IdentityKeyringTest, CodeOfAnOlderLibraryMovesIntoTheKeyring)
     const std::string libraryId = "fedcba9876543210fedcba9876543210";
     VellumDBCipher distribution;
     execSql(identityPath(), "CREATE TABLE library_identity(name TEXT PRIMARY KEY,value TEXT NOT NULL)");
-    for (const auto& [name, value] : std::map<std::string, std::string>{
-             {"lid", libraryId}, {"aid", "user-1"}, {"ac", "old-code-1"}})
-        execSql(identityPath(), "INSERT INTO library_identity VALUES('" + name + "','" + *distribution.Encrypt(value) + "')");
+    for (const auto& [name, value] :
+         std::map<std::string, std::string>{{"lid", libraryId}, {"aid", "user-1"}, {"ac", "old-code-1"}})
+        execSql(identityPath(),
+                "INSERT INTO library_identity VALUES('" + name + "','" + *distribution.Encrypt(value) + "')");
 
     VellumDBStartup::InitDataBase(paths(), "Trash");
     EXPECT_EQ(stored("ac"), std::nullopt);

@@ -16,7 +16,8 @@ TEST(VellumDBCipher, RoundTripsValuesAndNeverRepeatsAStoredForm)
 {
     VellumDBCipher cipher(kKey);
     using namespace std::string_literals;
-    for (const std::string& value : {""s, "2012-05-01 13:45:00"s, "user@example.com"s, "\xE6\x97\xA5\xE6\x9C\xAC"s, "a\0b"s}) {
+    for (const std::string& value :
+         {""s, "2012-05-01 13:45:00"s, "user@example.com"s, "\xE6\x97\xA5\xE6\x9C\xAC"s, "a\0b"s}) {
         const auto first = cipher.Encrypt(value);
         const auto second = cipher.Encrypt(value);
         ASSERT_TRUE(first && second);

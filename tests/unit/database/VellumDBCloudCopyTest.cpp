@@ -122,12 +122,14 @@ TEST_F(VellumDBCloudCopy, RefusesWhatALibraryNeverHolds)
         bool damage;
     };
     const std::vector<Case> cases = {
-        {"trigger", "CREATE TABLE sink(x); CREATE TRIGGER grow AFTER UPDATE ON library_contents BEGIN "
-                    "INSERT INTO sink SELECT a.id FROM library_contents a, library_contents b; END",
+        {"trigger",
+         "CREATE TABLE sink(x); CREATE TRIGGER grow AFTER UPDATE ON library_contents BEGIN "
+         "INSERT INTO sink SELECT a.id FROM library_contents a, library_contents b; END",
          false},
         {"view", "CREATE VIEW library_everything AS SELECT * FROM library_contents", false},
         {"virtual table", "CREATE VIRTUAL TABLE library_search USING fts5(title)", false},
-        {"generated column", "ALTER TABLE library_contents_info ADD COLUMN shout TEXT AS (upper(title)) VIRTUAL", false},
+        {"generated column", "ALTER TABLE library_contents_info ADD COLUMN shout TEXT AS (upper(title)) VIRTUAL",
+         false},
         {"damaged page", "", true},
     };
     const std::string pristine = bytes();
@@ -163,8 +165,9 @@ TEST_F(VellumDBCloudCopy, NoLibraryDatabaseIsToldApart)
 
 TEST_F(VellumDBCloudCopy, WorkIsBounded)
 {
-    execSql(m_copy, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 20000) "
-                    "INSERT INTO library_contents(contents_id, download_id, registerd) SELECT 'c', 'bulk' || x, 0 FROM n");
+    execSql(m_copy,
+            "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n LIMIT 20000) "
+            "INSERT INTO library_contents(contents_id, download_id, registerd) SELECT 'c', 'bulk' || x, 0 FROM n");
     {
         VellumDB_CloudCopy copy(m_copy);
         ASSERT_TRUE(copy.IsLibraryDatabase());

@@ -79,8 +79,7 @@ TEST_F(VellumDBConcurrency, ReaderNeverSeesATornRowAndACopyIsConsistent)
             const auto row = info.SelectDataByColumn("id", "1");
             ++reads;
             if (row && row->title &&
-                (row->author != row->title || row->keywords != row->title ||
-                 row->page_count != std::stoi(*row->title)))
+                (row->author != row->title || row->keywords != row->title || row->page_count != std::stoi(*row->title)))
                 ++torn;
         }
     });

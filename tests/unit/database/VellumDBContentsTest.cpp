@@ -36,9 +36,21 @@ protected:
 
 TEST_F(VellumDBContentsTest, EveryColumnRoundTripsAndLastModifyIsStoredProtected)
 {
-    VellumDB_contentstable c{0,         "contents-1", "download-1", "Original.pdf", "0a1b.pdf", "1",
-                             "2012-05-01 13:45:00", 1, 4096,       1,              0,          1,
-                             1,         "https://s.example/c", "https://s.example/t"};
+    VellumDB_contentstable c{0,
+                             "contents-1",
+                             "download-1",
+                             "Original.pdf",
+                             "0a1b.pdf",
+                             "1",
+                             "2012-05-01 13:45:00",
+                             1,
+                             4096,
+                             1,
+                             0,
+                             1,
+                             1,
+                             "https://s.example/c",
+                             "https://s.example/t"};
     c.id = contents.InsertData(c);
     EXPECT_EQ(c.id, 1);
     EXPECT_EQ(contents.SelectDataFromID(c.id), c);

@@ -11,7 +11,7 @@
 
 namespace {
 
-class VellumDBCore : public DatabaseFixture {};
+class VellumDBCore : public DatabaseFixture { };
 
 TEST_F(VellumDBCore, OpeningAFileThatCannotBeCreatedRaisesWithCodeZero)
 {
@@ -157,7 +157,8 @@ TEST_F(VellumDBCore, FailedInformationInsertIsRepairedByItsId)
     };
     EXPECT_EQ(registerContent("d1"), 1);
 
-    execSql(path, "CREATE TRIGGER fail BEFORE INSERT ON library_contents_info BEGIN SELECT RAISE(ABORT,'disk full'); END;");
+    execSql(path,
+            "CREATE TRIGGER fail BEFORE INSERT ON library_contents_info BEGIN SELECT RAISE(ABORT,'disk full'); END;");
     EXPECT_DB_EXCEPTION(registerContent("d2"), SQLITE_CONSTRAINT, std::nullopt);
     EXPECT_EQ(contents.SelectDataByColumn("download_id", "d2"), std::nullopt);
     EXPECT_TRUE(contents.SelectDataByColumn("download_id", "d1"));

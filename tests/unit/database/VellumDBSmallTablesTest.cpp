@@ -20,8 +20,8 @@ TEST_F(VellumDBSmallTables, StoreRowsKeepTheirOwnIds)
 {
     VellumDB_Sales sales(libraryPath());
     sales.OpenContents_DB();
-    const VellumDB_salestable store{10042, "Store", "https://store.example", "icon.png", "https://store.example/icon.png",
-                                    2};
+    const VellumDB_salestable store{
+        10042, "Store", "https://store.example", "icon.png", "https://store.example/icon.png", 2};
     sales.InsertData(store);
     sales.InsertData({10001, "Other", std::nullopt, std::nullopt, std::nullopt, 0});
     EXPECT_EQ(sales.SelectDataByColumn("sales_id", "10042"), store);

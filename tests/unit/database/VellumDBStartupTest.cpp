@@ -64,7 +64,8 @@ TEST_F(VellumDBStartupTest, FirstStartOnAnEmptyFolderBuildsTheLibrary)
     identity.GetIdentityDBData();
     ASSERT_TRUE(identity.libraryId);
     EXPECT_TRUE(std::regex_match(*identity.libraryId, std::regex("[0-9a-f]{32}")));
-    EXPECT_NE(queryText(identityPath(), "SELECT value FROM library_identity"), identity.libraryId) << "stored protected";
+    EXPECT_NE(queryText(identityPath(), "SELECT value FROM library_identity"), identity.libraryId)
+        << "stored protected";
     EXPECT_EQ(identity.userId, std::nullopt);
     EXPECT_EQ(identity.accessCode, std::nullopt);
     EXPECT_EQ(queryInt(configPath(), "SELECT COUNT(*) FROM sqlite_master WHERE name='library_config'"), 1);

@@ -42,8 +42,7 @@ TEST_F(VellumDBTransactionTest, RowsOfSeveralTablesCommitTogetherOrNotAtAll)
             VellumDB_contentsinfotable info;
             info.id = insertContent(contents, commit ? "kept" : "dropped");
             infos.InsertData(info);
-            EXPECT_EQ(queryInt(path, "SELECT COUNT(*) FROM library_contents"), 0)
-                << "nothing shows before the commit";
+            EXPECT_EQ(queryInt(path, "SELECT COUNT(*) FROM library_contents"), 0) << "nothing shows before the commit";
             if (commit)
                 transaction.Commit();
         }
@@ -51,7 +50,8 @@ TEST_F(VellumDBTransactionTest, RowsOfSeveralTablesCommitTogetherOrNotAtAll)
         EXPECT_EQ(queryInt(path, "SELECT COUNT(*) FROM library_contents_info"), commit ? 1 : 0);
     }
     // A statement that fails inside takes the whole transaction with it.
-    execSql(path, "CREATE TRIGGER fail BEFORE INSERT ON library_contents_info BEGIN SELECT RAISE(ABORT,'disk full'); END;");
+    execSql(path,
+            "CREATE TRIGGER fail BEFORE INSERT ON library_contents_info BEGIN SELECT RAISE(ABORT,'disk full'); END;");
     EXPECT_THROW(
         {
             VellumDBTransaction transaction(path);

@@ -60,18 +60,47 @@ int countOf(const std::string& text, const std::string& what)
 }
 
 // Keys the code looks up in the default table and shows or fills in.
-const std::vector<std::string> kRequiredKeys = {
-    "Locale", "VellumDesktop", "MenuAboutApp", "MenuQuitApp", "VLUpdateCheck1", "VLUpdateCheck2",
-    "VLUpdateCheck3", "VLUpdateCheck4", "VLTitleUpdateCheck", "VLButtonOK", "VLButtonCancel",
-    "VLMsgAllContents", "VLMsgUnlabeled", "VLMsgTrashBox", "VLMsgDownloading", "VLMsgComplete",
-    "VLS3SyncComplete", "VLErrHaveSpaceInPath", "VLErrCheckContentsDB", "VLErrNetworkNotReachable",
-    "VLErrS3InvalidParam", "VLErrS3ServiceStop", "VLErrS3Maintenance", "VLErrS3InternalErr",
-    "QNURLConnectException0", "QNEXXmlException0", "QNEXHttpException404", "QNEXHttpException500",
-    "QNEXHttpException50010", "QNEXHttpException50011", "QNEXHttpException50012", "QNEXHttpException50099",
-    "VellumDataBaseException11", "QNOSErrorException2", "VLMsgPageOfPages", "VLTitleGoToPage",
-    "VLMsgGoToPageTip", "VLErrNotAPageNumber", "VLTitleStoreSites"};
+const std::vector<std::string> kRequiredKeys = {"Locale",
+                                                "VellumDesktop",
+                                                "MenuAboutApp",
+                                                "MenuQuitApp",
+                                                "VLUpdateCheck1",
+                                                "VLUpdateCheck2",
+                                                "VLUpdateCheck3",
+                                                "VLUpdateCheck4",
+                                                "VLTitleUpdateCheck",
+                                                "VLButtonOK",
+                                                "VLButtonCancel",
+                                                "VLMsgAllContents",
+                                                "VLMsgUnlabeled",
+                                                "VLMsgTrashBox",
+                                                "VLMsgDownloading",
+                                                "VLMsgComplete",
+                                                "VLS3SyncComplete",
+                                                "VLErrHaveSpaceInPath",
+                                                "VLErrCheckContentsDB",
+                                                "VLErrNetworkNotReachable",
+                                                "VLErrS3InvalidParam",
+                                                "VLErrS3ServiceStop",
+                                                "VLErrS3Maintenance",
+                                                "VLErrS3InternalErr",
+                                                "QNURLConnectException0",
+                                                "QNEXXmlException0",
+                                                "QNEXHttpException404",
+                                                "QNEXHttpException500",
+                                                "QNEXHttpException50010",
+                                                "QNEXHttpException50011",
+                                                "QNEXHttpException50012",
+                                                "QNEXHttpException50099",
+                                                "VellumDataBaseException11",
+                                                "QNOSErrorException2",
+                                                "VLMsgPageOfPages",
+                                                "VLTitleGoToPage",
+                                                "VLMsgGoToPageTip",
+                                                "VLErrNotAPageNumber",
+                                                "VLTitleStoreSites"};
 
-class CatalogTest : public ::testing::TestWithParam<std::string> {};
+class CatalogTest : public ::testing::TestWithParam<std::string> { };
 
 } // namespace
 

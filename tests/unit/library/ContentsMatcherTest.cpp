@@ -16,29 +16,35 @@ struct FoldCase {
     std::string folded;
 };
 
-void PrintTo(const FoldCase& foldCase, std::ostream* out) { *out << foldCase.name; }
+void PrintTo(const FoldCase& foldCase, std::ostream* out)
+{
+    *out << foldCase.name;
+}
 
-class TextFoldingTest : public testing::TestWithParam<FoldCase> {};
+class TextFoldingTest : public testing::TestWithParam<FoldCase> { };
 
 TEST_P(TextFoldingTest, FoldsToTheFormSearchCompares)
 {
     EXPECT_EQ(FoldForMatching(GetParam().text), GetParam().folded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextFoldingTest,
-    testing::Values(FoldCase{"AsciiCase", "Dune MESSIAH", "dune messiah"},
-                    FoldCase{"AccentsAndCase", "Émile Zola à Médan", "emile zola a medan"},
-                    FoldCase{"DecomposedAccent", "Cafe\xCC\x81", "cafe"},
-                    FoldCase{"SharpSFoldsToSs", "Straße", "strasse"},
-                    FoldCase{"FullWidthLatinAndDigits", "ＶＥＬＬＵＭ１２", "vellum12"},
-                    FoldCase{"HalfWidthKatakanaWithVoicedMark", "ｶﾞｲﾄﾞ", "ガイド"},
-                    FoldCase{"VoicedMarkIsKept", "がっこう", "がっこう"},
-                    FoldCase{"SemiVoicedMarkIsKept", "ぱん", "ぱん"},
-                    FoldCase{"IdeographicSpaceIsASpace", "吾輩は\u3000猫", "吾輩は 猫"},
-                    FoldCase{"InvalidBytesBecomeReplacement", std::string("a\xFF" "b\xC3", 4), "a\uFFFDb\uFFFD"},
-                    FoldCase{"Empty", "", ""}),
-    [](const testing::TestParamInfo<FoldCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TextFoldingTest,
+                         testing::Values(FoldCase{"AsciiCase", "Dune MESSIAH", "dune messiah"},
+                                         FoldCase{"AccentsAndCase", "Émile Zola à Médan", "emile zola a medan"},
+                                         FoldCase{"DecomposedAccent", "Cafe\xCC\x81", "cafe"},
+                                         FoldCase{"SharpSFoldsToSs", "Straße", "strasse"},
+                                         FoldCase{"FullWidthLatinAndDigits", "ＶＥＬＬＵＭ１２", "vellum12"},
+                                         FoldCase{"HalfWidthKatakanaWithVoicedMark", "ｶﾞｲﾄﾞ", "ガイド"},
+                                         FoldCase{"VoicedMarkIsKept", "がっこう", "がっこう"},
+                                         FoldCase{"SemiVoicedMarkIsKept", "ぱん", "ぱん"},
+                                         FoldCase{"IdeographicSpaceIsASpace", "吾輩は\u3000猫", "吾輩は 猫"},
+                                         FoldCase{"InvalidBytesBecomeReplacement",
+                                                  std::string("a\xFF"
+                                                              "b\xC3",
+                                                              4),
+                                                  "a\uFFFDb\uFFFD"},
+                                         FoldCase{"Empty", "", ""}),
+                         [](const testing::TestParamInfo<FoldCase>& info) { return std::string(info.param.name); });
 
 struct MatchCase {
     const char* name;
@@ -46,17 +52,20 @@ struct MatchCase {
     bool matches;
 };
 
-void PrintTo(const MatchCase& matchCase, std::ostream* out) { *out << matchCase.name; }
+void PrintTo(const MatchCase& matchCase, std::ostream* out)
+{
+    *out << matchCase.name;
+}
 
 // One content seen by every case: the fields a user can find it by.
 const std::string& SampleKey()
 {
-    static const std::string key =
-        ContentsMatcher::MatchKey("Les Misérables 第一部", "Victor Hugo", "Ｖｅｌｌｕｍ Ｂｏｏｋｓ", "classique roman ガイド");
+    static const std::string key = ContentsMatcher::MatchKey("Les Misérables 第一部", "Victor Hugo",
+                                                             "Ｖｅｌｌｕｍ Ｂｏｏｋｓ", "classique roman ガイド");
     return key;
 }
 
-class ContentsMatcherTest : public testing::TestWithParam<MatchCase> {};
+class ContentsMatcherTest : public testing::TestWithParam<MatchCase> { };
 
 TEST_P(ContentsMatcherTest, MatchesWhenEveryWordOccurs)
 {
@@ -65,21 +74,16 @@ TEST_P(ContentsMatcherTest, MatchesWhenEveryWordOccurs)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContentsMatcherTest,
-    testing::Values(MatchCase{"TitleWord", "misérables", true},
-                    MatchCase{"WithoutAccent", "miserables", true},
-                    MatchCase{"UpperCase", "HUGO", true},
-                    MatchCase{"PartOfAWord", "vic", true},
+    testing::Values(MatchCase{"TitleWord", "misérables", true}, MatchCase{"WithoutAccent", "miserables", true},
+                    MatchCase{"UpperCase", "HUGO", true}, MatchCase{"PartOfAWord", "vic", true},
                     MatchCase{"FullWidthDistributorByHalfWidth", "vellum", true},
                     MatchCase{"HalfWidthSearchOfFullWidthKeyword", "ｶﾞｲﾄﾞ", true},
-                    MatchCase{"Japanese", "第一部", true},
-                    MatchCase{"VoicedMarkDistinguishes", "カイト", false},
+                    MatchCase{"Japanese", "第一部", true}, MatchCase{"VoicedMarkDistinguishes", "カイト", false},
                     MatchCase{"KeywordWord", "roman", true},
                     MatchCase{"WordsInDifferentFields", "hugo  classique", true},
                     MatchCase{"WordsSeparatedByIdeographicSpace", "hugo\u3000第一部", true},
-                    MatchCase{"OneWordMissing", "hugo dumas", false},
-                    MatchCase{"NoMatch", "tolstoy", false},
-                    MatchCase{"NotAcrossTwoFields", "hugovellum", false},
-                    MatchCase{"EmptyMatchesAll", "", true},
+                    MatchCase{"OneWordMissing", "hugo dumas", false}, MatchCase{"NoMatch", "tolstoy", false},
+                    MatchCase{"NotAcrossTwoFields", "hugovellum", false}, MatchCase{"EmptyMatchesAll", "", true},
                     MatchCase{"OnlySpacesMatchAll", " \t\u3000", true}),
     [](const testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 

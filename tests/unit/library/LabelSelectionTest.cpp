@@ -23,8 +23,8 @@ VellumDB_labeltable Label(const std::string& id, const std::string& name, int de
 
 // Table order differs from name order on purpose: the IDs come in table order.
 const std::vector<VellumDB_labeltable> kLabels = {
-    Label("novels", "Novels"),       Label("novel", "Novel"),         Label("sf", "Novels/SF"),
-    Label("manga", "Comics/Manga"),  Label("old", "Novels/SF/Old"),   Label("_TRASH_BOX", "Trash"),
+    Label("novels", "Novels"),       Label("novel", "Novel"),       Label("sf", "Novels/SF"),
+    Label("manga", "Comics/Manga"),  Label("old", "Novels/SF/Old"), Label("_TRASH_BOX", "Trash"),
     Label("novelsx", "NovelsExtra"),
 };
 
@@ -34,9 +34,12 @@ struct PathCase {
     std::vector<std::string> ids;
 };
 
-void PrintTo(const PathCase& pathCase, std::ostream* out) { *out << pathCase.name; }
+void PrintTo(const PathCase& pathCase, std::ostream* out)
+{
+    *out << pathCase.name;
+}
 
-class LabelIDsOfPathTest : public testing::TestWithParam<PathCase> {};
+class LabelIDsOfPathTest : public testing::TestWithParam<PathCase> { };
 
 TEST_P(LabelIDsOfPathTest, StandsForTheLabelAndThoseBelowIt)
 {
@@ -52,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"NovelDoesNotTakeInNovels", "All Contents/Novel", {"novel"}},
                     PathCase{"SubLabelsInTableOrder", "All Contents/Novels", {"novels", "sf", "old"}},
                     PathCase{"StoredNameWithoutAllContents", "Novels/SF", {"sf", "old"}},
-                    PathCase{"Leaf", "Novels/SF/Old", {"old"}},
-                    PathCase{"NodeWithoutItsOwnRow", "Comics", {"manga"}},
+                    PathCase{"Leaf", "Novels/SF/Old", {"old"}}, PathCase{"NodeWithoutItsOwnRow", "Comics", {"manga"}},
                     PathCase{"UnknownLabelIsUnlabeled", "Poetry", {"Unlabeled"}}),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
@@ -84,8 +86,9 @@ LibraryContent Content(std::int32_t id, std::optional<std::string> tag, int recy
 TEST(ContentsUnderLabels, ShowsWhatTheGridShows)
 {
     const std::vector<LibraryContent> contents = {
-        Content(1, "novels"), Content(2, "sf"), Content(3, std::nullopt), Content(4, "novels", 1),
-        Content(5, "novels", 0, 1), Content(6, "sf", 0, 0, false), Content(7, "_TRASH_BOX"), Content(8, "novel"),
+        Content(1, "novels"),     Content(2, "sf"),           Content(3, std::nullopt),
+        Content(4, "novels", 1),  Content(5, "novels", 0, 1), Content(6, "sf", 0, 0, false),
+        Content(7, "_TRASH_BOX"), Content(8, "novel"),
     };
     const auto ids = [&](const std::vector<std::string>& labelIDs, bool withoutFile) {
         std::vector<std::int32_t> found;

@@ -14,12 +14,12 @@ TEST(ContentsIDTag, RoundTripsEveryIDThatFits)
     const std::string cases[] = {
         "C",
         "C0001234",
-        std::string(27, 'z'),                  // the longest plain ID
-        "0123456789abcdef0123456789abcdef",    // a file hash packs into 16 bytes
-        std::string(54, 'f'),                  // the longest packed ID
-        "ABCDEF0123",                          // upper-case hex stays as written
-        "0a1",                                 // odd length: not packed
-        "\xe6\x9c\xac-\xe3\x81\xae-id",        // UTF-8 text
+        std::string(27, 'z'), // the longest plain ID
+        "0123456789abcdef0123456789abcdef", // a file hash packs into 16 bytes
+        std::string(54, 'f'), // the longest packed ID
+        "ABCDEF0123", // upper-case hex stays as written
+        "0a1", // odd length: not packed
+        "\xe6\x9c\xac-\xe3\x81\xae-id", // UTF-8 text
     };
     std::set<std::string> tags;
     for (const std::string& id : cases) {
@@ -65,8 +65,12 @@ TEST(ContentsIDTag, TagsThatDoNotDecodeRaise)
             EXPECT_EQ(e.name(), QNExceptionName::kDesktop) << name;
         }
     }
-    std::vector<std::string> broken = {"", tag.substr(0, 47), tag + "A", std::string(48, 'A'),
-                                       tag.substr(0, 47) + "=", tag.substr(0, 20) + " " + tag.substr(21)};
+    std::vector<std::string> broken = {"",
+                                       tag.substr(0, 47),
+                                       tag + "A",
+                                       std::string(48, 'A'),
+                                       tag.substr(0, 47) + "=",
+                                       tag.substr(0, 20) + " " + tag.substr(21)};
     for (std::size_t i = 0; i < tag.size(); ++i) { // every single-character change is caught
         std::string changed = tag;
         changed[i] = changed[i] == 'A' ? 'B' : 'A';

@@ -122,8 +122,10 @@ TEST_F(PDFStamperTest, TagOfAFileStampedWithOneSubsectionPerObject)
     PdfWriter pdf;
     pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>");
     pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
-    const std::size_t first = pdf.classicSection(0, 3, "<</Size 3/Root 1 0 R/ID[<000102030405060708090a0b0c0d0e0f><00>]>>");
-    const std::string packet = PDFStamper::xmpPacket(ContentsIDTag::encode("C0000441", "000102030405060708090a0b0c0d0e0f"));
+    const std::size_t first =
+        pdf.classicSection(0, 3, "<</Size 3/Root 1 0 R/ID[<000102030405060708090a0b0c0d0e0f><00>]>>");
+    const std::string packet =
+        PDFStamper::xmpPacket(ContentsIDTag::encode("C0000441", "000102030405060708090a0b0c0d0e0f"));
     pdf.object(441, "<</Type/Metadata/Subtype/XML/Length " + std::to_string(packet.size()) + ">>stream\n" + packet +
                         "\nendstream");
     pdf.object(442, "<</Type/Catalog/Pages 2 0 R/Metadata 441 0 R>>");
@@ -173,8 +175,11 @@ TEST_F(PDFStamperTest, QnpdfCommandLine)
         {{"fileid", in}, 0, "000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n", ""},
         {{"stamp", in, stamped, "C0001234"}, 0, "tag: ", ""},
         {{"info", stamped}, 0, "contents-id: C0001234\ntitle: Plain title\nauthor: An Author\nkeywords: a, b\n", ""},
-        {{"info", in}, 0, "file-id: 000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n"
-                          "xref-entries: 6\ncatalog: 1\nxmp-offset: ", "note: no contents-id"},
+        {{"info", in},
+         0,
+         "file-id: 000102030405060708090a0b0c0d0e0f 000102030405060708090a0b0c0d0e0f\n"
+         "xref-entries: 6\ncatalog: 1\nxmp-offset: ",
+         "note: no contents-id"},
         {{"info", m_dir.file("broken.pdf")}, 0, "catalog: 1\nxmp-offset: ", "note: table rebuilt\n"},
         {{"fileid", m_dir.file("missing.pdf")}, 1, "", "error: open file : 2: "},
         {{"stamp", in, stamped, ""}, 1, "", "error: contents ID must be"},

@@ -13,9 +13,11 @@ TEST(BinaryData, SubDataTakesTheRestOrExactlyCountOrNothing)
         std::uint32_t position, count;
         const char* expected;
     } cases[] = {
-        {2, BinaryData::npos, "llo"}, {2, 3, "llo"}, {0, 5, "hello"},
-        {2, 4, ""},                   // runs past the end
-        {5, 1, ""},                   // position at the end
+        {2, BinaryData::npos, "llo"},
+        {2, 3, "llo"},
+        {0, 5, "hello"},
+        {2, 4, ""}, // runs past the end
+        {5, 1, ""}, // position at the end
         {1, 0, ""},
     };
     for (const Case& c : cases) {
@@ -28,7 +30,7 @@ TEST(BinaryData, FindAndFindRReportIndexOrMinusOne)
     EXPECT_EQ(kHello.Find(BinaryData("ll"), 0, BinaryData::npos), 2);
     EXPECT_EQ(kHello.FindR(BinaryData("l"), 0, BinaryData::npos), 3);
     EXPECT_EQ(kHello.Find(BinaryData("xyz")), -1);
-    EXPECT_EQ(kHello.Find(BinaryData("hello!")), -1);  // longer than the buffer
+    EXPECT_EQ(kHello.Find(BinaryData("hello!")), -1); // longer than the buffer
     EXPECT_EQ(kHello.Find(BinaryData("lo"), 0, 4), -1); // must end at or before `to`
     EXPECT_EQ(kHello.Find(BinaryData("l"), 3), 3);
     EXPECT_EQ(kHello.FindR(BinaryData("l"), 0, 3), 2);

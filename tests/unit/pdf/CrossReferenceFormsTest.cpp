@@ -105,7 +105,8 @@ TEST_F(CrossReferenceFormsTest, ObjectsInObjectStreamsAndEveryIndexPair)
     bytes.replace(bytes.find(whole), whole.size(), "/Type/XRef/Size 7/Index[0 3 3 4]/W");
     const std::size_t prev = std::stoul(bytes.substr(bytes.rfind("startxref\n") + 10));
     PdfWriter update(bytes);
-    const std::size_t stream = update.objectStream(8, {{1, "<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R/Changed true>>"}});
+    const std::size_t stream =
+        update.objectStream(8, {{1, "<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R/Changed true>>"}});
     const std::size_t section = update.raw("");
     const auto at = [](std::size_t offset) { return std::string{char(offset >> 8), char(offset & 0xff)}; };
     const std::string data = "\x02\x00\x08\x00"s + "\x01"s + at(section) + "\x00"s + "\x01"s + at(stream) + "\x00"s;
@@ -127,7 +128,8 @@ TEST_F(CrossReferenceFormsTest, HybridFileAndUpdatesMixingBothKinds)
     // the object stream are free there and listed by the /XRefStm stream.
     PdfWriter hybrid("%PDF-1.5\n");
     hybrid.object(3, metadataBody("hybrid"));
-    hybrid.objectStream(5, {{1, "<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R>>"}, {2, "<</Type/Pages/Kids[]/Count 0>>"}});
+    hybrid.objectStream(5,
+                        {{1, "<</Type/Catalog/Pages 2 0 R/Metadata 3 0 R>>"}, {2, "<</Type/Pages/Kids[]/Count 0>>"}});
     const std::size_t stream = hybrid.xrefStreamObject(6, {0, 2, 2, 1, 0, 1, 1}, "");
     hybrid.classicSection(0, 6, "<</Size 7/Root 1 0 R/ID[" + kId + kId + "]/XRefStm " + std::to_string(stream) + ">>");
     EXPECT_EQ(readBack(save(hybrid)), "catalog 1, pages 2 (Pages), xmp 'hybrid', id " + kIdText);
@@ -192,8 +194,8 @@ TEST_F(CrossReferenceFormsTest, DamagedFilesAreReadFromTheirObjects)
          expected},
         {"cut inside the table", bytes.substr(0, table + 30),
          "PdfFileOperator::getAllXrefAndTrailer : \"startxref\" not found."},
-        {"trailer without catalog anywhere", bytes.substr(0, table) + "trailer\n<</Size 4>>\nstartxref\n" +
-                                                 std::to_string(table + 3) + "\n%%EOF\n",
+        {"trailer without catalog anywhere",
+         bytes.substr(0, table) + "trailer\n<</Size 4>>\nstartxref\n" + std::to_string(table + 3) + "\n%%EOF\n",
          "PdfFileOperator::getOneXrefAndTrailer : \"obj\" not found."},
     };
     for (const Case& c : cases) {

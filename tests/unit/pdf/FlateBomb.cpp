@@ -60,7 +60,7 @@ std::string FlateBomb::expandingStream(std::size_t inflatedBytes)
         out.code(0x30 + (seed >> 16) % 144, 8); // a literal 0..143
         for (int i = 0; i < kCopiesPerLiteral; ++i) {
             out.code(0xC5, 8); // length 258 (symbol 285)
-            out.code(0, 5);    // distance 1
+            out.code(0, 5); // distance 1
         }
     }
     out.code(0, 7); // end of block

@@ -9,7 +9,10 @@
 using namespace QNPdfLib;
 
 namespace {
-BinaryData bytes(std::initializer_list<std::uint8_t> list) { return BinaryData(std::data(list), list.size()); }
+BinaryData bytes(std::initializer_list<std::uint8_t> list)
+{
+    return BinaryData(std::data(list), list.size());
+}
 
 TEST(PdfCodec, Base16)
 {

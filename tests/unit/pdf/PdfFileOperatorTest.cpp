@@ -176,17 +176,20 @@ TEST_F(PdfFileOperatorTest, BrokenFilesRaiseInsteadOfCrashingOrAllocating)
     } cases[] = {
         {"empty file", "", "PdfFileOperator::getAllXrefAndTrailer : \"startxref\" not found."},
         {"no startxref", "%PDF-1.4\nhello\n", "PdfFileOperator::getAllXrefAndTrailer : \"startxref\" not found."},
-        {"startxref 0", body + "startxref\n0\n%%EOF", "PdfFileOperator::getAllXrefAndTrailer : get \"startxref\" value failed."},
+        {"startxref 0", body + "startxref\n0\n%%EOF",
+         "PdfFileOperator::getAllXrefAndTrailer : get \"startxref\" value failed."},
         {"startxref text", body + "startxref\nabc\n%%EOF",
          "PdfFileOperator::getAllXrefAndTrailer : get \"startxref\" value failed."},
         {"startxref past the end", body + "startxref\n99999\n%%EOF",
          "MemoryMapFileIO_Imp::setFilePointer : invlaid position value."},
-        {"table without trailer", body + "xref\n0 1\n0000000000 65535 f \nstartxref\n" + std::to_string(body.size()) + "\n",
+        {"table without trailer",
+         body + "xref\n0 1\n0000000000 65535 f \nstartxref\n" + std::to_string(body.size()) + "\n",
          "PdfFileOperator::getOneXrefAndTrailer : \"trailer\" not found."},
         {"huge table", body + "xref\n0 4000000000\ntrailer<<>>\nstartxref\n" + std::to_string(body.size()) + "\n",
          "PdfFileOperator::getOneXrefAndTrailer : cross-reference size does not fit the file."},
         {"xref stream with huge Size",
-         body + "9 0 obj<</Size 2000000000/W[1 2 1]/Length 4>>stream\n\x01\x00\x09\x00\nendstream endobj\nstartxref\n"s +
+         body +
+             "9 0 obj<</Size 2000000000/W[1 2 1]/Length 4>>stream\n\x01\x00\x09\x00\nendstream endobj\nstartxref\n"s +
              std::to_string(body.size()) + "\n",
          "PdfFileOperator::getOneXrefAndTrailer : cross-reference size does not fit the file."},
         {"xref stream Length past the end",
@@ -194,7 +197,8 @@ TEST_F(PdfFileOperatorTest, BrokenFilesRaiseInsteadOfCrashingOrAllocating)
              std::to_string(body.size()) + "\n",
          "PdfFileOperator::getOneXrefAndTrailer : /Length does not fit the file."},
         {"xref stream shorter than Index and W",
-         body + "9 0 obj<</Size 9/Index[0 9]/W[1 2 1]/Length 4>>stream\n\x01\x00\x09\x00\nendstream endobj\nstartxref\n"s +
+         body +
+             "9 0 obj<</Size 9/Index[0 9]/W[1 2 1]/Length 4>>stream\n\x01\x00\x09\x00\nendstream endobj\nstartxref\n"s +
              std::to_string(body.size()) + "\n",
          "PdfFileOperator::getOneXrefAndTrailer : cross-reference stream data too short for /Index and /W."},
         {"unsupported filter",
@@ -225,8 +229,8 @@ TEST_F(PdfFileOperatorTest, OverlongKeywordAndTableLinesEndQuickly)
     EXPECT_EQ(m_operator.xrefTable().size(), 1u);
     // A table entry of 512 KB.
     const std::string table = body + "xref\n0 2\n0000000000 65535 f \n" + std::string(512u << 10, '0') +
-                              " 00000 n \ntrailer\n<</Size 2/Root 1 0 R>>\nstartxref\n" +
-                              std::to_string(body.size()) + "\n%%EOF\n";
+                              " 00000 n \ntrailer\n<</Size 2/Root 1 0 R>>\nstartxref\n" + std::to_string(body.size()) +
+                              "\n%%EOF\n";
     writeFile(m_dir.file("long.pdf"), table);
     m_operator.open(m_dir.file("long.pdf"), DataProviderMemoryMapFile);
     EXPECT_TRUE(m_operator.tableRebuilt()) << "an entry that long is no entry: the file is read from its objects";
@@ -238,7 +242,8 @@ TEST_F(PdfFileOperatorTest, PredictorAndProviderChecks)
     BinaryData data("x");
     EXPECT_EQ(raised([&] { m_operator.processPredictor(10, 1, data); }),
               "PdfFileOperator::processPredictor : unsupported predictor: 10");
-    EXPECT_EQ(raised([&] { m_operator.open(m_dir.file("t.pdf"), 3); }), "PdfFileOperator::open : invalid data provider:3");
+    EXPECT_EQ(raised([&] { m_operator.open(m_dir.file("t.pdf"), 3); }),
+              "PdfFileOperator::open : invalid data provider:3");
     EXPECT_FALSE(m_operator.isOpen());
 
     auto dict = makePdfObj<PdfObjDictionary>(0, 0);

@@ -37,8 +37,9 @@ TEST(PdfObj, DictionaryLookupAndPrintedForm)
     ASSERT_TRUE(b);
     EXPECT_EQ(b->type(), PdfObj::String);
     EXPECT_EQ(name->name(), "B");
-    EXPECT_EQ(message([&] { dict->getObjNumeric("B"); }).rfind("get numeric object from dictionary : invalid type: 3\n", 0),
-              0u);
+    EXPECT_EQ(
+        message([&] { dict->getObjNumeric("B"); }).rfind("get numeric object from dictionary : invalid type: 3\n", 0),
+        0u);
     EXPECT_FALSE(dict->getObjDictionary("Missing"));
     EXPECT_FALSE(dict->existObj("Missing"));
     EXPECT_TRUE(dict->existObj("A"));
@@ -64,7 +65,8 @@ TEST(PdfObj, ArrayIndexAndKindChecks)
     auto array = makePdfObj<PdfObjArray>(0, 0);
     array->pushObj(makePdfObj<PdfObjNumeric>(0, 0, 1.0));
     array->pushObj(PdfObjPtr<PdfObj>());
-    EXPECT_EQ(message([&] { array->getObj(2); }).rfind("PdfObjArray::getObj : invalid index 2 (array size=2)\n", 0), 0u);
+    EXPECT_EQ(message([&] { array->getObj(2); }).rfind("PdfObjArray::getObj : invalid index 2 (array size=2)\n", 0),
+              0u);
     EXPECT_FALSE(array->getObjString(1)); // an empty element stays empty
     EXPECT_NE(message([&] { array->getObjString(0); }).find("get string object from array : invalid type: 2"),
               std::string::npos);

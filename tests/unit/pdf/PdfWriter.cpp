@@ -79,8 +79,8 @@ std::size_t PdfWriter::xrefStreamObject(int number, const std::vector<int>& type
         std::string row(4, '\0');
         const auto found = m_offsets.find(static_cast<int>(n));
         const std::size_t at = n == static_cast<std::size_t>(number) ? offset
-                               : found != m_offsets.end()             ? found->second
-                                                                      : 0;
+                               : found != m_offsets.end()            ? found->second
+                                                                     : 0;
         row[0] = static_cast<char>(types[n]);
         row[1] = static_cast<char>(at >> 8);
         row[2] = static_cast<char>(at & 0xff);
@@ -104,7 +104,10 @@ std::size_t PdfWriter::xrefStreamObject(int number, const std::vector<int>& type
     return offset;
 }
 
-void PdfWriter::save(const std::string& path) const { writeFile(path, m_bytes); }
+void PdfWriter::save(const std::string& path) const
+{
+    writeFile(path, m_bytes);
+}
 
 void writeFile(const std::string& path, const std::string& bytes)
 {

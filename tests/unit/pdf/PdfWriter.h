@@ -9,7 +9,7 @@
 // cross-reference streams, with the offsets of everything it wrote.
 class PdfWriter {
 public:
-    explicit PdfWriter(std::string header = "%PDF-1.4\n") : m_bytes(std::move(header)) {}
+    explicit PdfWriter(std::string header = "%PDF-1.4\n") : m_bytes(std::move(header)) { }
 
     // "n 0 obj\n<body>\nendobj\n"; returns the object's offset.
     std::size_t object(int number, const std::string& body);

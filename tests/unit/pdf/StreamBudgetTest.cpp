@@ -26,8 +26,8 @@ std::string chainedFlatePdf()
     pdf.object(1, "<</Type/Catalog>>");
     const std::string data = FlateBomb::twoStages(std::size_t{1} << 30);
     const std::size_t at = pdf.raw("2 0 obj\n<</Type/XRef/Size 3/W[1 2 1]/Root 1 0 R/Filter[/FlateDecode/FlateDecode]"
-                                   "/Length " + std::to_string(data.size()) + ">>stream\n" + data +
-                                   "\nendstream\nendobj\n");
+                                   "/Length " +
+                                   std::to_string(data.size()) + ">>stream\n" + data + "\nendstream\nendobj\n");
     pdf.raw("startxref\n" + std::to_string(at) + "\n%%EOF\n");
     return pdf.bytes();
 }
@@ -54,8 +54,7 @@ TEST(StreamBudget, ChainedFlateCrossReferenceStreamIsRefusedWithoutInflatingIt)
     ASSERT_LT(readFile(dir.file("bomb.pdf")).size(), 8u << 20);
     const PeakMemory memory;
     PdfFileOperator pdf;
-    EXPECT_EQ(raised([&] { pdf.open(dir.file("bomb.pdf"), DataProviderMemoryMapFile); }),
-              "zlib uncompress : error:-5");
+    EXPECT_EQ(raised([&] { pdf.open(dir.file("bomb.pdf"), DataProviderMemoryMapFile); }), "zlib uncompress : error:-5");
     if (const auto growth = memory.growthKiB()) {
         EXPECT_LT(*growth, 32 * 1024) << "KiB of peak memory beyond what the process held before";
     }

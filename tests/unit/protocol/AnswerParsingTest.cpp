@@ -32,8 +32,10 @@ TEST(Envelope, AnAnswerThatDeclaresEntitiesIsNoAnswer)
     for (int i = 0; i < 2000; ++i)
         references += "&big;";
     const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE GetContents [<!ENTITY big \"" +
-                             std::string(50 * 1024, 'x') + "\">]><GetContents><Status>40000</Status><ContentsNew>"
-                             "<Title>" + references + "</Title></ContentsNew></GetContents>";
+                             std::string(50 * 1024, 'x') +
+                             "\">]><GetContents><Status>40000</Status><ContentsNew>"
+                             "<Title>" +
+                             references + "</Title></ContentsNew></GetContents>";
     auto dto = VLDTOGetContents::initWithResultString(text);
     EXPECT_FALSE(dto->getStatus());
     EXPECT_FALSE(dto->getContentsNewList());
@@ -47,7 +49,8 @@ TEST(ContentsListAnswer, RecordsListsAndPaging)
         "<SalesID>2</SalesID><SalesID>3</SalesID><FileSize>12abc</FileSize><PageCount></PageCount>"
         "<Title>second</Title><DeleteFlag>true</DeleteFlag></ContentsNew>"
         "<ContentsNew><DownloadID>d2</DownloadID></ContentsNew>"
-        "<ContentsUpdate><DownloadID>d3</DownloadID><DeleteFlag>TRUE</DeleteFlag><FileSize>9</FileSize></ContentsUpdate>"
+        "<ContentsUpdate><DownloadID>d3</DownloadID><DeleteFlag>TRUE</DeleteFlag><FileSize>9</FileSize></"
+        "ContentsUpdate>"
         "<Sales><SalesID>10001</SalesID><Title>Store+One</Title><DeleteFlag>true</DeleteFlag></Sales>"
         "<Offset>50</Offset><LastSyncDate>2010-01-01 00:00:00</LastSyncDate><Offset>100x</Offset></GetContents>");
     EXPECT_TRUE(dto->hasStatus("11001"));
@@ -63,7 +66,8 @@ TEST(ContentsListAnswer, RecordsListsAndPaging)
     EXPECT_EQ(first.FileSize, std::optional<std::int64_t>(12));
     EXPECT_EQ(first.PageCount, std::optional<std::int64_t>(0));
     EXPECT_FALSE(first.Delete) << "a new record never carries the deletion flag";
-    EXPECT_EQ(dto->getContentsNewList()->at(1).SalesIDs, (std::optional<std::vector<std::string>>(std::vector<std::string>{})));
+    EXPECT_EQ(dto->getContentsNewList()->at(1).SalesIDs,
+              (std::optional<std::vector<std::string>>(std::vector<std::string>{})));
 
     const auto& update = dto->getContentsUpdateList()->at(0);
     EXPECT_EQ(update.Delete, std::optional<std::string>("TRUE"));

@@ -106,10 +106,12 @@ TEST_F(FacadeTest, SetContentsMarksRegisteredAndAppliesTheStoreRecord)
     addContent("d1", "C1");
     addContent("d2", "C1"); // a second purchase of the same publication
     addContent("d3", "C3");
-    m_server.answer("SetContents", "<SetContents><Status>10000</Status><Error><DownloadID>d3</DownloadID></Error></SetContents>");
-    m_server.answer("GetContentsInfo", "<GetContentsInfo><Status>11100</Status><FileType>2</FileType><Title>New+Title</Title>"
-                                       "<FileSize>1234</FileSize><Sales><SalesID>10001</SalesID><Title>Shop</Title></Sales>"
-                                       "</GetContentsInfo>");
+    m_server.answer("SetContents",
+                    "<SetContents><Status>10000</Status><Error><DownloadID>d3</DownloadID></Error></SetContents>");
+    m_server.answer("GetContentsInfo",
+                    "<GetContentsInfo><Status>11100</Status><FileType>2</FileType><Title>New+Title</Title>"
+                    "<FileSize>1234</FileSize><Sales><SalesID>10001</SalesID><Title>Shop</Title></Sales>"
+                    "</GetContentsInfo>");
     VLEntityContentsInfo record;
     record.DownloadID = "d1";
     VLPRMSetContents params{"user1", "lib", "ac", {record}};
@@ -140,7 +142,8 @@ TEST_F(FacadeTest, SetContentsMarksRegisteredAndAppliesTheStoreRecord)
 TEST_F(FacadeTest, UnsupportedTypeMarksTheContentDeletedAndRaises)
 {
     addContent("d1", "C1");
-    m_server.answer("GetContentsInfo", "<GetContentsInfo><Status>11100</Status><FileType>6</FileType></GetContentsInfo>");
+    m_server.answer("GetContentsInfo",
+                    "<GetContentsInfo><Status>11100</Status><FileType>6</FileType></GetContentsInfo>");
     try {
         VLServerConnectionWrapper::GetContentsInfo("C1");
         FAIL() << "expected an error";

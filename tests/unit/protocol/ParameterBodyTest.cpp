@@ -26,12 +26,13 @@ TEST(MessageBodies, ContentsListPages)
 
 TEST(MessageBodies, LabelSetsNumberTheirFields)
 {
-    VLPRMSetLabel set{"lib", "ac1", "u1",
+    VLPRMSetLabel set{"lib",
+                      "ac1",
+                      "u1",
                       {{"aaaa", "Novels/Cats & Dogs=1", "2010-01-02 03:04:05", ""}, {"bbbb", "漫画", "", "true"}}};
-    EXPECT_EQ(set.getParamString(),
-              "DataCount=2&UserID=u1&LibraryID=lib&AccessCode=ac1"
-              "&ID1=aaaa&Name1=Novels%2FCats%20%26%20Dogs%3D1&LastModify1=2010-01-02 03:04:05"
-              "&ID2=bbbb&Name2=%E6%BC%AB%E7%94%BB&Delete2=true");
+    EXPECT_EQ(set.getParamString(), "DataCount=2&UserID=u1&LibraryID=lib&AccessCode=ac1"
+                                    "&ID1=aaaa&Name1=Novels%2FCats%20%26%20Dogs%3D1&LastModify1=2010-01-02 03:04:05"
+                                    "&ID2=bbbb&Name2=%E6%BC%AB%E7%94%BB&Delete2=true");
 
     VLPRMUpdateLabel update{"lib", "ac1", "u1", {{"aaaa", "A", "", ""}}};
     EXPECT_EQ(update.getParamString(), "DataCount=1&UserID=u1&LibraryID=lib&AccessCode=ac1&LabelID1=aaaa&Name1=A");
@@ -74,8 +75,9 @@ TEST(MessageBodies, ContentsRecordsEscapeOnlyFreeTexts)
     change.Delete = "true";
     change.Title = "not sent in an update";
     VLPRMSetContents update{"", "lib", "ac1", {change}};
-    EXPECT_EQ(update.getParamStringforUpdate(),
-              "DataCount=1&LibraryID=lib&AccessCode=ac1&DownloadID1=d1&LastAccessDate1=2010-01-02 03:04:05&Delete1=true");
+    EXPECT_EQ(
+        update.getParamStringforUpdate(),
+        "DataCount=1&LibraryID=lib&AccessCode=ac1&DownloadID1=d1&LastAccessDate1=2010-01-02 03:04:05&Delete1=true");
 }
 
 TEST(MessageBodies, OutsideValuesCannotAddFields)
@@ -84,7 +86,8 @@ TEST(MessageBodies, OutsideValuesCannotAddFields)
     VLEntityContentsInfo record;
     record.DownloadID = "d1&Delete1=true";
     VLPRMSetContents update{"", "lib", "ac1", {record}};
-    EXPECT_EQ(update.getParamStringforUpdate(), "DataCount=1&LibraryID=lib&AccessCode=ac1&DownloadID1=d1%26Delete1%3Dtrue");
+    EXPECT_EQ(update.getParamStringforUpdate(),
+              "DataCount=1&LibraryID=lib&AccessCode=ac1&DownloadID1=d1%26Delete1%3Dtrue");
     EXPECT_EQ(VLOperationGetContents::body("u1", "a&b=c%", "lib", std::nullopt, 0, 0),
               "UserID=u1&AccessCode=a%26b%3Dc%25&LibraryID=lib");
     EXPECT_EQ(VLFormEncoding::raw("2010-01-02 03:04:05"), "2010-01-02 03:04:05") << "dates keep their blank";

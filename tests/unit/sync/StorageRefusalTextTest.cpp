@@ -12,9 +12,12 @@ struct RefusalCase {
     const char* text; // nullptr: the error passes unchanged
 };
 
-void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+void PrintTo(const RefusalCase& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
 
-class StorageRefusalTextTest : public testing::TestWithParam<RefusalCase> {};
+class StorageRefusalTextTest : public testing::TestWithParam<RefusalCase> { };
 
 // The window and vellumctl word the storage service's refusals through this one table, whichever
 // layer raised the code.
@@ -39,13 +42,12 @@ TEST_P(StorageRefusalTextTest, RefusalsAreWordedForTheUser)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StorageRefusalTextTest,
-    testing::Values(RefusalCase{"ServiceStopped", 50011, "The storage service has stopped."},
-                    RefusalCase{"Maintenance", 50012, "The storage is under maintenance."},
-                    RefusalCase{"InvalidParameter", 50010, "The storage refused the request."},
-                    RefusalCase{"InternalError", 50099, "The storage failed."},
-                    RefusalCase{"OtherCode", 50013, nullptr}, RefusalCase{"NoCode", 0, nullptr}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StorageRefusalTextTest,
+                         testing::Values(RefusalCase{"ServiceStopped", 50011, "The storage service has stopped."},
+                                         RefusalCase{"Maintenance", 50012, "The storage is under maintenance."},
+                                         RefusalCase{"InvalidParameter", 50010, "The storage refused the request."},
+                                         RefusalCase{"InternalError", 50099, "The storage failed."},
+                                         RefusalCase{"OtherCode", 50013, nullptr}, RefusalCase{"NoCode", 0, nullptr}),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -20,7 +20,7 @@ struct Member {
     mode_t type = AE_IFREG;
     mode_t mode = 0644;
     std::string data;
-    std::string link;        // symbolic link target
+    std::string link; // symbolic link target
     std::uint64_t zeros = 0; // this many zero bytes instead of data
 };
 
@@ -74,7 +74,7 @@ void writeZip(const std::string& path, const std::vector<Member>& members)
 
 mode_t modeOf(const fs::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
@@ -89,7 +89,7 @@ Usage usageOf(const fs::path& folder)
 {
     Usage usage;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat info {};
+        struct stat info { };
         ::lstat(entry.path().c_str(), &info);
         ++usage.entries;
         if (S_ISREG(info.st_mode)) {

@@ -62,13 +62,13 @@ TEST(RestartHelper, GivesUpAfterTheTimeOutAndRefusesBadCommandLines)
 {
     ScopedTempDir dir;
     const std::string helper = RestartHelper::HelperPath(kAppDir);
-    const auto timedOut = RunProgram({helper, "--timeout", "1", std::to_string(::getpid()), "/usr/bin/touch", dir.file("x")});
+    const auto timedOut =
+        RunProgram({helper, "--timeout", "1", std::to_string(::getpid()), "/usr/bin/touch", dir.file("x")});
     EXPECT_EQ(timedOut.exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("x")));
 
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"123"}, {"abc", "/bin/true"}, {"-5", "/bin/true"}, {"--timeout", "x", "1", "/bin/true"}})
-    {
+             {}, {"123"}, {"abc", "/bin/true"}, {"-5", "/bin/true"}, {"--timeout", "x", "1", "/bin/true"}}) {
         std::vector<std::string> argv = {helper};
         argv.insert(argv.end(), args.begin(), args.end());
         EXPECT_EQ(RunProgram(argv).exitCode, 2) << argv.size();

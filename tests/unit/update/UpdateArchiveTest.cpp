@@ -127,7 +127,8 @@ protected:
 
     bool unpackingStarted() const
     {
-        return std::find(progress.messages.begin(), progress.messages.end(), "VLUpdateUnzip") != progress.messages.end();
+        return std::find(progress.messages.begin(), progress.messages.end(), "VLUpdateUnzip") !=
+               progress.messages.end();
     }
 
     // Temporary folders the updater left behind.
@@ -242,16 +243,19 @@ TEST_F(UpdateArchive, UnverifiableArchivesAreNeverInstalled)
              fs::remove(app / UpdateManifest::kSignaturePath);
          },
          "no manifest"},
-        {"signed with another key", [&](const fs::path& app) { UpdateManifest::WriteSigned(app, otherKey); }, "signature"},
+        {"signed with another key", [&](const fs::path& app) { UpdateManifest::WriteSigned(app, otherKey); },
+         "signature"},
         {"changed file", [](const fs::path& app) { writeText(app / "bin/vellumDesktop", "evil program"); },
          "changed file bin/vellumDesktop"},
         {"extra file", [](const fs::path& app) { writeText(app / "bin/helper", "evil"); }, "extra file bin/helper"},
         {"missing file", [](const fs::path& app) { fs::remove(app / "Resources/Info.plist"); },
          "missing file Resources/Info.plist"},
-        {"changed link", [](const fs::path& app) {
+        {"changed link",
+         [](const fs::path& app) {
              fs::remove(app / "lib/libreader.so");
              fs::create_symlink("../bin/vellumDesktop", app / "lib/libreader.so");
-         }, "changed link lib/libreader.so"},
+         },
+         "changed link lib/libreader.so"},
         {"link escaping the folder",
          [](const fs::path& app) { fs::create_symlink("../../../../etc/passwd", app / "Resources/passwd"); },
          "leaves the application folder"},
@@ -261,14 +265,16 @@ TEST_F(UpdateArchive, UnverifiableArchivesAreNeverInstalled)
          "extra folder Vellum"},
         {"manifest naming a path outside",
          [&](const fs::path& app) {
-             const std::string text = UpdateManifest::FromFolder(app, true).Serialize() +
-                                      "F\t" + std::string(64, 'a') + "\tzz/../../outside\n";
+             const std::string text = UpdateManifest::FromFolder(app, true).Serialize() + "F\t" + std::string(64, 'a') +
+                                      "\tzz/../../outside\n";
              writeText(app / UpdateManifest::kManifestPath, text);
              writeText(app / UpdateManifest::kSignaturePath, UpdateSignature::Sign(keys.privateKey, text));
          },
          "unsafe path"},
-        {"archive entry outside the folder", [&](const fs::path&) { writeText(m_build.path() + "/../escaped", "x"); },
-         "unsafe path", {"../escaped"}},
+        {"archive entry outside the folder",
+         [&](const fs::path&) { writeText(m_build.path() + "/../escaped", "x"); },
+         "unsafe path",
+         {"../escaped"}},
     };
     for (const auto& c : cases) {
         const fs::path app = buildNewVersion();
@@ -305,12 +311,13 @@ TEST_F(UpdateArchive, ArchiveSignatureIsCheckedBeforeAnythingIsUnpacked)
          },
          "not the update signer's", false},
         {"not a signature file", [&] { signatureText = "PK\x03\x04"; }, "not an update archive's signature", false},
-        {"signature line changed",
-         [&] { signatureText->replace(signatureText->find("size "), 5, "size 1"); }, "not the update signer's", false},
+        {"signature line changed", [&] { signatureText->replace(signatureText->find("size "), 5, "size 1"); },
+         "not the update signer's", false},
         {"archive changed after signing",
          [&] { archiveBytes[archiveBytes.size() / 2] = static_cast<char>(archiveBytes[archiveBytes.size() / 2] ^ 1); },
          "digest is not the signed one", true},
-        {"archive cut short", [&] { archiveBytes.resize(archiveBytes.size() - 1); }, "size is not the signed one", true},
+        {"archive cut short", [&] { archiveBytes.resize(archiveBytes.size() - 1); }, "size is not the signed one",
+         true},
         {"archive longer than signed", [&] { archiveBytes += "PK"; }, "larger than its signature allows", true},
     };
     for (const auto& c : cases) {
@@ -491,7 +498,8 @@ TEST_F(UpdateArchive, ForcedUpdateIsInstalledAndRestarted)
                   app / "VellumResource/vellum-restart");
     UpdateManifest::WriteSigned(app, keys.privateKey);
     versionAnswer = "<GetVersion><Status>40000</Status><Version>0.90.10</Version><ForceUpdate>true</ForceUpdate>"
-                    "<DownloadURL>" + publish() + "</DownloadURL></GetVersion>";
+                    "<DownloadURL>" +
+                    publish() + "</DownloadURL></GetVersion>";
     bundle.writeCustom({{"UpdatePublicKey", keys.publicKey}});
     VellumConfigFile().SetConfigInfo("production_host", "localhost:" + std::to_string(server.port()));
 
@@ -519,7 +527,7 @@ TEST(UpdateManifestText, MalformedManifestsAreRejected)
         "",
         "vellum-update-manifest 2\n",
         "vellum-update-manifest 1", // no line break
-        "F\t0\tbin/x\n",             // short digest
+        "F\t0\tbin/x\n", // short digest
         "F\tzz\tbin/x\n",
         "X\t-\tbin\n",
         "D\t-\t/etc\n",

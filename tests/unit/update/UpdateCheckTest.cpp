@@ -57,8 +57,8 @@ std::string versionAnswer(const std::string& status, const std::string& version,
 {
     return "<GetVersion><Status>" + status + "</Status><Version>" + version +
            "</Version><ReferURL>http://example.invalid/news</ReferURL>"
-           "<DownloadURL>" + download + "</DownloadURL>" +
-           extra + "</GetVersion>";
+           "<DownloadURL>" +
+           download + "</DownloadURL>" + extra + "</GetVersion>";
 }
 
 } // namespace
@@ -121,12 +121,15 @@ TEST(UpdateCheckOffer, OffersOnlyWhatIsNewerOrForced)
         {"same version", versionAnswer("40000", "0.90.9"), false, false, false},
         {"same version with update_same_ver", versionAnswer("40000", "0.90.9"), true, true, false},
         {"forced", versionAnswer("40000", "0.91", "<ForceUpdate>true</ForceUpdate>"), false, true, true},
-        {"explicitly not forced", versionAnswer("40000", "0.91", "<ForceUpdate>false</ForceUpdate>"), false, true, false},
+        {"explicitly not forced", versionAnswer("40000", "0.91", "<ForceUpdate>false</ForceUpdate>"), false, true,
+         false},
         {"failure status", versionAnswer("20099", "0.91"), false, false, false},
         {"no status", "<GetVersion><Version>0.91</Version></GetVersion>", false, false, false},
-        {"no download address", "<GetVersion><Status>40000</Status><Version>0.91</Version></GetVersion>", false, false, false},
+        {"no download address", "<GetVersion><Status>40000</Status><Version>0.91</Version></GetVersion>", false, false,
+         false},
         {"not XML", "<<<", false, false, false},
-        {"download over http", versionAnswer("40000", "0.91", "", "http://127.0.0.1:1/update.zip"), false, false, false},
+        {"download over http", versionAnswer("40000", "0.91", "", "http://127.0.0.1:1/update.zip"), false, false,
+         false},
         {"signature over http",
          versionAnswer("40000", "0.91", "<SignatureURL>http://127.0.0.1:1/update.sig</SignatureURL>"), false, false,
          false},
@@ -166,8 +169,12 @@ TEST(UpdateCheckOffer, UnreachableServerOffersNothing)
 TEST(UpdateCheckOffer, PanelTextsNameBothVersions)
 {
     TestBundle bundle;
-    bundle.addStrings({{"VLUpdateCheck1", "New: "}, {"VLUpdateCheck2", "installed "}, {"VLUpdateCheck3", "What's new"},
-                       {"VLUpdateCheck4", "Install now?"}, {"VLButtonInstall", "Install"}, {"VLButtonAfter", "Later"},
+    bundle.addStrings({{"VLUpdateCheck1", "New: "},
+                       {"VLUpdateCheck2", "installed "},
+                       {"VLUpdateCheck3", "What's new"},
+                       {"VLUpdateCheck4", "Install now?"},
+                       {"VLButtonInstall", "Install"},
+                       {"VLButtonAfter", "Later"},
                        {"VLTitleUpdateCheck", "Update"}});
     VersionServer server;
     server.answer = versionAnswer("40000", "1.2.3");

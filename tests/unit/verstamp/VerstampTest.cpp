@@ -20,7 +20,7 @@ const char* kHelp = "vellum version info file utility.(ver: 1.0.0)\n"
 
 class VerstampTest : public ::testing::Test {
 protected:
-    VerstampTest() : m_config("XDG_CONFIG_HOME", m_dir.file("xdg")) {}
+    VerstampTest() : m_config("XDG_CONFIG_HOME", m_dir.file("xdg")) { }
 
     // An application folder with a version in Resources/Info.plist.
     std::string makeApp(const std::string& name, const std::string& version = "0.90.0")
@@ -111,6 +111,7 @@ TEST_F(VerstampTest, DefaultRegistryAndRefusedBundles)
         EXPECT_EQ(PropertyListFile::readAll(registry).value_or(""), before) << "file unchanged";
     }
 
-    const auto unwritable = verstamp({"-cmd", "add", "-app", app, "-libid", "W", "-file", m_dir.file("no/dir/f.plist")});
+    const auto unwritable =
+        verstamp({"-cmd", "add", "-app", app, "-libid", "W", "-file", m_dir.file("no/dir/f.plist")});
     EXPECT_EQ(unwritable.exitCode, 1) << "a write failure is an error";
 }

@@ -113,8 +113,8 @@ void appIcon(QPainter& p, int side)
     }
     p.setPen(Qt::NoPen);
     p.setBrush(kRed);
-    p.drawPolygon(QPolygonF({QPointF(164, 58), QPointF(188, 58), QPointF(188, 118), QPointF(176, 106),
-                             QPointF(164, 118)}));
+    p.drawPolygon(
+        QPolygonF({QPointF(164, 58), QPointF(188, 58), QPointF(188, 118), QPointF(176, 106), QPointF(164, 118)}));
     p.setPen(pen(QColor(0x90, 0xa4, 0xae), 6));
     for (int y : {92, 116, 140, 164})
         p.drawLine(QPointF(68, y), QPointF(108, y + 4));
@@ -137,7 +137,8 @@ int main(int argc, char** argv)
     const QSize icon(32, 32);
     const QSize small(16, 16);
     const std::vector<std::tuple<QString, QSize, Draw>> images = {
-        {"global.tiff", small, [](QPainter& p) {
+        {"global.tiff", small,
+         [](QPainter& p) {
              p.setPen(pen(kBlue, 1.2));
              p.setBrush(QColor(0xbb, 0xde, 0xfb));
              p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
@@ -145,7 +146,8 @@ int main(int argc, char** argv)
              p.drawEllipse(QRectF(5, 1.5, 6, 13));
              p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
          }},
-        {"tray.ico", small, [](QPainter& p) {
+        {"tray.ico", small,
+         [](QPainter& p) {
              p.setPen(pen(kInk, 1.2));
              p.setBrush(QColor(0xcf, 0xd8, 0xdc));
              QPainterPath tray;
@@ -163,14 +165,16 @@ int main(int argc, char** argv)
              p.drawLine(QPointF(6.5, 10), QPointF(9.5, 10));
              p.drawLine(QPointF(9.5, 10), QPointF(10.5, 8));
          }},
-        {"viewmode.tiff", icon, [](QPainter& p) {
+        {"viewmode.tiff", icon,
+         [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kInk);
              for (int x : {5, 17})
                  for (int y : {5, 17})
                      p.drawRoundedRect(QRectF(x, y, 10, 10), 2, 2);
          }},
-        {"listmode.tiff", icon, [](QPainter& p) {
+        {"listmode.tiff", icon,
+         [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kInk);
              for (int y : {7, 14, 21}) {
@@ -179,61 +183,71 @@ int main(int argc, char** argv)
              }
          }},
         {"return.tiff", icon, [](QPainter& p) { arrow(p, QPointF(27, 16), QPointF(5, 16), kInk); }},
-        {"ic_upload.tiff", icon, [](QPainter& p) {
+        {"ic_upload.tiff", icon,
+         [](QPainter& p) {
              arrow(p, QPointF(16, 22), QPointF(16, 4), kBlue);
              p.setPen(pen(kInk, 3));
              p.drawLine(QPointF(5, 28), QPointF(27, 28));
          }},
-        {"ic_download.tiff", icon, [](QPainter& p) {
+        {"ic_download.tiff", icon,
+         [](QPainter& p) {
              arrow(p, QPointF(16, 4), QPointF(16, 22), kGreen);
              p.setPen(pen(kInk, 3));
              p.drawLine(QPointF(5, 28), QPointF(27, 28));
          }},
-        {"fullscreen.tiff", icon, [](QPainter& p) {
+        {"fullscreen.tiff", icon,
+         [](QPainter& p) {
              arrow(p, QPointF(12, 12), QPointF(4, 4), kInk);
              arrow(p, QPointF(20, 12), QPointF(28, 4), kInk);
              arrow(p, QPointF(12, 20), QPointF(4, 28), kInk);
              arrow(p, QPointF(20, 20), QPointF(28, 28), kInk);
          }},
-        {"help.tiff", icon, [](QPainter& p) {
+        {"help.tiff", icon,
+         [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kBlue);
              p.drawEllipse(QRectF(3, 3, 26, 26));
              label(p, QRectF(3, 3, 26, 26), QStringLiteral("?"), Qt::white, 20);
          }},
-        {"next.tiff", icon, [](QPainter& p) {
+        {"next.tiff", icon,
+         [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kInk);
              p.drawPolygon(QPolygonF({QPointF(10, 5), QPointF(25, 16), QPointF(10, 27)}));
          }},
-        {"previous.tiff", icon, [](QPainter& p) {
+        {"previous.tiff", icon,
+         [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kInk);
              p.drawPolygon(QPolygonF({QPointF(22, 5), QPointF(7, 16), QPointF(22, 27)}));
          }},
         {"zoomin.tiff", icon, [](QPainter& p) { magnifier(p, true); }},
         {"zoomout.tiff", icon, [](QPainter& p) { magnifier(p, false); }},
-        {"print.tiff", icon, [](QPainter& p) {
+        {"print.tiff", icon,
+         [](QPainter& p) {
              page(p, QRectF(9, 3, 14, 10));
              p.setBrush(kInk);
              p.drawRoundedRect(QRectF(3, 12, 26, 12), 2, 2);
              page(p, QRectF(9, 19, 14, 10));
          }},
-        {"cart.tif", small, [](QPainter& p) {
+        {"cart.tif", small,
+         [](QPainter& p) {
              p.setPen(pen(kRed, 1.5));
              p.setBrush(Qt::NoBrush);
-             p.drawPolyline(QPolygonF({QPointF(1, 2), QPointF(4, 2), QPointF(6, 10), QPointF(13, 10), QPointF(15, 4),
-                                       QPointF(5, 4)}));
+             p.drawPolyline(QPolygonF(
+                 {QPointF(1, 2), QPointF(4, 2), QPointF(6, 10), QPointF(13, 10), QPointF(15, 4), QPointF(5, 4)}));
              p.setBrush(kRed);
              p.drawEllipse(QRectF(5.5, 12, 2.5, 2.5));
              p.drawEllipse(QRectF(11.5, 12, 2.5, 2.5));
          }},
-        {"ic_pdf.ico", small, [](QPainter& p) {
+        {"ic_pdf.ico", small,
+         [](QPainter& p) {
              page(p, QRectF(2.5, 0.5, 11, 15));
              p.fillRect(QRectF(1, 8, 14, 6), kRed);
              label(p, QRectF(1, 8, 14, 6), QStringLiteral("PDF"), Qt::white, 6);
          }},
-        {"ic_pdf_lock.ico", small, [](QPainter& p) {
+        {"ic_pdf_lock.ico", small,
+         [](QPainter& p) {
              page(p, QRectF(2.5, 0.5, 11, 15));
              p.fillRect(QRectF(1, 8, 14, 6), kRed);
              p.setPen(pen(kInk, 1.2));
@@ -241,23 +255,27 @@ int main(int argc, char** argv)
              p.drawArc(QRectF(5, 1.5, 6, 6), 0, 180 * 16);
              p.fillRect(QRectF(4, 4.5, 8, 4.5), kInk);
          }},
-        {"ic_xmdf_s.tiff", small, [](QPainter& p) {
+        {"ic_xmdf_s.tiff", small,
+         [](QPainter& p) {
              page(p, QRectF(2.5, 0.5, 11, 15));
              label(p, QRectF(2.5, 0.5, 11, 15), QStringLiteral("X"), kGreen, 10);
          }},
-        {"AlertCaution.png", icon, [](QPainter& p) {
+        {"AlertCaution.png", icon,
+         [](QPainter& p) {
              p.setPen(pen(QColor(0xf9, 0xa8, 0x25), 2));
              p.setBrush(QColor(0xff, 0xeb, 0x3b));
              p.drawPolygon(QPolygonF({QPointF(16, 3), QPointF(30, 28), QPointF(2, 28)}));
              label(p, QRectF(2, 9, 28, 19), QStringLiteral("!"), kInk, 16);
          }},
-        {"kaenai_en.tiff", QSize(98, 28), [](QPainter& p) {
+        {"kaenai_en.tiff", QSize(98, 28),
+         [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kRed);
              p.drawRoundedRect(QRectF(1, 1, 96, 26), 6, 6);
              label(p, QRectF(1, 1, 96, 26), QStringLiteral("Store"), Qt::white, 14);
          }},
-        {"kaenai_ja.tiff", QSize(98, 28), [](QPainter& p) {
+        {"kaenai_ja.tiff", QSize(98, 28),
+         [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(kRed);
              p.drawRoundedRect(QRectF(1, 1, 96, 26), 6, 6);

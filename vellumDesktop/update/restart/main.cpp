@@ -53,7 +53,8 @@ bool waitForExit(long pid, long timeoutSeconds)
     if (fd >= 0) {
         // The descriptor becomes readable when the process ends, zombie or not.
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
             pollfd entry{fd, POLLIN, 0};
