@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-namespace weblibd {
-
 struct sqlite3;
+
+namespace weblibd {
 
 // One SQLite connection (RAII). Failures raise std::runtime_error with SQLite's message.
 // Not safe for concurrent use: the server serialises access with its own mutex.

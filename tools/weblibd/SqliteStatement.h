@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace weblibd {
-
 struct sqlite3_stmt;
+
+namespace weblibd {
 class SqliteConnection;
 
 // One prepared statement (RAII). Every value is a bound parameter (1-based index).
