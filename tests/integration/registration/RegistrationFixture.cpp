@@ -17,7 +17,7 @@
 namespace {
 
 // Stamps with the metadata library, as the store of a full build does.
-class FixtureStamper final : public ContentsIdStamper {
+class FixtureStamper final : public weblibd::ContentsIdStamper {
 public:
     void stamp(const std::string& input, const std::string& output, const std::string& contentsId) override
     {
@@ -35,15 +35,15 @@ void RegistrationFixture::SetUp()
     std::filesystem::copy(std::string(std::getenv("VELLUM_BINARY_DIR")) + "/VellumDesktop.app/Resources/locale",
                           m_bundle->path() + "/Resources/locale", std::filesystem::copy_options::recursive);
 
-    WebLibServer::Options options;
+    weblibd::WebLibServer::Options options;
     options.dataDir = m_bundle->path() + "/server";
     options.certPath = m_certificates.certFile();
     options.keyPath = m_certificates.keyFile();
     options.logRequests = false;
-    m_clock = std::make_shared<SystemClock>();
-    m_server = std::make_unique<WebLibServer>(options, m_clock);
+    m_clock = std::make_shared<weblibd::SystemClock>();
+    m_server = std::make_unique<weblibd::WebLibServer>(options, m_clock);
     m_server->start();
-    m_admin = std::make_unique<StoreAdmin>(m_server->database(), *m_clock);
+    m_admin = std::make_unique<weblibd::StoreAdmin>(m_server->database(), *m_clock);
     m_admin->createAccount(kUser, kAccessCode);
 
     LibraryStartup::InitFolderAndDataBase();
@@ -67,13 +67,13 @@ void RegistrationFixture::TearDown()
 }
 
 std::string RegistrationFixture::stock(const std::string& type, const std::string& title, const std::string& fileBytes,
-                                       std::vector<StoreAdmin::Sale> sales)
+                                       std::vector<weblibd::StoreAdmin::Sale> sales)
 {
     const std::string file = m_bundle->path() + "/stock" + std::to_string(++m_stocked) + ".pdf";
     MetadataFixture pdf;
     pdf.info = "<</Title(Document title " + std::to_string(m_stocked) + ")/Author(Doc Author)>>";
     m_bundle->writeFile("stock" + std::to_string(m_stocked) + ".pdf", fileBytes.empty() ? pdf.bytes() : fileBytes);
-    StoreAdmin::Publication publication;
+    weblibd::StoreAdmin::Publication publication;
     publication.file = file;
     publication.type = type;
     publication.title = title;
@@ -89,7 +89,7 @@ std::string RegistrationFixture::purchase(const std::string& contentsId, const s
     const std::string folder =
         QNUtil::temporaryDirectory() + "VL" + std::to_string(::getpid()) + "-" + std::to_string(m_stocked);
     QNUtil::createDirectory(folder, {});
-    StoreAdmin::Purchase order;
+    weblibd::StoreAdmin::Purchase order;
     order.userId = kUser;
     order.contentsId = contentsId;
     order.libraryId = libraryIdForFile.empty() ? libraryId() : libraryIdForFile;
