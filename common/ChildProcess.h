@@ -65,7 +65,6 @@ public:
     std::optional<int> waitFor(std::chrono::milliseconds timeout);
     // Asks it to end (SIGTERM), then kills it after `grace`; returns its wait status.
     int stop(std::chrono::milliseconds grace);
-    bool finished() const { return m_status.has_value(); }
 
     // The exit code in a wait status, or -1 when the child did not exit normally.
     static int exitCode(int status);

@@ -1,7 +1,6 @@
 #include "common/WriteAll.h"
 
 #include <cerrno>
-#include <string>
 #include <unistd.h>
 
 bool WriteAll(int fd, const void* data, std::size_t size)
@@ -19,19 +18,4 @@ bool WriteAll(int fd, const void* data, std::size_t size)
         size -= static_cast<std::size_t>(written);
     }
     return true;
-}
-
-bool ReadAll(int fd, std::string& out)
-{
-    char block[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got > 0) {
-            out.append(block, static_cast<std::size_t>(got));
-        } else if (got == 0) {
-            return true;
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
 }

@@ -9,6 +9,3 @@ inline bool WriteAll(int fd, std::string_view text)
 {
     return WriteAll(fd, text.data(), text.size());
 }
-
-// Reads until end of file into `out` (appending), going on after EINTR. False on a read error.
-bool ReadAll(int fd, std::string& out);
