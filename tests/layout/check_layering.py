@@ -8,21 +8,22 @@ import os
 import re
 import sys
 
-CORE = ['common', 'QNPdfLib', 'metadata', 'database', 'library', 'protocol', 'cloudstorage', 'sync',
+CORE = ['common', 'sqlite', 'QNPdfLib', 'metadata', 'database', 'library', 'protocol', 'cloudstorage', 'sync',
         'acquisition', 'update']
 QT_FRONT_ENDS = ['platform', 'app', 'window', 'viewer', 'download', 'store']
 
 # folder (relative to the source tree) -> (roots its files may include, may it include Qt)
 RULES = {
     'common': (['common'], False),
+    'sqlite': (['sqlite'], False),
     'libsrc/QNPdfLib': (['common', 'QNPdfLib'], False),
     'verstamp': (['common', 'verstamp'], False),
     'vellumctl': (CORE + ['vellumctl'], False),
-    'tools/weblibd': (['common', 'QNPdfLib', 'metadata', 'tools'], False),
+    'tools/weblibd': (['common', 'sqlite', 'QNPdfLib', 'metadata', 'tools'], False),
     'tools/qnpdf': (['common', 'QNPdfLib', 'metadata', 'tools'], False),
     'vellumDesktop/platform': (CORE + ['platform'], True),
 }
-for core in CORE[2:]:
+for core in CORE[3:]:
     RULES['vellumDesktop/' + core] = (CORE, False)
 for front_end in QT_FRONT_ENDS[1:]:
     RULES['vellumDesktop/' + front_end] = (CORE + QT_FRONT_ENDS, True)

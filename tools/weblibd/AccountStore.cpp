@@ -7,7 +7,7 @@
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/VerifiedCodes.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
@@ -49,21 +49,21 @@ void AccountStore::createAccount(const std::string& userId, const std::string& a
         throw std::invalid_argument("the user ID " + userId + " exists already");
     }
     // The Argon2id text carries its own salt: code_salt stays empty.
-    SqliteStatement insert(m_db.connection(),
-                           "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES(?, '', ?, ?)");
+    sqlite::SqliteStatement insert(m_db.connection(),
+                                   "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES(?, '', ?, ?)");
     insert.bind(1, userId).bind(2, AccessCodeHash::make(accessCode)).bind(3, m_clock.now()).run();
 }
 
 bool AccountStore::exists(const std::string& userId)
 {
-    SqliteStatement select(m_db.connection(), "SELECT 1 FROM account WHERE user_id = ?");
+    sqlite::SqliteStatement select(m_db.connection(), "SELECT 1 FROM account WHERE user_id = ?");
     select.bind(1, userId);
     return select.step();
 }
 
 bool AccountStore::codeMatches(const std::string& userId, const std::string& code)
 {
-    SqliteStatement select(m_db.connection(), "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
+    sqlite::SqliteStatement select(m_db.connection(), "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
     select.bind(1, userId);
     if (!select.step()) {
         spendHashTime(code);
@@ -72,14 +72,15 @@ bool AccountStore::codeMatches(const std::string& userId, const std::string& cod
     if (m_verified && m_verified->matches(userId, code)) {
         return true;
     }
-    const std::string salt = select.text(0);
-    const std::string stored = select.text(1);
+    const std::string salt = select.textAt(0);
+    const std::string stored = select.textAt(1);
     bool good = false;
     if (AccessCodeHash::isSlowHash(stored)) {
         good = AccessCodeHash::verify(stored, code);
     } else if (AccessCodeHash::verifyLegacy(salt, stored, code)) {
         good = true;
-        SqliteStatement rehash(m_db.connection(), "UPDATE account SET code_salt = '', code_hash = ? WHERE user_id = ?");
+        sqlite::SqliteStatement rehash(m_db.connection(),
+                                       "UPDATE account SET code_salt = '', code_hash = ? WHERE user_id = ?");
         rehash.bind(1, AccessCodeHash::make(code)).bind(2, userId).run();
     }
     if (good && m_verified) {
@@ -107,10 +108,10 @@ AccountStore::Auth AccountStore::authenticate(const FormParams& params, bool req
 
     std::string owner;
     if (!libraryId.empty()) {
-        SqliteStatement select(m_db.connection(), "SELECT user_id FROM library WHERE library_id = ?");
+        sqlite::SqliteStatement select(m_db.connection(), "SELECT user_id FROM library WHERE library_id = ?");
         select.bind(1, libraryId);
         if (select.step()) {
-            owner = select.text(0);
+            owner = select.textAt(0);
         }
     }
     if (userId.empty()) {
@@ -133,7 +134,7 @@ AccountStore::Auth AccountStore::authenticate(const FormParams& params, bool req
         return refuse(WebLibStatus::kAuthRefused, "the library belongs to another account");
     }
     if (!libraryId.empty() && owner.empty()) {
-        SqliteStatement insert(m_db.connection(), "INSERT INTO library(library_id, user_id) VALUES(?, ?)");
+        sqlite::SqliteStatement insert(m_db.connection(), "INSERT INTO library(library_id, user_id) VALUES(?, ?)");
         insert.bind(1, libraryId).bind(2, userId).run();
     }
     Auth auth;

@@ -6,7 +6,7 @@
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/SalesRecords.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/StoreUrls.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
@@ -15,7 +15,7 @@
 namespace weblibd {
 
 namespace {
-void writeSales(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::string>& ids)
+void writeSales(XmlAnswer& answer, sqlite::SqliteConnection& db, const std::vector<std::string>& ids)
 {
     std::vector<std::int64_t> numbers;
     for (const std::string& id : ids) {
@@ -26,29 +26,29 @@ void writeSales(XmlAnswer& answer, SqliteConnection& db, const std::vector<std::
 
 bool answerFromStore(XmlAnswer& answer, MessageContext& ctx, const std::string& contentsId)
 {
-    SqliteConnection& db = ctx.db.connection();
-    SqliteStatement select(db, "SELECT file_type, title, author, keywords, distributor_name, distributor_url,"
-                               " file_size, original_file_name, page_count, crc32, thumb_name"
-                               " FROM publication WHERE contents_id = ?");
+    sqlite::SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteStatement select(db, "SELECT file_type, title, author, keywords, distributor_name, distributor_url,"
+                                       " file_size, original_file_name, page_count, crc32, thumb_name"
+                                       " FROM publication WHERE contents_id = ?");
     select.bind(1, contentsId);
     if (!select.step()) {
         return false;
     }
-    answer.raw("FileType", select.text(0));
-    answer.text("Title", select.text(1));
-    answer.text("Author", select.text(2));
-    answer.text("Keywords", select.text(3));
-    answer.text("DistributorName", select.text(4));
-    answer.text("DistributorURL", select.text(5));
-    answer.raw("FileSize", std::to_string(select.integer(6)));
-    answer.text("OriginalFileName", select.text(7));
-    if (!select.isNull(8)) {
-        answer.raw("PageCount", std::to_string(select.integer(8)));
+    answer.raw("FileType", select.textAt(0));
+    answer.text("Title", select.textAt(1));
+    answer.text("Author", select.textAt(2));
+    answer.text("Keywords", select.textAt(3));
+    answer.text("DistributorName", select.textAt(4));
+    answer.text("DistributorURL", select.textAt(5));
+    answer.raw("FileSize", std::to_string(select.int64At(6)));
+    answer.text("OriginalFileName", select.textAt(7));
+    if (!select.isNullAt(8)) {
+        answer.raw("PageCount", std::to_string(select.int64At(8)));
     }
-    answer.raw("CRC32", select.text(9));
-    answer.text("ContentsURL", StoreUrls::contentsUrl(ctx.storeBaseUrl, contentsId, select.text(7)));
-    if (!select.text(10).empty()) {
-        answer.text("ThumbURL", StoreUrls::thumbUrl(ctx.storeBaseUrl, contentsId, select.text(10)));
+    answer.raw("CRC32", select.textAt(9));
+    answer.text("ContentsURL", StoreUrls::contentsUrl(ctx.storeBaseUrl, contentsId, select.textAt(7)));
+    if (!select.textAt(10).empty()) {
+        answer.text("ThumbURL", StoreUrls::thumbUrl(ctx.storeBaseUrl, contentsId, select.textAt(10)));
     }
     select.reset();
     writeSales(answer, db, SalesRecords::ofPublication(db, contentsId));
@@ -57,11 +57,11 @@ bool answerFromStore(XmlAnswer& answer, MessageContext& ctx, const std::string& 
 
 bool answerFromAccount(XmlAnswer& answer, MessageContext& ctx, const std::string& contentsId)
 {
-    SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteConnection& db = ctx.db.connection();
     std::string sql = std::string("SELECT ") + ContentsRecord::columns() +
                       " FROM contents c LEFT JOIN publication p ON p.contents_id = c.contents_id"
                       " WHERE c.user_id = ? AND c.contents_id = ? ORDER BY c.seq DESC LIMIT 1";
-    SqliteStatement select(db, sql.c_str());
+    sqlite::SqliteStatement select(db, sql.c_str());
     select.bind(1, ctx.auth.userId).bind(2, contentsId);
     if (!select.step()) {
         return false;

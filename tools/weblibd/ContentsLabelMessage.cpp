@@ -5,7 +5,7 @@
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/RecordList.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
@@ -15,15 +15,9 @@ namespace weblibd {
 XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("UpdateContentsLabel");
-    std::optional<int> count = RecordList::count(ctx.params);
-    if (!count) {
-        answer.setStatus(WebLibStatus::kInvalidParam, "malformed DataCount");
-        return answer;
-    }
-    SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteConnection& db = ctx.db.connection();
     std::int64_t now = ctx.clock.now();
-    int refused = 0;
-    for (int n = 1; n <= *count; ++n) {
+    const auto tally = RecordList::forEach(ctx.params, answer, [&](int n) -> std::optional<RecordList::Refusal> {
         std::string labelId = ctx.params.indexed("LabelID", n);
         std::string downloadId = ctx.params.indexed("DownloadID", n);
         const char* status = WebLibStatus::kInvalidParam;
@@ -34,7 +28,7 @@ XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
             status = WebLibStatus::kNotFound;
             problem = "unknown label";
         } else {
-            SqliteStatement update(
+            sqlite::SqliteStatement update(
                 db, "UPDATE contents SET label_id = ?, changed = ? WHERE download_id = ? AND user_id = ?");
             update.bind(1, labelId == "0" ? std::string() : labelId).bind(2, now).bind(3, downloadId);
             update.bind(4, ctx.auth.userId).run();
@@ -43,12 +37,13 @@ XmlAnswer ContentsLabelMessage::answer(MessageContext& ctx)
                 problem = "unknown download ID";
             }
         }
-        if (problem) {
-            ++refused;
-            answer.open("Error").raw("DownloadID", downloadId).raw("Status", status);
-            answer.raw("StatusDescription", problem).close("Error");
-        }
-    }
+        if (problem)
+            return RecordList::Refusal{"DownloadID", downloadId, status, problem};
+        return std::nullopt;
+    });
+    if (!tally)
+        return answer;
+    const bool refused = tally->refused > 0;
     answer.setStatus(refused ? WebLibStatus::kUpdateContentsLabelSomeRefused : WebLibStatus::kUpdateContentsLabelOk,
                      refused ? "some assignments were refused" : "success");
     return answer;

@@ -9,8 +9,8 @@
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/SalesRecords.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteConnection.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteConnection.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
@@ -40,8 +40,8 @@ constexpr int kRecordColumns = 23; // the columns of ContentsRecord::columns()
 // are read from this list, so they do not shift while contents change or are sent.
 void snapshot(MessageContext& ctx, const std::optional<std::int64_t>& since)
 {
-    SqliteConnection& db = ctx.db.connection();
-    SqliteStatement clear(db, "DELETE FROM run_list WHERE library_id = ?");
+    sqlite::SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteStatement clear(db, "DELETE FROM run_list WHERE library_id = ?");
     clear.bind(1, ctx.auth.libraryId).run();
     // Sent in an earlier run that began after the client's date (or in any run, without a date):
     // the client did not keep that run's result, so those contents are new to it still.
@@ -54,7 +54,7 @@ void snapshot(MessageContext& ctx, const std::optional<std::int64_t>& since)
                             "  LEFT JOIN library_known k ON k.library_id = ?1 AND k.download_id = c.download_id"
                             "  WHERE c.user_id = ?2)"
                             " WHERE (is_new = 1 AND deleted = 0) OR (is_new = 0 AND (?3 IS NULL OR changed >= ?3))";
-    SqliteStatement insert(db, sql);
+    sqlite::SqliteStatement insert(db, sql);
     insert.bind(1, ctx.auth.libraryId).bind(2, ctx.auth.userId).bind(3, since).run();
 }
 } // namespace
@@ -62,7 +62,7 @@ void snapshot(MessageContext& ctx, const std::optional<std::int64_t>& since)
 XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("GetContents");
-    SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteConnection& db = ctx.db.connection();
 
     long long offset = 0;
     long long pageSize = 0;
@@ -89,12 +89,13 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
     std::int64_t started = 0;
     std::int64_t labelsAsked = 0;
     {
-        SqliteStatement select(db, "SELECT sync_run, sync_started, labels_asked FROM library WHERE library_id = ?");
+        sqlite::SqliteStatement select(db,
+                                       "SELECT sync_run, sync_started, labels_asked FROM library WHERE library_id = ?");
         select.bind(1, ctx.auth.libraryId);
         if (select.step()) {
-            run = select.integer(0);
-            started = select.integer(1);
-            labelsAsked = select.integer(2);
+            run = select.int64At(0);
+            started = select.int64At(1);
+            labelsAsked = select.int64At(2);
         }
     }
     if (offset == 0 || run == 0) {
@@ -103,7 +104,7 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
         std::int64_t now = ctx.clock.now();
         started = labelsAsked > started ? std::min(now, labelsAsked) : now;
         run += 1;
-        SqliteStatement update(db, "UPDATE library SET sync_run = ?, sync_started = ? WHERE library_id = ?");
+        sqlite::SqliteStatement update(db, "UPDATE library SET sync_run = ?, sync_started = ? WHERE library_id = ?");
         update.bind(1, run).bind(2, started).bind(3, ctx.auth.libraryId).run();
         snapshot(ctx, since);
     }
@@ -113,12 +114,12 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
                       ", r.is_new FROM run_list r JOIN contents c ON c.seq = r.seq"
                       " LEFT JOIN publication p ON p.contents_id = c.contents_id"
                       " WHERE r.library_id = ? AND r.position >= ? ORDER BY r.position LIMIT ?";
-    SqliteStatement select(db, sql.c_str());
+    sqlite::SqliteStatement select(db, sql.c_str());
     select.bind(1, ctx.auth.libraryId).bind(2, static_cast<std::int64_t>(offset));
     select.bind(3, static_cast<std::int64_t>(pageSize + 1));
     std::vector<std::pair<ContentsRecord, bool>> page;
     while (select.step()) {
-        page.emplace_back(ContentsRecord::read(select), select.integer(kRecordColumns) != 0);
+        page.emplace_back(ContentsRecord::read(select), select.int64At(kRecordColumns) != 0);
     }
     select.reset();
     bool more = static_cast<long long>(page.size()) > pageSize;
@@ -126,8 +127,9 @@ XmlAnswer ContentsListMessage::answer(MessageContext& ctx)
         page.pop_back();
     }
 
-    SqliteStatement markSent(db, "INSERT INTO library_known(library_id, download_id, run, stamp) VALUES(?1, ?2, ?3, ?4)"
-                                 " ON CONFLICT(library_id, download_id) DO UPDATE SET run = ?3, stamp = ?4");
+    sqlite::SqliteStatement markSent(
+        db, "INSERT INTO library_known(library_id, download_id, run, stamp) VALUES(?1, ?2, ?3, ?4)"
+            " ON CONFLICT(library_id, download_id) DO UPDATE SET run = ?3, stamp = ?4");
     std::set<std::int64_t> salesIds;
     for (auto& [record, isNew] : page) {
         record.salesIds = SalesRecords::ofContents(db, record.downloadId);

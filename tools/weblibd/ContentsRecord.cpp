@@ -1,6 +1,6 @@
 #include "tools/weblibd/ContentsRecord.h"
 
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/StoreUrls.h"
 #include "tools/weblibd/XmlAnswer.h"
 
@@ -30,40 +30,40 @@ const char* ContentsRecord::columns()
            "p.contents_id, p.original_file_name, p.thumb_name, p.file_size";
 }
 
-ContentsRecord ContentsRecord::read(const SqliteStatement& row, int first)
+ContentsRecord ContentsRecord::read(const sqlite::SqliteStatement& row, int first)
 {
     ContentsRecord r;
     int i = first;
-    r.seq = row.integer(i++);
-    r.downloadId = row.text(i++);
-    r.contentsId = row.text(i++);
-    r.fileType = row.text(i++);
-    r.downloadDate = row.text(i++);
-    r.lastAccessDate = row.text(i++);
-    r.lastModify = row.text(i++);
-    r.downloaded = row.text(i++);
-    r.recycleBin = row.text(i++);
-    r.deleted = row.integer(i++) != 0;
-    if (!row.isNull(i)) {
-        r.fileSize = row.integer(i);
+    r.seq = row.int64At(i++);
+    r.downloadId = row.textAt(i++);
+    r.contentsId = row.textAt(i++);
+    r.fileType = row.textAt(i++);
+    r.downloadDate = row.textAt(i++);
+    r.lastAccessDate = row.textAt(i++);
+    r.lastModify = row.textAt(i++);
+    r.downloaded = row.textAt(i++);
+    r.recycleBin = row.textAt(i++);
+    r.deleted = row.int64At(i++) != 0;
+    if (!row.isNullAt(i)) {
+        r.fileSize = row.int64At(i);
     }
     ++i;
-    r.originalFileName = row.text(i++);
-    if (!row.isNull(i)) {
-        r.pageCount = row.integer(i);
+    r.originalFileName = row.textAt(i++);
+    if (!row.isNullAt(i)) {
+        r.pageCount = row.int64At(i);
     }
     ++i;
-    r.labelId = row.text(i++);
-    r.title = row.text(i++);
-    r.author = row.text(i++);
-    r.keywords = row.text(i++);
-    r.distributorName = row.text(i++);
-    r.distributorUrl = row.text(i++);
-    r.inStore = !row.isNull(i++);
-    r.storeFileName = row.text(i++);
-    r.storeThumbName = row.text(i++);
-    if (!r.fileSize && !row.isNull(i)) {
-        r.fileSize = row.integer(i);
+    r.labelId = row.textAt(i++);
+    r.title = row.textAt(i++);
+    r.author = row.textAt(i++);
+    r.keywords = row.textAt(i++);
+    r.distributorName = row.textAt(i++);
+    r.distributorUrl = row.textAt(i++);
+    r.inStore = !row.isNullAt(i++);
+    r.storeFileName = row.textAt(i++);
+    r.storeThumbName = row.textAt(i++);
+    if (!r.fileSize && !row.isNullAt(i)) {
+        r.fileSize = row.int64At(i);
     }
     if (r.originalFileName.empty()) {
         r.originalFileName = r.storeFileName;

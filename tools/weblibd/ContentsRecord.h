@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+namespace sqlite {
+class SqliteStatement;
+}
+
 namespace weblibd {
 
-class SqliteStatement;
 class XmlAnswer;
 
 // One content of an account as the list messages send it, read from the contents table joined
@@ -24,7 +27,7 @@ struct ContentsRecord {
     // The select list matching read(), for "FROM contents c LEFT JOIN publication p ON
     // p.contents_id = c.contents_id".
     static const char* columns();
-    static ContentsRecord read(const SqliteStatement& row, int firstColumn = 0);
+    static ContentsRecord read(const sqlite::SqliteStatement& row, int firstColumn = 0);
 
     // A "ContentsNew" element: everything the server knows, empty texts left out.
     void writeNew(XmlAnswer& answer, const std::string& storeBaseUrl) const;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
 
@@ -78,7 +78,7 @@ void FaultInjector::set(WebLibDatabase& db, const std::string& endpoint, const F
         return;
     }
     auto lock = db.lock();
-    SqliteStatement upsert(
+    sqlite::SqliteStatement upsert(
         db.connection(), "INSERT OR REPLACE INTO fault(api, kind, status, delay_ms, remaining) VALUES(?, ?, ?, ?, ?)");
     upsert.bind(1, endpoint).bind(2, kindName(fault.kind)).bind(3, fault.status);
     upsert.bind(4, std::int64_t{fault.delayMs}).bind(5, std::int64_t{count}).run();
@@ -91,33 +91,34 @@ void FaultInjector::clear(WebLibDatabase& db, const std::string& endpoint)
         db.connection().exec("DELETE FROM fault");
         return;
     }
-    SqliteStatement remove(db.connection(), "DELETE FROM fault WHERE api = ?");
+    sqlite::SqliteStatement remove(db.connection(), "DELETE FROM fault WHERE api = ?");
     remove.bind(1, endpoint).run();
 }
 
 std::optional<FaultInjector::Fault> FaultInjector::take(WebLibDatabase& db, const std::string& endpoint)
 {
     auto lock = db.lock();
-    SqliteStatement select(db.connection(), "SELECT kind, status, delay_ms, remaining FROM fault WHERE api = ?");
+    sqlite::SqliteStatement select(db.connection(),
+                                   "SELECT kind, status, delay_ms, remaining FROM fault WHERE api = ?");
     select.bind(1, endpoint);
     if (!select.step()) {
         return std::nullopt;
     }
-    std::string kind = select.text(0);
+    std::string kind = select.textAt(0);
     Fault fault;
-    fault.status = select.text(1);
-    fault.delayMs = static_cast<int>(select.integer(2));
-    std::int64_t remaining = select.integer(3);
+    fault.status = select.textAt(1);
+    fault.delayMs = static_cast<int>(select.int64At(2));
+    std::int64_t remaining = select.int64At(3);
     select.reset();
     fault.kind = kind == "delay"  ? Fault::Kind::Delay
                  : kind == "drop" ? Fault::Kind::Drop
                  : kind == "html" ? Fault::Kind::Html
                                   : Fault::Kind::Status;
     if (remaining == 1) {
-        SqliteStatement remove(db.connection(), "DELETE FROM fault WHERE api = ?");
+        sqlite::SqliteStatement remove(db.connection(), "DELETE FROM fault WHERE api = ?");
         remove.bind(1, endpoint).run();
     } else if (remaining > 1) {
-        SqliteStatement count(db.connection(), "UPDATE fault SET remaining = remaining - 1 WHERE api = ?");
+        sqlite::SqliteStatement count(db.connection(), "UPDATE fault SET remaining = remaining - 1 WHERE api = ?");
         count.bind(1, endpoint).run();
     }
     return fault;

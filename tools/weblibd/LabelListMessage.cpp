@@ -3,7 +3,7 @@
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
@@ -22,20 +22,20 @@ XmlAnswer LabelListMessage::answer(MessageContext& ctx)
     }
     if (!ctx.auth.libraryId.empty()) {
         // A synchronisation asks for labels before contents: its date must not be later than this.
-        SqliteStatement asked(ctx.db.connection(), "UPDATE library SET labels_asked = ? WHERE library_id = ?");
+        sqlite::SqliteStatement asked(ctx.db.connection(), "UPDATE library SET labels_asked = ? WHERE library_id = ?");
         asked.bind(1, ctx.clock.now()).bind(2, ctx.auth.libraryId).run();
     }
-    SqliteStatement select(ctx.db.connection(),
-                           "SELECT label_id, name, last_modify, delete_flag, changed FROM label"
-                           " WHERE user_id = ? AND (?2 IS NULL OR changed >= ?2) ORDER BY label_id");
+    sqlite::SqliteStatement select(ctx.db.connection(),
+                                   "SELECT label_id, name, last_modify, delete_flag, changed FROM label"
+                                   " WHERE user_id = ? AND (?2 IS NULL OR changed >= ?2) ORDER BY label_id");
     select.bind(1, ctx.auth.userId).bind(2, since);
     while (select.step()) {
-        std::string lastModify = select.text(2);
+        std::string lastModify = select.textAt(2);
         answer.open("Label");
-        answer.raw("LabelID", select.text(0));
-        answer.text("Name", select.text(1));
-        answer.raw("LastModify", lastModify.empty() ? ServerClock::format(select.integer(4)) : lastModify);
-        answer.raw("DeleteFlag", select.integer(3) ? "true" : "false");
+        answer.raw("LabelID", select.textAt(0));
+        answer.text("Name", select.textAt(1));
+        answer.raw("LastModify", lastModify.empty() ? ServerClock::format(select.int64At(4)) : lastModify);
+        answer.raw("DeleteFlag", select.int64At(3) ? "true" : "false");
         answer.close("Label");
     }
     answer.setStatus(WebLibStatus::kGetLabelOk, "success");

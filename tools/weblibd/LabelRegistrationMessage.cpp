@@ -24,15 +24,9 @@ XmlAnswer LabelRegistrationMessage::updateLabel(MessageContext& ctx)
 XmlAnswer LabelRegistrationMessage::answer(MessageContext& ctx, bool isUpdate)
 {
     XmlAnswer answer(isUpdate ? "UpdateLabel" : "SetLabel");
-    std::optional<int> count = RecordList::count(ctx.params);
-    if (!count) {
-        answer.setStatus(WebLibStatus::kInvalidParam, "malformed DataCount");
-        return answer;
-    }
-    SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteConnection& db = ctx.db.connection();
     std::int64_t now = ctx.clock.now();
-    int refused = 0;
-    for (int n = 1; n <= *count; ++n) {
+    const auto tally = RecordList::forEach(ctx.params, answer, [&](int n) -> std::optional<RecordList::Refusal> {
         std::string labelId = ctx.params.indexed("LabelID", n);
         if (labelId.empty()) {
             labelId = ctx.params.indexed("ID", n);
@@ -55,18 +49,18 @@ XmlAnswer LabelRegistrationMessage::answer(MessageContext& ctx, bool isUpdate)
             problem = isUpdate ? "unknown label" : "label name missing";
             status = isUpdate ? WebLibStatus::kNotFound : WebLibStatus::kInvalidParam;
         }
-        if (problem) {
-            ++refused;
-            answer.open("Error").raw("LabelID", labelId).raw("Status", status);
-            answer.raw("StatusDescription", problem).close("Error");
-            continue;
-        }
+        if (problem)
+            return RecordList::Refusal{"LabelID", labelId, status, problem};
         std::optional<std::string> modify;
         if (!lastModify.empty()) {
             modify = lastModify;
         }
         LabelTable::upsert(db, ctx.auth.userId, labelId, name, modify, deleted, now);
-    }
+        return std::nullopt;
+    });
+    if (!tally)
+        return answer;
+    const bool refused = tally->refused > 0;
     const char* ok = isUpdate ? WebLibStatus::kUpdateLabelOk : WebLibStatus::kSetLabelOk;
     const char* some = isUpdate ? WebLibStatus::kUpdateLabelSomeRefused : WebLibStatus::kSetLabelSomeRefused;
     answer.setStatus(refused ? some : ok, refused ? "some labels were refused" : "success");

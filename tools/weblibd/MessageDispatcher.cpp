@@ -59,7 +59,7 @@ std::string MessageDispatcher::answer(const std::string& apiName, const FormPara
 {
     const Route& route = routes().at(apiName);
     auto lock = m_db.lock();
-    SqliteConnection& db = m_db.connection();
+    sqlite::SqliteConnection& db = m_db.connection();
     try {
         db.exec("BEGIN IMMEDIATE");
         AccountStore::Auth auth;

@@ -5,6 +5,8 @@
 
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/Validation.h"
+#include "tools/weblibd/WebLibStatus.h"
+#include "tools/weblibd/XmlAnswer.h"
 
 namespace weblibd {
 
@@ -47,6 +49,25 @@ bool isRawText(const std::string& text)
 {
     return text.size() <= 64 &&
            std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
+}
+
+std::optional<Tally> forEach(const FormParams& params, XmlAnswer& answer,
+                             const std::function<std::optional<Refusal>(int number)>& handle)
+{
+    const std::optional<int> count = RecordList::count(params);
+    if (!count) {
+        answer.setStatus(WebLibStatus::kInvalidParam, "malformed DataCount");
+        return std::nullopt;
+    }
+    Tally tally{*count, 0};
+    for (int n = 1; n <= *count; ++n) {
+        if (const std::optional<Refusal> refusal = handle(n)) {
+            ++tally.refused;
+            answer.open("Error").raw(refusal->idField, refusal->id).raw("Status", refusal->status);
+            answer.raw("StatusDescription", refusal->problem).close("Error");
+        }
+    }
+    return tally;
 }
 
 } // namespace RecordList

@@ -6,7 +6,7 @@
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/SalesRecords.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
 
@@ -23,14 +23,14 @@ XmlAnswer SalesListMessage::answer(MessageContext& ctx)
             return answer;
         }
     }
-    SqliteStatement select(ctx.db.connection(), "SELECT DISTINCT s.sales_id FROM sales s"
-                                                " JOIN contents_sales cs ON cs.sales_id = s.sales_id"
-                                                " JOIN contents c ON c.download_id = cs.download_id"
-                                                " WHERE c.user_id = ?1 AND (?2 IS NULL OR s.changed >= ?2)");
+    sqlite::SqliteStatement select(ctx.db.connection(), "SELECT DISTINCT s.sales_id FROM sales s"
+                                                        " JOIN contents_sales cs ON cs.sales_id = s.sales_id"
+                                                        " JOIN contents c ON c.download_id = cs.download_id"
+                                                        " WHERE c.user_id = ?1 AND (?2 IS NULL OR s.changed >= ?2)");
     select.bind(1, ctx.auth.userId).bind(2, since);
     std::set<std::int64_t> ids;
     while (select.step()) {
-        ids.insert(select.integer(0));
+        ids.insert(select.int64At(0));
     }
     select.reset();
     SalesRecords::write(answer, ctx.db.connection(), {ids.begin(), ids.end()}, true);

@@ -5,7 +5,7 @@
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/RecordList.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
@@ -73,12 +73,12 @@ std::string readRecord(const FormParams& p, int n, Record& r)
 
 void insertContents(MessageContext& ctx, const Record& r, std::int64_t now)
 {
-    SqliteConnection& db = ctx.db.connection();
-    SqliteStatement insert(db,
-                           "INSERT INTO contents(download_id, user_id, contents_id, file_type, download_date,"
-                           " last_access_date, last_modify, downloaded, delete_flag, label_id, title, author, keywords,"
-                           " distributor_name, distributor_url, changed)"
-                           " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    sqlite::SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteStatement insert(
+        db, "INSERT INTO contents(download_id, user_id, contents_id, file_type, download_date,"
+            " last_access_date, last_modify, downloaded, delete_flag, label_id, title, author, keywords,"
+            " distributor_name, distributor_url, changed)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, r.downloadId).bind(2, ctx.auth.userId).bind(3, r.contentsId).bind(4, r.fileType);
     insert.bind(5, r.downloadDate).bind(6, r.lastAccessDate).bind(7, r.lastModify).bind(8, r.downloaded);
     insert.bind(9, std::int64_t{r.deleted.value_or(false) ? 1 : 0}).bind(10, r.labelId);
@@ -86,24 +86,24 @@ void insertContents(MessageContext& ctx, const Record& r, std::int64_t now)
     insert.bind(15, r.distributorUrl).bind(16, now).run();
 
     // A publication of the store brings its sales entries along.
-    SqliteStatement sales(db, "INSERT OR IGNORE INTO contents_sales(download_id, sales_id)"
-                              " SELECT ?, sales_id FROM publication_sales WHERE contents_id = ?");
+    sqlite::SqliteStatement sales(db, "INSERT OR IGNORE INTO contents_sales(download_id, sales_id)"
+                                      " SELECT ?, sales_id FROM publication_sales WHERE contents_id = ?");
     sales.bind(1, r.downloadId).bind(2, r.contentsId).run();
 }
 
 void fillEmptyFields(MessageContext& ctx, const Record& r)
 {
-    SqliteStatement update(ctx.db.connection(),
-                           "UPDATE contents SET"
-                           " file_type = CASE WHEN file_type = '' THEN ?2 ELSE file_type END,"
-                           " download_date = CASE WHEN download_date = '' THEN ?3 ELSE download_date END,"
-                           " label_id = CASE WHEN label_id = '' THEN ?4 ELSE label_id END,"
-                           " title = CASE WHEN title = '' THEN ?5 ELSE title END,"
-                           " author = CASE WHEN author = '' THEN ?6 ELSE author END,"
-                           " keywords = CASE WHEN keywords = '' THEN ?7 ELSE keywords END,"
-                           " distributor_name = CASE WHEN distributor_name = '' THEN ?8 ELSE distributor_name END,"
-                           " distributor_url = CASE WHEN distributor_url = '' THEN ?9 ELSE distributor_url END"
-                           " WHERE download_id = ?1");
+    sqlite::SqliteStatement update(
+        ctx.db.connection(), "UPDATE contents SET"
+                             " file_type = CASE WHEN file_type = '' THEN ?2 ELSE file_type END,"
+                             " download_date = CASE WHEN download_date = '' THEN ?3 ELSE download_date END,"
+                             " label_id = CASE WHEN label_id = '' THEN ?4 ELSE label_id END,"
+                             " title = CASE WHEN title = '' THEN ?5 ELSE title END,"
+                             " author = CASE WHEN author = '' THEN ?6 ELSE author END,"
+                             " keywords = CASE WHEN keywords = '' THEN ?7 ELSE keywords END,"
+                             " distributor_name = CASE WHEN distributor_name = '' THEN ?8 ELSE distributor_name END,"
+                             " distributor_url = CASE WHEN distributor_url = '' THEN ?9 ELSE distributor_url END"
+                             " WHERE download_id = ?1");
     update.bind(1, r.downloadId).bind(2, r.fileType).bind(3, r.downloadDate).bind(4, r.labelId);
     update.bind(5, r.title).bind(6, r.author).bind(7, r.keywords).bind(8, r.distributorName);
     update.bind(9, r.distributorUrl).run();
@@ -113,35 +113,26 @@ void fillEmptyFields(MessageContext& ctx, const Record& r)
 XmlAnswer SetContentsMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("SetContents");
-    std::optional<int> count = RecordList::count(ctx.params);
-    if (!count) {
-        answer.setStatus(WebLibStatus::kInvalidParam, "malformed DataCount");
-        return answer;
-    }
-    SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteConnection& db = ctx.db.connection();
     std::int64_t now = ctx.clock.now();
-    int accepted = 0;
-    for (int n = 1; n <= *count; ++n) {
+    const auto tally = RecordList::forEach(ctx.params, answer, [&](int n) -> std::optional<RecordList::Refusal> {
         Record r;
         std::string problem = readRecord(ctx.params, n, r);
         const char* status = WebLibStatus::kInvalidParam;
         if (problem.empty()) {
-            SqliteStatement owner(db, "SELECT user_id FROM contents WHERE download_id = ?");
+            sqlite::SqliteStatement owner(db, "SELECT user_id FROM contents WHERE download_id = ?");
             owner.bind(1, r.downloadId);
             if (!owner.step()) {
                 insertContents(ctx, r, now);
-            } else if (owner.text(0) == ctx.auth.userId) {
+            } else if (owner.textAt(0) == ctx.auth.userId) {
                 fillEmptyFields(ctx, r);
             } else {
                 problem = "the download ID belongs to another account";
                 status = WebLibStatus::kOtherAccount;
             }
         }
-        if (!problem.empty()) {
-            answer.open("Error").raw("DownloadID", r.downloadId).raw("Status", status);
-            answer.raw("StatusDescription", problem).close("Error");
-            continue;
-        }
+        if (!problem.empty())
+            return RecordList::Refusal{"DownloadID", r.downloadId, status, problem};
         if (!r.labelId.empty()) {
             std::optional<std::string> name, lastModify;
             if (!r.labelName.empty()) {
@@ -154,11 +145,14 @@ XmlAnswer SetContentsMessage::answer(MessageContext& ctx)
                 LabelTable::upsert(db, ctx.auth.userId, r.labelId, name, lastModify, std::nullopt, now);
             }
         }
-        SqliteStatement known(db, "INSERT OR IGNORE INTO library_known(library_id, download_id, run) VALUES(?, ?, 0)");
+        sqlite::SqliteStatement known(
+            db, "INSERT OR IGNORE INTO library_known(library_id, download_id, run) VALUES(?, ?, 0)");
         known.bind(1, ctx.auth.libraryId).bind(2, r.downloadId).run();
-        ++accepted;
-    }
-    bool refusedAll = *count > 0 && accepted == 0;
+        return std::nullopt;
+    });
+    if (!tally)
+        return answer;
+    const bool refusedAll = tally->count > 0 && tally->refused == tally->count;
     answer.setStatus(refusedAll ? WebLibStatus::kSetContentsAllRefused : WebLibStatus::kSetContentsOk,
                      refusedAll ? "no contents accepted" : "success");
     return answer;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
 
 namespace weblibd {
@@ -33,7 +33,8 @@ bool ownsContents(WebLibDatabase& db, const std::string& userId, const std::stri
     if (contentsId.empty()) {
         return false;
     }
-    SqliteStatement select(db.connection(), "SELECT 1 FROM contents WHERE user_id = ? AND contents_id = ? LIMIT 1");
+    sqlite::SqliteStatement select(db.connection(),
+                                   "SELECT 1 FROM contents WHERE user_id = ? AND contents_id = ? LIMIT 1");
     select.bind(1, userId).bind(2, contentsId);
     return select.step();
 }

@@ -16,7 +16,7 @@
 #include "tools/weblibd/SalesRecords.h"
 #include "tools/weblibd/ServerTempFile.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/StoreFiles.h"
 #include "tools/weblibd/StoreUrls.h"
 #include "tools/weblibd/Validation.h"
@@ -64,7 +64,7 @@ void element(std::string& xml, const std::string& name, const std::string& value
 
 class Transaction final {
 public:
-    explicit Transaction(SqliteConnection& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+    explicit Transaction(sqlite::SqliteConnection& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
     ~Transaction()
     {
         if (!m_done) {
@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    SqliteConnection& m_db;
+    sqlite::SqliteConnection& m_db;
     bool m_done = false;
 };
 } // namespace
@@ -96,7 +96,7 @@ std::int64_t StoreAdmin::newSalesId()
     CryptoPP::AutoSeededRandomPool random;
     for (;;) {
         std::int64_t id = 10000 + static_cast<std::int64_t>(random.GenerateWord32(0, 0x7fffffff));
-        SqliteStatement select(m_db.connection(), "SELECT 1 FROM sales WHERE sales_id = ?");
+        sqlite::SqliteStatement select(m_db.connection(), "SELECT 1 FROM sales WHERE sales_id = ?");
         select.bind(1, id);
         if (!select.step()) {
             return id;
@@ -150,8 +150,8 @@ std::string StoreAdmin::addPublication(const Publication& p, ContentsIdStamper& 
     auto lock = m_db.lock();
     Transaction transaction(m_db.connection());
     std::int64_t now = m_clock.now();
-    SqliteStatement insert(m_db.connection(),
-                           "INSERT OR REPLACE INTO publication(contents_id, file_type, title, author, keywords,"
+    sqlite::SqliteStatement insert(
+        m_db.connection(), "INSERT OR REPLACE INTO publication(contents_id, file_type, title, author, keywords,"
                            " distributor_name, distributor_url, file_size, original_file_name, page_count, crc32,"
                            " file_name, thumb_name, created) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, contentsId).bind(2, fileType).bind(3, p.title).bind(4, p.author).bind(5, p.keywords);
@@ -160,12 +160,13 @@ std::string StoreAdmin::addPublication(const Publication& p, ContentsIdStamper& 
     insert.bind(11, crc32Of(storedPath)).bind(12, stored).bind(13, thumbName).bind(14, now).run();
     for (const Sale& sale : p.sales) {
         std::int64_t id = newSalesId();
-        SqliteStatement addSale(m_db.connection(),
-                                "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed)"
-                                " VALUES(?, ?, ?, ?, ?, ?)");
+        sqlite::SqliteStatement addSale(m_db.connection(),
+                                        "INSERT INTO sales(sales_id, title, type, sales_url, icon_url, changed)"
+                                        " VALUES(?, ?, ?, ?, ?, ?)");
         addSale.bind(1, id).bind(2, sale.title).bind(3, std::int64_t{sale.type}).bind(4, sale.url);
         addSale.bind(5, sale.iconUrl).bind(6, now).run();
-        SqliteStatement link(m_db.connection(), "INSERT INTO publication_sales(contents_id, sales_id) VALUES(?, ?)");
+        sqlite::SqliteStatement link(m_db.connection(),
+                                     "INSERT INTO publication_sales(contents_id, sales_id) VALUES(?, ?)");
         link.bind(1, contentsId).bind(2, id).run();
     }
     transaction.commit();
@@ -174,43 +175,43 @@ std::string StoreAdmin::addPublication(const Publication& p, ContentsIdStamper& 
 
 std::string StoreAdmin::dataFileXml(const Purchase& purchase, const std::string& baseUrl)
 {
-    SqliteStatement select(m_db.connection(),
-                           "SELECT file_type, title, author, keywords, distributor_name, distributor_url,"
-                           " original_file_name, thumb_name FROM publication WHERE contents_id = ?");
+    sqlite::SqliteStatement select(m_db.connection(),
+                                   "SELECT file_type, title, author, keywords, distributor_name, distributor_url,"
+                                   " original_file_name, thumb_name FROM publication WHERE contents_id = ?");
     select.bind(1, purchase.contentsId);
     if (!select.step()) {
         throw std::invalid_argument("the store has no publication " + purchase.contentsId);
     }
     static const char* const kTypeNames[] = {"",     "PDF",    "QNPDF", "XMDF",  ".BOOK", "QNM",
                                              "EPUB", "QNEPUB", "VLC",   "QNVLC", "QNPDFX"};
-    int code = std::stoi(select.text(0).empty() ? "0" : select.text(0));
+    int code = std::stoi(select.textAt(0).empty() ? "0" : select.textAt(0));
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VellumData>\n";
-    element(xml, "ContentsURL", StoreUrls::contentsUrl(baseUrl, purchase.contentsId, select.text(6)));
-    if (!select.text(7).empty()) {
-        element(xml, "ThumbURL", StoreUrls::thumbUrl(baseUrl, purchase.contentsId, select.text(7)));
+    element(xml, "ContentsURL", StoreUrls::contentsUrl(baseUrl, purchase.contentsId, select.textAt(6)));
+    if (!select.textAt(7).empty()) {
+        element(xml, "ThumbURL", StoreUrls::thumbUrl(baseUrl, purchase.contentsId, select.textAt(7)));
     }
     element(xml, "ContentsType", code >= 0 && code <= 10 ? kTypeNames[code] : "");
     element(xml, "DownloadID", purchase.downloadId);
     if (purchase.includeGlobalId) {
         element(xml, "GlobalDownloadID", VellumUtil::ConvertDownloadID(purchase.downloadId, purchase.userId));
     }
-    element(xml, "Title", select.text(1));
-    element(xml, "Author", select.text(2));
-    element(xml, "Keywords", select.text(3));
-    element(xml, "DistributorName", select.text(4));
-    element(xml, "DistributorURL", select.text(5));
+    element(xml, "Title", select.textAt(1));
+    element(xml, "Author", select.textAt(2));
+    element(xml, "Keywords", select.textAt(3));
+    element(xml, "DistributorName", select.textAt(4));
+    element(xml, "DistributorURL", select.textAt(5));
     select.reset();
 
-    SqliteStatement sales(m_db.connection(), "SELECT s.title, s.sales_url, s.icon_url, s.type FROM sales s"
-                                             " JOIN publication_sales ps ON ps.sales_id = s.sales_id"
-                                             " WHERE ps.contents_id = ? ORDER BY ps.rowid LIMIT 10");
+    sqlite::SqliteStatement sales(m_db.connection(), "SELECT s.title, s.sales_url, s.icon_url, s.type FROM sales s"
+                                                     " JOIN publication_sales ps ON ps.sales_id = s.sales_id"
+                                                     " WHERE ps.contents_id = ? ORDER BY ps.rowid LIMIT 10");
     sales.bind(1, purchase.contentsId);
     for (int n = 1; sales.step(); ++n) {
         std::string number = std::to_string(n);
-        element(xml, "SalesTitle" + number, sales.text(0));
-        element(xml, "SalesURL" + number, sales.text(1));
-        element(xml, "SalesIconURL" + number, sales.text(2));
-        element(xml, "SalesType" + number, std::to_string(sales.integer(3)));
+        element(xml, "SalesTitle" + number, sales.textAt(0));
+        element(xml, "SalesURL" + number, sales.textAt(1));
+        element(xml, "SalesIconURL" + number, sales.textAt(2));
+        element(xml, "SalesType" + number, std::to_string(sales.int64At(3)));
     }
     element(xml, "Tag", purchase.tag);
     xml += "</VellumData>\n";
@@ -241,21 +242,22 @@ std::string StoreAdmin::purchase(const Purchase& given)
 
     std::int64_t now = m_clock.now();
     std::string nowText = ServerClock::format(now);
-    SqliteStatement insert(m_db.connection(),
-                           "INSERT INTO contents(download_id, user_id, contents_id, file_type, download_date,"
+    sqlite::SqliteStatement insert(
+        m_db.connection(), "INSERT INTO contents(download_id, user_id, contents_id, file_type, download_date,"
                            " last_modify, downloaded, title, author, keywords, distributor_name, distributor_url,"
                            " changed)"
                            " SELECT ?1, ?2, contents_id, file_type, ?3, ?3, 'false', title, author, keywords,"
                            " distributor_name, distributor_url, ?4 FROM publication WHERE contents_id = ?5");
     insert.bind(1, globalId).bind(2, purchase.userId).bind(3, nowText).bind(4, now).bind(5, purchase.contentsId);
-    SqliteStatement used(m_db.connection(), "SELECT 1 FROM contents WHERE download_id = ?");
+    sqlite::SqliteStatement used(m_db.connection(), "SELECT 1 FROM contents WHERE download_id = ?");
     used.bind(1, globalId);
     if (used.step()) {
         throw std::invalid_argument("the download ID " + purchase.downloadId + " was used before");
     }
     insert.run();
-    SqliteStatement sales(m_db.connection(), "INSERT OR IGNORE INTO contents_sales(download_id, sales_id)"
-                                             " SELECT ?, sales_id FROM publication_sales WHERE contents_id = ?");
+    sqlite::SqliteStatement sales(m_db.connection(),
+                                  "INSERT OR IGNORE INTO contents_sales(download_id, sales_id)"
+                                  " SELECT ?, sales_id FROM publication_sales WHERE contents_id = ?");
     sales.bind(1, globalId).bind(2, purchase.contentsId).run();
 
     DataFileCipher(purchase.libraryId).encipherToFile(xml, purchase.outPath);
@@ -270,8 +272,8 @@ void StoreAdmin::setUpdate(const std::string& program, const std::string& os, co
         throw std::invalid_argument("program and version are needed");
     }
     auto lock = m_db.lock();
-    SqliteStatement upsert(m_db.connection(),
-                           "INSERT OR REPLACE INTO update_manifest(program, os, version, download_url, refer_url,"
+    sqlite::SqliteStatement upsert(
+        m_db.connection(), "INSERT OR REPLACE INTO update_manifest(program, os, version, download_url, refer_url,"
                            " force_update) VALUES(?, ?, ?, ?, ?, ?)");
     upsert.bind(1, program).bind(2, os.empty() ? std::string("*") : os).bind(3, version).bind(4, downloadUrl);
     upsert.bind(5, referUrl).bind(6, std::int64_t{force ? 1 : 0}).run();

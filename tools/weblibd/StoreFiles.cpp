@@ -1,6 +1,6 @@
 #include "tools/weblibd/StoreFiles.h"
 
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
 
 namespace weblibd {
@@ -36,15 +36,15 @@ std::optional<Found> find(WebLibDatabase& db, const std::string& kind, const std
                           const std::string& name)
 {
     auto lock = db.lock();
-    SqliteStatement select(db.connection(),
-                           "SELECT file_name, original_file_name, thumb_name FROM publication WHERE contents_id = ?");
+    sqlite::SqliteStatement select(
+        db.connection(), "SELECT file_name, original_file_name, thumb_name FROM publication WHERE contents_id = ?");
     select.bind(1, contentsId);
     if (!select.step()) {
         return std::nullopt;
     }
-    std::string fileName = select.text(0);
-    std::string published = select.text(1);
-    std::string thumb = select.text(2);
+    std::string fileName = select.textAt(0);
+    std::string published = select.textAt(1);
+    std::string thumb = select.textAt(2);
     if (kind == "contents" && name == published) {
         return Found{folder(db.dataDir()) + "/" + fileName, "application/pdf"};
     }

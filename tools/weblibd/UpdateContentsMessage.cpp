@@ -4,7 +4,7 @@
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/RecordList.h"
 #include "tools/weblibd/ServerClock.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tools/weblibd/WebLibStatus.h"
@@ -14,15 +14,9 @@ namespace weblibd {
 XmlAnswer UpdateContentsMessage::answer(MessageContext& ctx)
 {
     XmlAnswer answer("UpdateContents");
-    std::optional<int> count = RecordList::count(ctx.params);
-    if (!count) {
-        answer.setStatus(WebLibStatus::kInvalidParam, "malformed DataCount");
-        return answer;
-    }
-    SqliteConnection& db = ctx.db.connection();
+    sqlite::SqliteConnection& db = ctx.db.connection();
     std::int64_t now = ctx.clock.now();
-    int refused = 0;
-    for (int n = 1; n <= *count; ++n) {
+    const auto tally = RecordList::forEach(ctx.params, answer, [&](int n) -> std::optional<RecordList::Refusal> {
         std::string downloadId = ctx.params.indexed("DownloadID", n);
         std::string lastAccess = ctx.params.indexed("LastAccessDate", n);
         std::string lastModify = ctx.params.indexed("LastModify", n);
@@ -36,11 +30,12 @@ XmlAnswer UpdateContentsMessage::answer(MessageContext& ctx)
             status = WebLibStatus::kInvalidParam;
             problem = "malformed record";
         } else {
-            SqliteStatement update(db, "UPDATE contents SET"
-                                       " last_access_date = CASE WHEN ?1 = '' THEN last_access_date ELSE ?1 END,"
-                                       " last_modify = CASE WHEN ?2 = '' THEN last_modify ELSE ?2 END,"
-                                       " delete_flag = COALESCE(?3, delete_flag), changed = ?4"
-                                       " WHERE download_id = ?5 AND user_id = ?6");
+            sqlite::SqliteStatement update(db,
+                                           "UPDATE contents SET"
+                                           " last_access_date = CASE WHEN ?1 = '' THEN last_access_date ELSE ?1 END,"
+                                           " last_modify = CASE WHEN ?2 = '' THEN last_modify ELSE ?2 END,"
+                                           " delete_flag = COALESCE(?3, delete_flag), changed = ?4"
+                                           " WHERE download_id = ?5 AND user_id = ?6");
             update.bind(1, lastAccess).bind(2, lastModify);
             deleted ? update.bind(3, std::int64_t{*deleted ? 1 : 0}) : update.bindNull(3);
             update.bind(4, now).bind(5, downloadId).bind(6, ctx.auth.userId).run();
@@ -50,12 +45,13 @@ XmlAnswer UpdateContentsMessage::answer(MessageContext& ctx)
                 problem = "unknown download ID";
             }
         }
-        if (problem) {
-            ++refused;
-            answer.open("Error").raw("DownloadID", downloadId).raw("Status", status);
-            answer.raw("StatusDescription", problem).close("Error");
-        }
-    }
+        if (problem)
+            return RecordList::Refusal{"DownloadID", downloadId, status, problem};
+        return std::nullopt;
+    });
+    if (!tally)
+        return answer;
+    const bool refused = tally->refused > 0;
     answer.setStatus(refused ? WebLibStatus::kUpdateContentsSomeRefused : WebLibStatus::kUpdateContentsOk,
                      refused ? "some contents were refused" : "success");
     return answer;

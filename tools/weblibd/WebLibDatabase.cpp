@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 
 namespace weblibd {
 
@@ -75,20 +75,26 @@ std::string prepareFolder(const std::string& dataDir)
 
 WebLibDatabase::WebLibDatabase(const std::string& dataDir) : m_dataDir(dataDir), m_db(prepareFolder(dataDir))
 {
+    sqlite::SqliteConnection::OpenOptions options;
+    // WAL with a busy time-out, so that the admin commands of another process can write while
+    // the server runs.
+    options.busyTimeoutMs = 10000;
+    options.setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON";
+    m_db.open(options);
     m_db.exec(kSchema);
 }
 
 std::string WebLibDatabase::setting(const std::string& key, const std::string& fallback)
 {
-    SqliteStatement select(m_db, "SELECT value FROM setting WHERE key = ?");
+    sqlite::SqliteStatement select(m_db, "SELECT value FROM setting WHERE key = ?");
     select.bind(1, key);
-    return select.step() ? select.text(0) : fallback;
+    return select.step() ? select.textAt(0) : fallback;
 }
 
 void WebLibDatabase::setSetting(const std::string& key, const std::string& value)
 {
-    SqliteStatement upsert(m_db, "INSERT INTO setting(key, value) VALUES(?, ?) "
-                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    sqlite::SqliteStatement upsert(m_db, "INSERT INTO setting(key, value) VALUES(?, ?) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     upsert.bind(1, key).bind(2, value).run();
 }
 

@@ -2,7 +2,7 @@
 #include <mutex>
 #include <string>
 
-#include "tools/weblibd/SqliteConnection.h"
+#include "sqlite/SqliteConnection.h"
 
 namespace weblibd {
 
@@ -16,7 +16,7 @@ public:
     WebLibDatabase(const WebLibDatabase&) = delete;
     WebLibDatabase& operator=(const WebLibDatabase&) = delete;
 
-    SqliteConnection& connection() { return m_db; }
+    sqlite::SqliteConnection& connection() { return m_db; }
     std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(m_mutex); }
     const std::string& dataDir() const { return m_dataDir; }
 
@@ -27,7 +27,7 @@ public:
 private:
     std::string m_dataDir;
     std::mutex m_mutex;
-    SqliteConnection m_db;
+    sqlite::SqliteConnection m_db;
 };
 
 } // namespace weblibd

@@ -7,7 +7,8 @@
 #include "common/QNUtilDate.h"
 #include "common/VellumUtilDate.h"
 
-VellumDB::VellumDB(std::string path) : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(std::move(path)))
+VellumDB::VellumDB(std::string path)
+    : m_connection(std::make_shared<VellumDBDetail::DatabaseConnection>(std::move(path)))
 { }
 
 VellumDB::VellumDB(VellumDBTransaction& transaction) : m_connection(transaction.connection()), m_inTransaction(true)

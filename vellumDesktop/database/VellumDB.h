@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "database/SqliteConnection.h"
-#include "database/SqliteStatement.h"
+#include "database/DatabaseConnection.h"
+#include "database/DatabaseStatement.h"
 
 struct sqlite3;
 class VellumDBTransaction;
@@ -59,7 +59,7 @@ public:
     static std::string CurrentUTCTime();
 
 protected:
-    using Statement = VellumDBDetail::SqliteStatement;
+    using Statement = VellumDBDetail::DatabaseStatement;
     using ColumnUpgrade = std::pair<const char*, const char*>; // column name, ALTER TABLE statement
 
     Statement Prepare(std::string_view sql);
@@ -96,6 +96,6 @@ protected:
     static std::string QuoteName(std::string_view name);
 
 private:
-    std::shared_ptr<VellumDBDetail::SqliteConnection> m_connection;
+    std::shared_ptr<VellumDBDetail::DatabaseConnection> m_connection;
     bool m_inTransaction = false;
 };

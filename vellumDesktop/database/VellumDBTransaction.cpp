@@ -6,7 +6,7 @@
 
 namespace {
 
-[[noreturn]] void raise(const VellumDBDetail::SqliteConnection& connection)
+[[noreturn]] void raise(const VellumDBDetail::DatabaseConnection& connection)
 {
     throw QNException(QNExceptionName::kDataBase, connection.errorCode(), connection.errorMessage());
 }
@@ -14,7 +14,7 @@ namespace {
 } // namespace
 
 VellumDBTransaction::VellumDBTransaction(const std::string& path, Durability durability)
-    : m_connection(std::make_shared<VellumDBDetail::SqliteConnection>(path))
+    : m_connection(std::make_shared<VellumDBDetail::DatabaseConnection>(path))
 {
     sqlite3* db = m_connection->Open();
     if (durability == Durability::Scratch && sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY",

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 
-#include "database/SqliteConnection.h"
+#include "database/DatabaseConnection.h"
 
 // One write transaction on a database file, for a change of several rows that must land whole:
 // table objects made on the transaction (VellumDB(VellumDBTransaction&)) share its connection,
@@ -28,9 +28,9 @@ public:
     // the changes are then rolled back.
     void Commit();
 
-    const std::shared_ptr<VellumDBDetail::SqliteConnection>& connection() const { return m_connection; }
+    const std::shared_ptr<VellumDBDetail::DatabaseConnection>& connection() const { return m_connection; }
 
 private:
-    std::shared_ptr<VellumDBDetail::SqliteConnection> m_connection;
+    std::shared_ptr<VellumDBDetail::DatabaseConnection> m_connection;
     bool m_open = false;
 };

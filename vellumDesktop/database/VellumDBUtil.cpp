@@ -8,7 +8,7 @@
 
 #include "database/IdentityAccessCode.h"
 #include "common/QNException.h"
-#include "database/SqliteConnection.h"
+#include "database/DatabaseConnection.h"
 #include "database/VellumDB_ContentsDBInfo.h"
 #include "database/VellumDB_Identity.h"
 #include "common/VellumUtilPath.h"
@@ -72,9 +72,9 @@ void VellumDBUtil::CopyDatabase(const std::string& sourcePath, const std::string
         raiseCopyFailure(code, reason);
     }
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> sourceGuard(source, sqlite3_close_v2);
-    sqlite3_busy_timeout(source, VellumDBDetail::SqliteConnection::BusyTimeout());
+    sqlite3_busy_timeout(source, VellumDBDetail::DatabaseConnection::BusyTimeout());
 
-    VellumDBDetail::SqliteConnection destination(destinationPath);
+    VellumDBDetail::DatabaseConnection destination(destinationPath);
     destination.Open();
 
     sqlite3_backup* backup = sqlite3_backup_init(destination.handle(), "main", source, "main");
@@ -83,7 +83,7 @@ void VellumDBUtil::CopyDatabase(const std::string& sourcePath, const std::string
 
     // One step copies every page under one read lock; a lock held elsewhere is waited out.
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(VellumDBDetail::SqliteConnection::BusyTimeout());
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(VellumDBDetail::DatabaseConnection::BusyTimeout());
     int rc = SQLITE_OK;
     do {
         rc = sqlite3_backup_step(backup, -1);

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "common/QNException.h"
-#include "database/SqliteStatement.h"
+#include "database/DatabaseStatement.h"
 #include "database/VellumDBCipher.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix)
 
 } // namespace
 
-VellumDB_CloudCopy::VellumDB_CloudCopy(std::string path, VellumDBDetail::SqliteConnection::WorkLimits limits)
+VellumDB_CloudCopy::VellumDB_CloudCopy(std::string path, VellumDBDetail::DatabaseConnection::WorkLimits limits)
     : m_connection(std::move(path)), m_limits(limits)
 { }
 

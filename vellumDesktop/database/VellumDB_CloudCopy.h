@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "database/RegistrationRows.h"
-#include "database/SqliteConnection.h"
-#include "database/SqliteStatement.h"
+#include "database/DatabaseConnection.h"
+#include "database/DatabaseStatement.h"
 
 // A library database fetched from cloud storage. It was written by another computer, or by
 // anyone who could write the storage object, so it is only ever read, through a connection
@@ -13,7 +13,7 @@
 // checked before anything is read from it. Belongs to the thread that made it.
 class VellumDB_CloudCopy final {
 public:
-    explicit VellumDB_CloudCopy(std::string path, VellumDBDetail::SqliteConnection::WorkLimits limits = {});
+    explicit VellumDB_CloudCopy(std::string path, VellumDBDetail::DatabaseConnection::WorkLimits limits = {});
     VellumDB_CloudCopy(const VellumDB_CloudCopy&) = delete;
     VellumDB_CloudCopy& operator=(const VellumDB_CloudCopy&) = delete;
 
@@ -31,7 +31,7 @@ public:
     static constexpr const char* kRefusalNote = "The cloud copy of the library database was not used.";
 
 private:
-    using Statement = VellumDBDetail::SqliteStatement;
+    using Statement = VellumDBDetail::DatabaseStatement;
 
     Statement Query(const std::string& sql);
     // Raises for a statement that failed (SQLite's reason, or that the work limits were spent).
@@ -40,7 +40,7 @@ private:
     bool HasTable(const std::string& table) const;
     int Version();
 
-    VellumDBDetail::SqliteConnection m_connection;
-    VellumDBDetail::SqliteConnection::WorkLimits m_limits;
+    VellumDBDetail::DatabaseConnection m_connection;
+    VellumDBDetail::DatabaseConnection::WorkLimits m_limits;
     std::vector<std::string> m_tables;
 };

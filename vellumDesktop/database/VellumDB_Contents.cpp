@@ -17,7 +17,7 @@ constexpr std::string_view kColumns[] = {"id",        "contents_id", "download_i
                                          "upload",    "recycle",     "global_id",   "contents_url",       "thumb_url"};
 
 // Binds the fourteen written columns in statement order, from index 1.
-void bindColumns(VellumDBDetail::SqliteStatement& statement, const VellumDB_contentstable& record,
+void bindColumns(VellumDBDetail::DatabaseStatement& statement, const VellumDB_contentstable& record,
                  const std::optional<std::string>& protectedLastModify)
 {
     statement.bind(1, record.contents_id)

@@ -25,7 +25,7 @@ constexpr const char* kWritten = "title,author,distributor_name,distributor_url,
                                  "meta_value5,page_count,thumb_filename,download_date,last_access_date";
 
 // Binds the nineteen written columns in statement order, from index `first`.
-void bindColumns(VellumDBDetail::SqliteStatement& s, const VellumDB_contentsinfotable& r, int first)
+void bindColumns(VellumDBDetail::DatabaseStatement& s, const VellumDB_contentsinfotable& r, int first)
 {
     s.bind(first, r.title)
         .bind(first + 1, r.author)

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "common/QNException.h"
-#include "database/SqliteStatement.h"
+#include "database/DatabaseStatement.h"
 #include "database/VellumDBTransaction.h"
 
 ContentsFileNames::ContentsFileNames(std::string contentsFolder, Generator generate)
@@ -15,7 +15,7 @@ void ContentsFileNames::ReadNamesOfRows(VellumDBTransaction& transaction)
     // A table that does not exist yet names nothing: its statement does not prepare.
     for (const char* sql : {"SELECT file_name AS name FROM library_contents",
                             "SELECT thumb_filename AS name FROM library_contents_info"}) {
-        VellumDBDetail::SqliteStatement names(transaction.connection()->handle(), sql);
+        VellumDBDetail::DatabaseStatement names(transaction.connection()->handle(), sql);
         while (names.ok() && names.step()) {
             if (auto name = names.text("name"); name && !name->empty())
                 m_taken.insert(std::move(*name));

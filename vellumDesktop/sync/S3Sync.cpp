@@ -167,9 +167,9 @@ void S3Sync::RegistContentsData()
     VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
 }
 
-VellumDBDetail::SqliteConnection::WorkLimits S3Sync::CloudCopyLimits() const
+VellumDBDetail::DatabaseConnection::WorkLimits S3Sync::CloudCopyLimits() const
 {
-    VellumDBDetail::SqliteConnection::WorkLimits limits;
+    VellumDBDetail::DatabaseConnection::WorkLimits limits;
     limits.cancel = cancelFlag();
     return limits;
 }

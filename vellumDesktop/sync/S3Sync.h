@@ -9,7 +9,7 @@
 
 #include "common/QNException.h"
 #include "database/RegistrationRows.h"
-#include "database/SqliteConnection.h"
+#include "database/DatabaseConnection.h"
 #include "cloudstorage/S3SyncStorage.h"
 #include "protocol/VLDTOGetContents.h"
 #include "protocol/VLDTOGetLabel.h"
@@ -51,7 +51,7 @@ public:
     // copy itself is never written.
     void RegistCloudCopy(const RegistrationRows& copy);
     // The work a cloud copy may cost: the defaults, stopped by SetCancel.
-    VellumDBDetail::SqliteConnection::WorkLimits CloudCopyLimits() const;
+    VellumDBDetail::DatabaseConnection::WorkLimits CloudCopyLimits() const;
     // Sends the offline queue, fetches the server's changes and merges them into a working copy,
     // each page of the contents list as it arrives, then swaps the copy in. A live database
     // edited during the merge gets the same changes merged again on a fresh copy (the pages read

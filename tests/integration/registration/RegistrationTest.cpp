@@ -16,7 +16,7 @@
 #include "tests/integration/registration/RegistrationFixture.h"
 #include "tests/support/RunProgram.h"
 #include "database/VellumDB_Contents.h"
-#include "database/SqliteConnection.h"
+#include "database/DatabaseConnection.h"
 #include "database/VellumDB_ContentsDBInfo.h"
 #include "database/VellumDB_ContentsInfo.h"
 #include "database/VellumDB_ContentsSales.h"
@@ -321,7 +321,7 @@ TEST_F(RegistrationFixture, BusyDatabaseStopsTheRegistration)
     ASSERT_EQ(registrationError(dataFile), "");
     const std::size_t files = filesIn(contentsFolder());
 
-    VellumDBDetail::SqliteConnection::SetBusyTimeout(200);
+    VellumDBDetail::DatabaseConnection::SetBusyTimeout(200);
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(library().c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -334,7 +334,7 @@ TEST_F(RegistrationFixture, BusyDatabaseStopsTheRegistration)
     }
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(holder);
-    VellumDBDetail::SqliteConnection::SetBusyTimeout(VellumDBDetail::SqliteConnection::kBusyTimeoutMs);
+    VellumDBDetail::DatabaseConnection::SetBusyTimeout(VellumDBDetail::DatabaseConnection::kBusyTimeoutMs);
 
     EXPECT_EQ(name, "VellumDataBaseException");
     EXPECT_EQ(filesIn(contentsFolder()), files);

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "common/QNHttpTransfer.h"
-#include "database/SqliteStatement.h"
+#include "database/DatabaseStatement.h"
 #include "common/VellumConfigFile.h"
 #include "tools/weblibd/StorageSettings.h"
 #include "cloudstorage/VLOperationExchangeWithAmazonS3.h"

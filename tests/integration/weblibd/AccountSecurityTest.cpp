@@ -6,7 +6,7 @@
 #include "tools/weblibd/AccessCodeHash.h"
 #include "tools/weblibd/AuthThrottle.h"
 #include "common/QNUtilCodec.h"
-#include "tools/weblibd/SqliteStatement.h"
+#include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
 #include "tests/integration/weblibd/WebLibFixture.h"
 
@@ -17,11 +17,11 @@ protected:
     std::pair<std::string, std::string> storedCode(const std::string& userId)
     {
         auto lock = server().database().lock();
-        weblibd::SqliteStatement select(server().database().connection(),
-                                        "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
+        sqlite::SqliteStatement select(server().database().connection(),
+                                       "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
         select.bind(1, userId);
         EXPECT_TRUE(select.step()) << userId;
-        return {select.text(0), select.text(1)};
+        return {select.textAt(0), select.textAt(1)};
     }
     std::string labelStatus(const std::string& user, const std::string& code)
     {
@@ -52,7 +52,7 @@ TEST_P(AccountSecurityTest, AnOlderSaltedHmacIsStillAcceptedAndRehashed)
     hmac.CalculateDigest(digest.data(), reinterpret_cast<const CryptoPP::byte*>(code.data()), code.size());
     {
         auto lock = server().database().lock();
-        weblibd::SqliteStatement insert(
+        sqlite::SqliteStatement insert(
             server().database().connection(),
             "INSERT INTO account(user_id, code_salt, code_hash, created) VALUES('carol', ?, ?, 0)");
         insert.bind(1, salt).bind(2, QNUtil::base16enc(digest)).run();

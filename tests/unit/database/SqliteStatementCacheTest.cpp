@@ -3,15 +3,15 @@
 #include <sqlite3.h>
 
 #include "tests/unit/database/DatabaseFixture.h"
-#include "database/SqliteConnection.h"
-#include "database/SqliteStatement.h"
-#include "database/SqliteStatementCache.h"
+#include "database/DatabaseConnection.h"
+#include "database/DatabaseStatement.h"
+#include "sqlite/SqliteStatementCache.h"
 
 namespace {
 
-using VellumDBDetail::SqliteConnection;
-using VellumDBDetail::SqliteStatement;
-using VellumDBDetail::SqliteStatementCache;
+using sqlite::SqliteStatementCache;
+using VellumDBDetail::DatabaseConnection;
+using VellumDBDetail::DatabaseStatement;
 
 class SqliteStatementCacheTest : public DatabaseFixture {
 protected:
@@ -20,9 +20,9 @@ protected:
         execSql(libraryPath(), "CREATE TABLE t(a INTEGER); INSERT INTO t VALUES(1),(2),(3);");
         m_connection.Open();
     }
-    SqliteStatement prepare(const std::string& sql) { return SqliteStatement(m_connection.statements(), sql); }
+    DatabaseStatement prepare(const std::string& sql) { return DatabaseStatement(m_connection.statements(), sql); }
 
-    SqliteConnection m_connection{libraryPath()};
+    DatabaseConnection m_connection{libraryPath()};
 };
 
 TEST_F(SqliteStatementCacheTest, AStatementIsCompiledOncePerConnectionAndComesBackClean)
@@ -44,10 +44,10 @@ TEST_F(SqliteStatementCacheTest, AStatementIsCompiledOncePerConnectionAndComesBa
 
 TEST_F(SqliteStatementCacheTest, TheSameTextTwiceAtOnceGetsTwoStatements)
 {
-    SqliteStatement outer = prepare("SELECT a FROM t ORDER BY a");
+    DatabaseStatement outer = prepare("SELECT a FROM t ORDER BY a");
     int pairs = 0;
     while (outer.step()) {
-        SqliteStatement inner = prepare("SELECT a FROM t ORDER BY a");
+        DatabaseStatement inner = prepare("SELECT a FROM t ORDER BY a");
         while (inner.step())
             ++pairs;
     }
@@ -58,11 +58,11 @@ TEST_F(SqliteStatementCacheTest, TheSameTextTwiceAtOnceGetsTwoStatements)
 TEST_F(SqliteStatementCacheTest, ARowsListStartedAndLeftReleasesItsReadLock)
 {
     {
-        SqliteStatement query = prepare("SELECT a FROM t");
+        DatabaseStatement query = prepare("SELECT a FROM t");
         ASSERT_TRUE(query.step());
     }
     // A read left open would keep the writer below waiting.
-    SqliteConnection other(libraryPath());
+    DatabaseConnection other(libraryPath());
     sqlite3* db = other.Open();
     sqlite3_busy_timeout(db, 50);
     EXPECT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE; INSERT INTO t VALUES(4); COMMIT", nullptr, nullptr, nullptr),
@@ -73,12 +73,12 @@ TEST_F(SqliteStatementCacheTest, ARowsListStartedAndLeftReleasesItsReadLock)
 TEST_F(SqliteStatementCacheTest, AKeptSelectOfAllColumnsSeesAColumnAddedLater)
 {
     {
-        SqliteStatement query = prepare("SELECT * FROM t");
+        DatabaseStatement query = prepare("SELECT * FROM t");
         ASSERT_TRUE(query.step());
         EXPECT_FALSE(query.hasColumn("b"));
     }
     ASSERT_TRUE(prepare("ALTER TABLE t ADD COLUMN b TEXT DEFAULT 'x'").execute());
-    SqliteStatement query = prepare("SELECT * FROM t");
+    DatabaseStatement query = prepare("SELECT * FROM t");
     ASSERT_TRUE(query.step());
     EXPECT_EQ(query.text("b"), "x");
     EXPECT_EQ(query.int32("a"), 1);
@@ -86,7 +86,7 @@ TEST_F(SqliteStatementCacheTest, AKeptSelectOfAllColumnsSeesAColumnAddedLater)
 
 TEST_F(SqliteStatementCacheTest, ClosingWhileAStatementIsOutFinalizesItOnReturn)
 {
-    SqliteStatement query = prepare("SELECT a FROM t");
+    DatabaseStatement query = prepare("SELECT a FROM t");
     ASSERT_TRUE(query.step());
     m_connection.Close();
     EXPECT_EQ(m_connection.statements(), nullptr);
@@ -97,13 +97,13 @@ TEST_F(SqliteStatementCacheTest, ClosingWhileAStatementIsOutFinalizesItOnReturn)
 TEST_F(SqliteStatementCacheTest, KeepsAtMostItsCapacityAndStillRunsTheRest)
 {
     for (std::size_t i = 0; i < SqliteStatementCache::kCapacity * 2; ++i) {
-        SqliteStatement query = prepare("SELECT a + " + std::to_string(i) + " AS v FROM t WHERE a = 1");
+        DatabaseStatement query = prepare("SELECT a + " + std::to_string(i) + " AS v FROM t WHERE a = 1");
         ASSERT_TRUE(query.step());
         EXPECT_EQ(query.int64("v"), static_cast<std::int64_t>(i + 1));
     }
     EXPECT_EQ(m_connection.statements()->size(), SqliteStatementCache::kCapacity);
     // Text that fails to compile is not kept and reports its reason.
-    SqliteStatement broken = prepare("SELECT nothing FROM t");
+    DatabaseStatement broken = prepare("SELECT nothing FROM t");
     EXPECT_FALSE(broken.ok());
     EXPECT_EQ(m_connection.statements()->size(), SqliteStatementCache::kCapacity);
 }

@@ -174,7 +174,7 @@ TEST_F(VellumDBCloudCopy, WorkIsBounded)
         EXPECT_EQ(copy.ReadRegistrationRows().contents.size(), 20001u);
     }
     {
-        VellumDBDetail::SqliteConnection::WorkLimits limits;
+        VellumDBDetail::DatabaseConnection::WorkLimits limits;
         limits.maxSteps = 50000;
         VellumDB_CloudCopy copy(m_copy, limits);
         // The check of the whole file counts too; whichever step spends the budget refuses.
@@ -186,7 +186,7 @@ TEST_F(VellumDBCloudCopy, WorkIsBounded)
     }
     {
         std::atomic<bool> cancel = true;
-        VellumDBDetail::SqliteConnection::WorkLimits limits;
+        VellumDBDetail::DatabaseConnection::WorkLimits limits;
         limits.cancel = &cancel;
         VellumDB_CloudCopy copy(m_copy, limits);
         try {
@@ -207,9 +207,9 @@ TEST_F(VellumDBCloudCopy, WorkIsBounded)
 // A connection to a file from outside never runs what its schema asks for and cannot write.
 TEST_F(VellumDBCloudCopy, UntrustedConnectionIsReadOnlyAndInterruptsEndlessWork)
 {
-    VellumDBDetail::SqliteConnection::WorkLimits limits;
+    VellumDBDetail::DatabaseConnection::WorkLimits limits;
     limits.maxTime = std::chrono::milliseconds(200);
-    VellumDBDetail::SqliteConnection connection(m_copy);
+    VellumDBDetail::DatabaseConnection connection(m_copy);
     sqlite3* db = connection.OpenUntrusted(limits);
     EXPECT_NE(sqlite3_exec(db, "DELETE FROM library_label", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(queryInt(m_copy, "SELECT count(*) FROM library_label"), 2);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/unit/database/DatabaseFixture.h"
-#include "database/SqliteConnection.h"
+#include "database/DatabaseConnection.h"
 #include "database/VellumDBStartup.h"
 #include "database/VellumDBTransaction.h"
 #include "database/VellumDB_Contents.h"
@@ -18,7 +18,7 @@ protected:
     void SetUp() override { VellumDBStartup::InitDataBase(VellumDBStartup::DefaultPaths(), "Trash"); }
     void TearDown() override
     {
-        VellumDBDetail::SqliteConnection::SetBusyTimeout(VellumDBDetail::SqliteConnection::kBusyTimeoutMs);
+        VellumDBDetail::DatabaseConnection::SetBusyTimeout(VellumDBDetail::DatabaseConnection::kBusyTimeoutMs);
     }
 
     std::int32_t insertContent(VellumDB_Contents& contents, const std::string& downloadId)
@@ -88,7 +88,7 @@ TEST_F(VellumDBTransactionTest, BusyDatabaseRaisesInsteadOfReadingEmpty)
         contents.OpenContents_DB();
         insertContent(contents, "present");
     }
-    VellumDBDetail::SqliteConnection::SetBusyTimeout(100);
+    VellumDBDetail::DatabaseConnection::SetBusyTimeout(100);
     VellumDB_Contents contents(path);
     contents.OpenContents_DB();
     contents.CreateTable(); // reads the schema, as isExistDownloadID does before its select

@@ -7,7 +7,7 @@
 #include "sync/ContentsFileNames.h"
 #include "common/QNException.h"
 #include "tests/support/ScopedTempDir.h"
-#include "database/SqliteStatement.h"
+#include "database/DatabaseStatement.h"
 #include "database/VellumDBTransaction.h"
 
 namespace {
@@ -21,7 +21,7 @@ protected:
                                 "CREATE TABLE library_contents_info(id INTEGER PRIMARY KEY, thumb_filename TEXT)",
                                 "INSERT INTO library_contents(file_name) VALUES('aaaaaaaa'), (NULL)",
                                 "INSERT INTO library_contents_info(thumb_filename) VALUES('bbbbbbbb'), ('')"})
-            ASSERT_TRUE(VellumDBDetail::SqliteStatement(setup.connection()->handle(), sql).execute()) << sql;
+            ASSERT_TRUE(VellumDBDetail::DatabaseStatement(setup.connection()->handle(), sql).execute()) << sql;
         setup.Commit();
         std::ofstream(m_dir.path() + "/cccccccc") << "a downloaded file no row names";
     }

@@ -1,8 +1,8 @@
-#include "database/SqliteStatementCache.h"
+#include "sqlite/SqliteStatementCache.h"
 
 #include <sqlite3.h>
 
-namespace VellumDBDetail {
+namespace sqlite {
 
 SqliteStatementCache::SqliteStatementCache(sqlite3* db) : m_db(db)
 { }
@@ -88,4 +88,4 @@ void SqliteStatementCache::evictOne()
     m_entries.erase(oldest);
 }
 
-} // namespace VellumDBDetail
+} // namespace sqlite

@@ -9,17 +9,19 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace VellumDBDetail {
+namespace sqlite {
 
+class SqliteConnection;
 class SqliteStatementCache;
 
-// One prepared statement, finalized on destruction. Values are always bound as parameters
-// (1-based, in statement order); columns of a result row are read by name.
+// One prepared statement, finalized (or given back to its cache) on destruction. Values are
+// always bound as parameters (1-based, in statement order); columns of a result row are read by
+// name or by position (0-based). Failures raise SqliteError with SQLite's code and message.
 class SqliteStatement final {
 public:
-    // Prepares the statement; ok() tells whether that succeeded (the reason is the
-    // connection's last error).
+    // Prepares the statement on the connection (which must be open).
     SqliteStatement(sqlite3* db, std::string_view sql);
+    SqliteStatement(const SqliteConnection& db, std::string_view sql);
     // The same, lent by the connection's cache and given back (reset, bindings cleared) on
     // destruction.
     SqliteStatement(std::shared_ptr<SqliteStatementCache> cache, std::string_view sql);
@@ -27,29 +29,27 @@ public:
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-    bool ok() const { return m_stmt != nullptr; }
+    // Whether the text held only blanks or a comment: such a statement yields no rows and takes
+    // no bindings.
+    bool empty() const { return m_stmt == nullptr; }
 
-    // Binding fails only on a programming error (index out of range); the step then fails too.
-    SqliteStatement& bind(int index, const std::optional<std::string>& text); // absent binds NULL
     SqliteStatement& bind(int index, std::string_view text);
     SqliteStatement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     SqliteStatement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    SqliteStatement& bind(int index, const std::optional<std::string>& text); // absent binds NULL
     SqliteStatement& bind(int index, std::int64_t value);
     SqliteStatement& bind(int index, std::int32_t value) { return bind(index, static_cast<std::int64_t>(value)); }
+    SqliteStatement& bind(int index, const std::optional<std::int64_t>& value); // absent binds NULL
+    SqliteStatement& bindNull(int index);
 
-    // Steps once: true while a row is available. A failure ends the rows; failed() then tells.
+    // Steps once: true while a row is available, false after the last.
     bool step();
-    // Runs a statement that yields no rows; false on failure.
-    bool execute();
-    bool failed() const { return m_failed; }
-    // Whether the rows ended on an error of the database itself (busy, locked, damaged, out of
-    // memory, a failed read) rather than on a query this schema cannot run (a missing table or
-    // column): the first must not read as "no rows".
-    bool failedOnDatabase() const;
-    // SQLite's result code of the failure (0 when none).
-    int errorCode() const { return m_errorCode; }
+    // Runs a statement that yields no rows, then resets it for another run.
+    void run();
+    // Makes the statement ready to run again, with its bindings cleared.
+    void reset();
 
-    // Column values of the current row. NULL or a missing column reads as absent, or 0.
+    // Column values of the current row by name. NULL or a missing column reads as absent, or 0.
     std::optional<std::string> text(std::string_view column) const;
     // The text without a copy, valid until the next step; NULL reads as empty.
     std::string_view textView(std::string_view column) const;
@@ -57,7 +57,14 @@ public:
     std::int64_t int64(std::string_view column) const;
     bool hasColumn(std::string_view column) const { return indexOf(column) >= 0; }
 
+    // Column values of the current row by position. NULL reads as empty, or 0.
+    std::string textAt(int column) const;
+    std::int64_t int64At(int column) const;
+    bool isNullAt(int column) const;
+
 private:
+    void prepare(sqlite3* db, std::string_view sql);
+    [[noreturn]] void fail(int code, const char* doing) const;
     int indexOf(std::string_view column) const;
     void readColumnNames();
 
@@ -68,9 +75,6 @@ private:
     int m_reprepared = 0;
     std::vector<std::string> m_columns;
     mutable std::size_t m_nextColumn = 0;
-    bool m_failed = false;
-    bool m_prepareFailed = false;
-    int m_errorCode = 0;
 };
 
-} // namespace VellumDBDetail
+} // namespace sqlite

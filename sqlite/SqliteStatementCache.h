@@ -8,7 +8,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace VellumDBDetail {
+namespace sqlite {
 
 // The prepared statements of one connection, kept by their text so that a statement run once per
 // row is compiled once per connection. A statement is lent to one user at a time; a second user of
@@ -38,6 +38,7 @@ public:
     void close();
     // How many statements are kept (lent or idle).
     std::size_t size() const { return m_entries.size(); }
+    sqlite3* connection() const { return m_db; }
 
 private:
     struct Entry {
@@ -54,4 +55,4 @@ private:
     std::unordered_map<sqlite3_stmt*, std::string> m_textOf;
 };
 
-} // namespace VellumDBDetail
+} // namespace sqlite
