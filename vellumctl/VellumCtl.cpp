@@ -15,7 +15,7 @@
 #include "library/ContentsReader.h"
 #include "library/DebugModeNotice.h"
 #include "vellumctl/DownloadCommand.h"
-#include "vellumctl/ErrorReport.h"
+#include "library/ErrorReport.h"
 #include "vellumctl/JsonOutput.h"
 #include "library/LabelSelection.h"
 #include "library/LibraryDescription.h"

@@ -15,6 +15,7 @@
 #include "app/CancelRequest.h"
 #include "window/ContentViewDownloads.h"
 #include "common/FrameworkException.h"
+#include "library/ErrorReport.h"
 #include "window/LabelNames.h"
 #include "library/LibraryStartup.h"
 #include "app/MainThread.h"
@@ -161,10 +162,8 @@ void AppDelegate::OfferUpdate(const UpdateOffer& offer)
         try {
             QueuedProgressControl progress(m_progressDlgCtrl);
             outcome->preparation = SelfUpdate::Download(offer, &progress, false);
-        } catch (const FrameworkException& error) {
-            outcome->failure = error;
-        } catch (const std::exception& error) {
-            outcome->failure = FrameworkException("", error.what());
+        } catch (...) {
+            outcome->failure = std::current_exception();
         }
         QMetaObject::invokeMethod(
             this, [this, offer, outcome] { FinishUpdate(offer, *outcome); }, Qt::QueuedConnection);
@@ -179,7 +178,7 @@ void AppDelegate::FinishUpdate(const UpdateOffer& offer, const UpdateDownload& d
         return;
     if (download.failure) {
         // A failed download is told, and the installed version goes on.
-        download.failure->alertPanel(std::nullopt, "VellumDesktop");
+        ErrorReport::Alert(download.failure, std::nullopt, "VellumDesktop");
         return;
     }
     // An archive that does not verify is never installed; the user is told and the installed
@@ -299,10 +298,8 @@ bool AppDelegate::applicationOpenFile(const QString& path)
         m_filename = cleaned;
         m_mainthread = std::make_shared<MainThread>();
         m_mainthread->DetachThreadMain(cleaned.toStdString(), this);
-    } catch (const FrameworkException& error) {
-        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
-    } catch (const std::exception& error) {
-        FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    } catch (...) {
+        ErrorReport::Alert(std::current_exception(), QNBundle::mainBundle()->identifier(), "VellumDesktop");
     }
     return true;
 }

@@ -116,7 +116,7 @@ public:
 private:
     struct UpdateDownload {
         UpdateInstaller::Preparation preparation;
-        std::optional<FrameworkException> failure;
+        std::exception_ptr failure;
     };
     // Runs one step of the update on the update worker (after the previous step's end).
     void startUpdateWorker(std::function<void()> work);

@@ -15,6 +15,7 @@
 #include "sync/S3Sync.h"
 #include "window/MyWindowController.h"
 #include "common/FrameworkException.h"
+#include "library/ErrorReport.h"
 #include "platform/MainThreadDispatcher.h"
 #include "acquisition/OpenContentsFile.h"
 #include "platform/ProgressControl.h"
@@ -61,18 +62,12 @@ void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> a
     try {
         ProgressControl progress(dialog);
         OpenFile(fileName, &progress, label);
-    } catch (const std::exception&) {
+    } catch (...) {
         failure = std::current_exception();
     }
 
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FrameworkException& error) {
-            error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
-        } catch (const std::exception& error) {
-            FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
-        }
+        ErrorReport::Alert(failure, QNBundle::mainBundle()->identifier(), "VellumDesktop");
         MainThreadDispatcher::performAndWait([&] {
             if (appDelegate)
                 appDelegate->UpdateWindow(std::nullopt);
@@ -89,10 +84,8 @@ void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> a
             if (appDelegate)
                 appDelegate->AutoSaveToWebLibrary();
         });
-    } catch (const FrameworkException& error) {
-        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
-    } catch (const std::exception& error) {
-        FrameworkException("", error.what()).alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    } catch (...) {
+        ErrorReport::Alert(std::current_exception(), QNBundle::mainBundle()->identifier(), "VellumDesktop");
     }
 }
 
@@ -139,20 +132,18 @@ void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownlo
         }
     } release{dialog, cancelButton};
 
-    std::optional<FrameworkException> failure;
+    std::exception_ptr failure;
     try {
         ProgressControl progress(dialog);
         if (run)
             run(&progress, isDownload, *cancel);
     } catch (const QNException& error) {
-        failure = S3Sync::LocalizeStorageError(error);
-    } catch (const FrameworkException& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure = FrameworkException("", error.what());
+        failure = std::make_exception_ptr(S3Sync::LocalizeStorageError(error));
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (failure) {
-        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        ErrorReport::Alert(failure, QNBundle::mainBundle()->identifier(), "VellumDesktop");
         // The views stay as they were; only the progress dialog goes.
         MainThreadDispatcher::performAndWait([&] {
             if (dialog)
@@ -174,8 +165,8 @@ void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownlo
                 if (window)
                     window->DownloadContents();
             });
-    } catch (const FrameworkException& error) {
-        error.alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    } catch (...) {
+        ErrorReport::Alert(std::current_exception(), QNBundle::mainBundle()->identifier(), "VellumDesktop");
     }
 }
 
@@ -203,23 +194,21 @@ void MainThread::threadDownloadSelectedContent(QPointer<ContentsDownloadStrip> t
     if (!sync)
         return;
 
-    std::optional<FrameworkException> failure;
+    std::exception_ptr failure;
     try {
         sync->DownloadSelectedContent(id, progress.get());
-    } catch (const FrameworkException& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure = FrameworkException("", error.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!failure && !sync->isCancelled()) {
         bool arrived = true;
         MainThreadDispatcher::performAndWait([&] { arrived = !target || target->hasContentFile(); });
         if (!arrived)
-            failure = QNException(QNExceptionName::kDesktop, 0,
-                                  QNBundle::mainBundle()->localizedString("VLErrDownload", std::nullopt));
+            failure = std::make_exception_ptr(QNException(
+                QNExceptionName::kDesktop, 0, QNBundle::mainBundle()->localizedString("VLErrDownload", std::nullopt)));
     }
     if (failure)
-        failure->alertPanel(QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        ErrorReport::Alert(failure, QNBundle::mainBundle()->identifier(), "VellumDesktop");
     MainThreadDispatcher::performAndWait([&] {
         if (!target)
             return;

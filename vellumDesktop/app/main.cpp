@@ -15,6 +15,7 @@
 #include "app/AppStartup.h"
 #include "window/DCInfoDlgCollectionCtrl.h"
 #include "common/FrameworkException.h"
+#include "library/ErrorReport.h"
 #include "app/MainThread.h"
 #include "window/MyWindowController.h"
 #include "acquisition/OpenContentsFile.h"
@@ -113,10 +114,9 @@ int run(QApplication& app, int argc, char** argv)
         const int status = QApplication::exec();
         waitForFileOpenRuns();
         return status;
-    } catch (const FrameworkException& error) {
-        return showStartupError(error);
-    } catch (const std::exception& error) {
-        return showStartupError(FrameworkException("", error.what()));
+    } catch (...) {
+        ErrorReport::Alert(std::current_exception(), QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        return 1;
     }
 }
 

@@ -32,6 +32,7 @@
 #include "window/DCInfoDlgCollectionCtrl.h"
 #include "library/DebugModeNotice.h"
 #include "common/FrameworkException.h"
+#include "library/ErrorReport.h"
 #include "window/ImageAndTextCell.h"
 #include "window/LabelCommands.h"
 #include "window/LabelManager.h"
@@ -414,10 +415,8 @@ void MyWindowController::runCommand(const std::function<void()>& command)
 {
     try {
         command();
-    } catch (const FrameworkException& error) {
-        error.alertPanel(std::nullopt, "VellumDesktop");
-    } catch (const std::exception& error) {
-        FrameworkException("", error.what()).alertPanel(std::nullopt, "VellumDesktop");
+    } catch (...) {
+        ErrorReport::Alert(std::current_exception(), std::nullopt, "VellumDesktop");
     }
 }
 

@@ -22,6 +22,7 @@
 #include "window/PageNumberField.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
+#include "library/ErrorReport.h"
 #include "window/ReadingPositions.h"
 #include "window/ResourceImage.h"
 #include "platform/Toolbar.h"
@@ -117,7 +118,7 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
         m_openDownloadId = downloadId;
         restoreReadingPosition(downloadId);
         nameToolbarItems();
-    } catch (const FrameworkException&) {
+    } catch (...) {
         showLibraryViews(); // the toolbar changes made so far stay
         throw;
     }
@@ -383,8 +384,8 @@ void ViewerMode::didEndPrintSheet(int returnCode)
     const VellumView* view = m_vellumViewController->GetVellumView();
     try {
         DocumentPrinter::print(*m_vellumViewController->document(), *m_printer, view ? view->currentPage() : 0);
-    } catch (const FrameworkException& error) {
-        error.alertPanel(std::nullopt, "VellumDesktop");
+    } catch (...) {
+        ErrorReport::Alert(std::current_exception(), std::nullopt, "VellumDesktop");
     }
 }
 

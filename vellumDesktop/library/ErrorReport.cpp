@@ -1,7 +1,9 @@
-#include "vellumctl/ErrorReport.h"
+#include "library/ErrorReport.h"
 
 #include "QNPdfLib/Exception.h"
+#include "common/AlertPresenter.h"
 #include "common/FrameworkException.h"
+#include "common/QNBundle.h"
 
 namespace {
 
@@ -43,4 +45,20 @@ ErrorReport ErrorReport::Of(const std::exception_ptr& error)
     } catch (...) {
         return {"The command failed unexpectedly.", "unknown exception"};
     }
+}
+
+void ErrorReport::Alert(const std::exception_ptr& error, const std::optional<std::string>& bundleId,
+                        const std::string& titleKey)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const FrameworkException& failure) {
+        failure.alertPanel(bundleId, titleKey);
+        return;
+    } catch (...) { }
+    const ErrorReport report = Of(error);
+    std::optional<std::string> title;
+    if (auto bundle = QNBundle::bundleWithIdentifier(bundleId))
+        title = bundle->localizedString(titleKey, std::nullopt);
+    AlertPresenter::current()->showAlert(title, report.sentence + std::string(kRule) + report.details + "\n");
 }
