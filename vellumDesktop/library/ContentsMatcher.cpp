@@ -11,8 +11,6 @@ namespace {
 // Folding maps every Unicode space (the ideographic and no-break spaces included) to U+0020, so
 // splitting the folded text on ASCII white space finds the words.
 constexpr std::string_view kWhiteSpace = " \t\n\r\f\v";
-// Never part of a word, so a word cannot match across two fields.
-constexpr char kFieldSeparator = '\n';
 
 } // namespace
 

@@ -17,7 +17,11 @@ class ContentsMatcher final {
 public:
     explicit ContentsMatcher(std::string_view searchText);
 
-    // The folded text that Matches searches; its fields are kept apart so no word spans two.
+    // Never part of a word, so a word cannot match across two fields of a match key.
+    static constexpr char kFieldSeparator = '\n';
+
+    // The folded text that Matches searches: the folded fields, each after the first preceded by
+    // kFieldSeparator, so no word spans two.
     static std::string MatchKey(std::string_view title, std::string_view author, std::string_view distributor,
                                 std::string_view keywords);
 

@@ -38,16 +38,42 @@ void AppendDecomposed(utf8proc_int32_t codepoint, std::vector<utf8proc_int32_t>&
     }
 }
 
+// Composes the decomposed code points and appends them to `out` as UTF-8.
+void AppendComposed(std::vector<utf8proc_int32_t>& codepoints, std::string& out)
+{
+    if (codepoints.empty())
+        return;
+    // utf8proc_reencode orders marks canonically, composes, and writes UTF-8 over the same buffer
+    // (at most four bytes per code point, which is the size of each element).
+    const utf8proc_ssize_t length =
+        utf8proc_reencode(codepoints.data(), static_cast<utf8proc_ssize_t>(codepoints.size()),
+                          static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (length > 0)
+        out.append(reinterpret_cast<const char*>(codepoints.data()), static_cast<std::size_t>(length));
+    codepoints.clear();
+}
+
 } // namespace
 
 std::string FoldForMatching(std::string_view utf8)
 {
+    std::string folded;
+    folded.reserve(utf8.size());
+    // Runs of ASCII take the short way: an ASCII character folds to itself in lower case, and it
+    // neither composes with nor reorders around its neighbours (the only marks kept, the kana
+    // sound marks, compose with kana alone). Other text goes through utf8proc run by run.
     std::vector<utf8proc_int32_t> codepoints;
-    codepoints.reserve(utf8.size() + 1);
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
     utf8proc_ssize_t offset = 0;
     const auto size = static_cast<utf8proc_ssize_t>(utf8.size());
     while (offset < size) {
+        const utf8proc_uint8_t byte = bytes[offset];
+        if (byte < 0x80) {
+            AppendComposed(codepoints, folded);
+            folded += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+            ++offset;
+            continue;
+        }
         utf8proc_int32_t codepoint = 0;
         const utf8proc_ssize_t length = utf8proc_iterate(bytes + offset, size - offset, &codepoint);
         if (length <= 0) {
@@ -58,16 +84,8 @@ std::string FoldForMatching(std::string_view utf8)
         }
         AppendDecomposed(codepoint, codepoints);
     }
-    if (codepoints.empty())
-        return {};
-    // utf8proc_reencode orders marks canonically, composes, and writes UTF-8 over the same buffer
-    // (at most four bytes per code point, which is the size of each element).
-    const utf8proc_ssize_t length =
-        utf8proc_reencode(codepoints.data(), static_cast<utf8proc_ssize_t>(codepoints.size()),
-                          static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-    if (length < 0)
-        return {};
-    return std::string(reinterpret_cast<const char*>(codepoints.data()), static_cast<std::size_t>(length));
+    AppendComposed(codepoints, folded);
+    return folded;
 }
 
 } // namespace VellumLibrary

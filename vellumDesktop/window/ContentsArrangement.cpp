@@ -1,5 +1,7 @@
 #include "window/ContentsArrangement.h"
 
+#include <utility>
+
 #include "window/ContentsSearchIndex.h"
 
 ContentsArrangement::ContentsArrangement(QObject* parent) : QObject(parent), m_order(ContentsSortOrder::load())
@@ -29,19 +31,30 @@ void ContentsArrangement::setSearchText(const QString& text)
     emit searchTextChanged();
 }
 
+void ContentsArrangement::prepareIndex(const std::shared_ptr<const ContentsSnapshot>& snapshot)
+{
+    if (m_index.valid() && m_indexed == snapshot)
+        return;
+    m_indexed = snapshot;
+    // The worker takes over what it can from the index of the snapshot before, once that is done;
+    // it drops its hold on it when done, so indexes never chain up.
+    m_index = std::async(std::launch::async, [snapshot, previous = m_index]() mutable {
+                  const IndexFuture before = std::exchange(previous, {});
+                  const std::shared_ptr<const ContentsSearchIndex> old = before.valid() ? before.get() : nullptr;
+                  return std::make_shared<const ContentsSearchIndex>(snapshot, old.get());
+              }).share();
+}
+
 const ContentsSearchIndex& ContentsArrangement::indexFor(const std::shared_ptr<const ContentsSnapshot>& snapshot)
 {
-    // The snapshot is held with its index: a new one never takes an old one's address unseen.
-    if (!m_index || m_indexed != snapshot) {
-        m_index = std::make_unique<ContentsSearchIndex>(*snapshot);
-        m_indexed = snapshot;
-    }
-    return *m_index;
+    prepareIndex(snapshot);
+    return *m_index.get();
 }
 
 std::vector<int> ContentsArrangement::sorted(const std::shared_ptr<const ContentsSnapshot>& snapshot,
                                              std::vector<int> positions)
 {
+    prepareIndex(snapshot);
     // Dates sort as stored: only text fields need the folded texts.
     m_order.sort(*snapshot, m_order.comparesTexts() ? &indexFor(snapshot) : nullptr, positions);
     return positions;

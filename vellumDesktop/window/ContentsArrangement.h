@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ class ContentsSearchIndex;
 
 // What the grid and the list share of how they show a label's contents: the sort order (kept in
 // the settings) and the search text, with the folded texts of the library they compare (made
-// once per snapshot, when first needed). Main thread only.
+// once per snapshot on a worker thread as soon as the snapshot is first sorted, so a keystroke or
+// a column click seldom waits for them). Main thread only.
 class ContentsArrangement final : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +43,17 @@ signals:
     void searchTextChanged();
 
 private:
+    using IndexFuture = std::shared_future<std::shared_ptr<const ContentsSearchIndex>>;
+
+    // Starts folding the snapshot's texts unless that is under way or done.
+    void prepareIndex(const std::shared_ptr<const ContentsSnapshot>& snapshot);
+    // The snapshot's folded texts, waiting for them if need be.
     const ContentsSearchIndex& indexFor(const std::shared_ptr<const ContentsSnapshot>& snapshot);
 
     ContentsSortOrder m_order;
     QString m_searchText;
     VellumLibrary::ContentsMatcher m_matcher{""};
+    // The snapshot held with its index: a new one never takes an old one's address unseen.
     std::shared_ptr<const ContentsSnapshot> m_indexed;
-    std::unique_ptr<ContentsSearchIndex> m_index;
+    IndexFuture m_index;
 };

@@ -21,6 +21,7 @@
 #include "window/MyTableViewController.h"
 #include "window/MyWindowController.h"
 #include "database/VellumDBStartup.h"
+#include "database/VellumDB_ContentsInfo.h"
 #include "database/VellumDB_ContentsTag.h"
 #include "tests/gui/support/WhenModalAppears.h"
 #include "tests/gui/window/WindowTests.h"
@@ -150,6 +151,36 @@ private slots:
         window->labelManager()->SetSelectedIndexPath({0});
         window->UpdateAllView();
         QCOMPARE(listTitles(*window), shown);
+    }
+
+    // Another program renames a content while the window is open: the search and the title order
+    // follow the new title, never the one folded before.
+    void searchAndSortFollowARenamedContent()
+    {
+        ReadersLibrary lib;
+        auto window = shownWindow();
+        type(window->searchField(), "silent");
+        QCOMPARE(gridTitles(*window), QStringList({"Silent Night", "The Silent Sea"}));
+        {
+            VellumDB_ContentsInfo infos(VellumDBStartup::DefaultPaths().library);
+            infos.OpenContents_DB();
+            std::vector<VellumDB_contentsinfotable> rows;
+            infos.GetAllData(rows);
+            for (auto& row : rows) {
+                if (row.id == lib.b) {
+                    row.title = "Ábaco Nights";
+                    infos.UpdateData(row);
+                }
+            }
+        }
+        window->UpdateAllView();
+        QCOMPARE(gridTitles(*window), QStringList{"The Silent Sea"});
+        window->searchField()->setText("abaco");
+        QCOMPARE(gridTitles(*window), QStringList{"Ábaco Nights"});
+        window->searchField()->clear();
+        window->arrangement()->setSortOrder({ContentsSortOrder::Field::Title, false});
+        QCOMPARE(gridTitles(*window), QStringList({"Ábaco Nights", "Comics Weekly", "The Silent Sea"}));
+        window->arrangement()->setSortOrder({});
     }
 
     void escapeClearsAndCtrlFFocusesTheSearch()

@@ -43,7 +43,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextFoldingTest,
                                                               "b\xC3",
                                                               4),
                                                   "a\uFFFDb\uFFFD"},
-                                         FoldCase{"Empty", "", ""}),
+                                         FoldCase{"Empty", "", ""},
+                                         // ASCII beside other text: each run folded on its own must
+                                         // give what the whole would.
+                                         FoldCase{"AsciiAroundKana", "Guide ｶﾞｲﾄﾞ TOKYO", "guide ガイド tokyo"},
+                                         FoldCase{"VoicedMarkAfterAscii", "A\u3099b", "a\u3099b"},
+                                         FoldCase{"AccentOnAsciiAfterKana", "ガE\xCC\x81", "ガe"},
+                                         FoldCase{"ControlsAndDigitsKept", "A\tZ@[`{9", "a\tz@[`{9"}),
                          [](const testing::TestParamInfo<FoldCase>& info) { return std::string(info.param.name); });
 
 struct MatchCase {
