@@ -3,8 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "window/ContentsCatalogQuery.h"
 #include "window/FolderEntryWatch.h"
@@ -22,7 +22,7 @@ constexpr long long kCoarseStampNs = 2'000'000'000;
 } // namespace
 
 // Names of what the folder holds that is no directory (links followed), read in one pass into one
-// buffer, sorted.
+// buffer, hashed: every content of the library is looked up in it after each change.
 struct ContentsCatalog::FolderListing {
 public:
     explicit FolderListing(const std::string& folder)
@@ -46,15 +46,14 @@ public:
         ::closedir(dir);
         m_names.reserve(spans.size());
         for (const auto& [offset, size] : spans)
-            m_names.push_back(std::string_view(m_text).substr(offset, size));
-        std::sort(m_names.begin(), m_names.end());
+            m_names.insert(std::string_view(m_text).substr(offset, size));
     }
 
-    bool contains(std::string_view name) const { return std::binary_search(m_names.begin(), m_names.end(), name); }
+    bool contains(std::string_view name) const { return m_names.count(name) != 0; }
 
 private:
     std::string m_text;
-    std::vector<std::string_view> m_names;
+    std::unordered_set<std::string_view> m_names;
 };
 
 bool ContentsCatalog::FileStamp::operator==(const FileStamp& other) const

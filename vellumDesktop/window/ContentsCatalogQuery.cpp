@@ -1,6 +1,8 @@
 #include "window/ContentsCatalogQuery.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -74,15 +76,18 @@ ContentsSnapshot ContentsCatalogQuery::readNewestFirst(const ContentsSnapshot* p
             next->hasSales = true;
     }
 
-    // Newest first: the positions are sorted, then the records put in that order in place.
-    std::vector<std::uint32_t> order;
-    order.reserve(records.size());
+    // Newest first: the positions are sorted (by their dates gathered side by side, which keeps
+    // the comparisons in the cache), then the records put in that order in place.
+    std::vector<std::pair<std::string_view, std::uint32_t>> dated;
+    dated.reserve(records.size());
     for (std::uint32_t i = 0; i < records.size(); ++i)
         if (withRow[i])
-            order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&snapshot, &records](std::uint32_t a, std::uint32_t b) {
-        return snapshot.view(records[a].downloadDate) > snapshot.view(records[b].downloadDate);
-    });
+            dated.emplace_back(snapshot.view(records[i].downloadDate), i);
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::uint32_t> order;
+    order.reserve(dated.size());
+    for (const auto& [date, i] : dated)
+        order.push_back(i);
     if (order.size() < records.size()) {
         // Some left out (rare): a copy in order.
         std::vector<CatalogRecord> sorted;

@@ -11,6 +11,7 @@
 #include "window/FileItemModel.h"
 #include "window/ImageUtil.h"
 #include "window/LabelNames.h"
+#include "window/RefillWhenShown.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
@@ -134,12 +135,30 @@ std::vector<FileItem> MyImageBrowserViewController::getTrashBoxContentsAndThumb(
 void MyImageBrowserViewController::setArrangement(ContentsArrangement* arrangement)
 {
     m_arrangement = arrangement;
-    connect(arrangement, &ContentsArrangement::searchTextChanged, this, &MyImageBrowserViewController::showMatching);
+    // The grid hidden behind the list catches up when it shows again.
+    m_refillWhenShown = new RefillWhenShown(
+        m_ui->ThumbView,
+        [this] {
+            sortAsArranged();
+            showMatching();
+        },
+        this);
+    connect(arrangement, &ContentsArrangement::searchTextChanged, this, [this] {
+        if (!m_refillWhenShown->held())
+            showMatching();
+    });
     connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
-        if (m_records)
-            m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
+        if (m_refillWhenShown->held())
+            return;
+        sortAsArranged();
         showMatching();
     });
+}
+
+void MyImageBrowserViewController::sortAsArranged()
+{
+    if (m_records)
+        m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
 }
 
 void MyImageBrowserViewController::showMatching()
@@ -199,6 +218,8 @@ void MyImageBrowserViewController::updateThumbView(const QStringList& labelIDs)
     std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, false);
     m_readPositions = std::move(positions);
     m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
+    if (m_refillWhenShown)
+        m_refillWhenShown->done();
     showMatching();
 }
 
@@ -209,6 +230,8 @@ void MyImageBrowserViewController::updateThumbTrashBoxView()
     std::vector<int> positions = ContentsCatalog::recycled(*m_records);
     m_readPositions = std::move(positions);
     m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
+    if (m_refillWhenShown)
+        m_refillWhenShown->done();
     showMatching();
 }
 

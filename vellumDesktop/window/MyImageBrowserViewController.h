@@ -18,6 +18,7 @@ class ContentsCatalog;
 class ContentsSnapshot;
 class FileItemModel;
 class QListView;
+class RefillWhenShown;
 class QModelIndex;
 namespace Ui {
 class ImageBrowserView;
@@ -83,6 +84,8 @@ private:
     void handleDoubleClick(const QModelIndex& index);
     void fill(std::vector<int> positions);
     void showMatching();
+    // The label's contents put in the arrangement's order.
+    void sortAsArranged();
 
     // Placed into the window, which then owns it; deleted here only while it is not.
     QPointer<QWidget> m_view;
@@ -98,6 +101,7 @@ private:
     std::vector<int> m_readPositions;
     std::vector<int> m_labelPositions;
     ContentsArrangement* m_arrangement = nullptr;
+    RefillWhenShown* m_refillWhenShown = nullptr;
     int m_zoom = 128;
 
     // Downloads of contents whose file has gone missing

@@ -12,6 +12,7 @@
 #include "window/ContentsTypeIcon.h"
 #include "window/LabelNames.h"
 #include "window/MyImageBrowserViewController.h"
+#include "window/RefillWhenShown.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
@@ -106,15 +107,33 @@ std::vector<QVariantMap> MyTableViewController::getContentsInfo(const QStringLis
 void MyTableViewController::setArrangement(ContentsArrangement* arrangement)
 {
     m_arrangement = arrangement;
-    connect(arrangement, &ContentsArrangement::searchTextChanged, this, &MyTableViewController::showMatching);
+    // The list hidden behind the grid catches up when it shows again.
+    m_refillWhenShown = new RefillWhenShown(
+        m_ui->tableView,
+        [this] {
+            sortAsArranged();
+            showMatching();
+        },
+        this);
+    connect(arrangement, &ContentsArrangement::searchTextChanged, this, [this] {
+        if (!m_refillWhenShown->held())
+            showMatching();
+    });
     connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
-        if (m_records)
-            m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
         showSortIndicator();
+        if (m_refillWhenShown->held())
+            return;
+        sortAsArranged();
         showMatching();
     });
     m_ui->tableView->horizontalHeader()->setSortIndicatorShown(true);
     showSortIndicator();
+}
+
+void MyTableViewController::sortAsArranged()
+{
+    if (m_records)
+        m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
 }
 
 void MyTableViewController::showSortIndicator()
@@ -142,6 +161,8 @@ void MyTableViewController::updateTableView(const QStringList& labelIDs)
     std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, true);
     m_readPositions = std::move(positions);
     m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
+    if (m_refillWhenShown)
+        m_refillWhenShown->done();
     showMatching();
 }
 

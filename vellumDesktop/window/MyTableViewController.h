@@ -15,6 +15,7 @@ class ContentsRowModel;
 class ContentsSnapshot;
 class QModelIndex;
 class QTableView;
+class RefillWhenShown;
 namespace Ui {
 class TableView;
 }
@@ -66,6 +67,8 @@ private:
     void showMatching();
     void sortByColumn(int column);
     void showSortIndicator();
+    // The label's contents put in the arrangement's order.
+    void sortAsArranged();
 
     // Placed into the window, which then owns it; deleted here only while it is not.
     QPointer<QWidget> m_view;
@@ -78,6 +81,7 @@ private:
     std::vector<int> m_readPositions;
     std::vector<int> m_labelPositions;
     ContentsArrangement* m_arrangement = nullptr;
+    RefillWhenShown* m_refillWhenShown = nullptr;
     std::function<QStringList()> m_currentLabelIDs;
 
     // Downloads of contents whose file has gone missing

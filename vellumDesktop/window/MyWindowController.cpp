@@ -163,7 +163,7 @@ void MyWindowController::setUpWindow()
     const auto current = [this] { return GetCurrentLabelID(); };
     m_imageBrowserViewController->setCurrentLabelIDs(current);
     m_tableviewController->setCurrentLabelIDs(current);
-    // Only the view on screen decides; the other one follows a search too, unseen.
+    // Only the view on screen decides; the hidden one catches up with a search when it shows.
     connect(m_imageBrowserViewController, &MyImageBrowserViewController::salesInfoInSelection, this,
             [this](const QString& id) {
                 if (!showsList())
