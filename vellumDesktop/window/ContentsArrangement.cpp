@@ -1,21 +1,51 @@
 #include "window/ContentsArrangement.h"
 
+#include <QTimer>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <exception>
 #include <utility>
 
 #include "window/ContentsSearchIndex.h"
 
+namespace {
+
+constexpr int kWorkerNiceness = 10;
+
+} // namespace
+
 ContentsArrangement::ContentsArrangement(QObject* parent) : QObject(parent), m_order(ContentsSortOrder::load())
 { }
 
-ContentsArrangement::~ContentsArrangement() = default;
+ContentsArrangement::~ContentsArrangement()
+{
+    try {
+        saveSortOrder();
+    } catch (const std::exception&) {
+        // The settings could not be written: the next start shows the order stored before.
+    }
+}
 
 void ContentsArrangement::setSortOrder(const ContentsSortOrder& order)
 {
     if (order == m_order)
         return;
     m_order = order;
-    m_order.save();
     emit sortOrderChanged();
+    // Stored once the views show the new order (writing the settings waits for the disk); clicks
+    // in quick succession store the last one only.
+    if (!m_savePending) {
+        m_savePending = true;
+        QTimer::singleShot(0, this, [this] { saveSortOrder(); });
+    }
+}
+
+void ContentsArrangement::saveSortOrder()
+{
+    if (!m_savePending)
+        return;
+    m_savePending = false;
+    m_order.save();
 }
 
 void ContentsArrangement::setSearchText(const QString& text)
@@ -39,6 +69,8 @@ void ContentsArrangement::prepareIndex(const std::shared_ptr<const ContentsSnaps
     // The worker takes over what it can from the index of the snapshot before, once that is done;
     // it drops its hold on it when done, so indexes never chain up.
     m_index = std::async(std::launch::async, [snapshot, previous = m_index]() mutable {
+                  // Behind the window's own thread: scrolling and painting never wait on this.
+                  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
                   const IndexFuture before = std::exchange(previous, {});
                   const std::shared_ptr<const ContentsSearchIndex> old = before.valid() ? before.get() : nullptr;
                   return std::make_shared<const ContentsSearchIndex>(snapshot, old.get());

@@ -24,7 +24,8 @@ public:
     ~ContentsArrangement() override;
 
     const ContentsSortOrder& sortOrder() const { return m_order; }
-    // Stores the order and tells the views when it changed.
+    // Tells the views when the order changed, and stores it right after (at the latest when the
+    // arrangement ends).
     void setSortOrder(const ContentsSortOrder& order);
 
     const QString& searchText() const { return m_searchText; }
@@ -43,6 +44,8 @@ signals:
     void searchTextChanged();
 
 private:
+    void saveSortOrder();
+
     using IndexFuture = std::shared_future<std::shared_ptr<const ContentsSearchIndex>>;
 
     // Starts folding the snapshot's texts unless that is under way or done.
@@ -51,6 +54,7 @@ private:
     const ContentsSearchIndex& indexFor(const std::shared_ptr<const ContentsSnapshot>& snapshot);
 
     ContentsSortOrder m_order;
+    bool m_savePending = false;
     QString m_searchText;
     VellumLibrary::ContentsMatcher m_matcher{""};
     // The snapshot held with its index: a new one never takes an old one's address unseen.
