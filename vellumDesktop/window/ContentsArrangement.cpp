@@ -1,6 +1,7 @@
 #include "window/ContentsArrangement.h"
 
 #include <QTimer>
+#include <chrono>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <exception>
@@ -65,6 +66,9 @@ void ContentsArrangement::prepareIndex(const std::shared_ptr<const ContentsSnaps
 {
     if (m_index.valid() && m_indexed == snapshot)
         return;
+    std::erase_if(m_overtaken, [](const IndexFuture& worker) {
+        return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
     m_indexed = snapshot;
     // The worker takes over what it can from the index of the snapshot before, once that is done;
     // it drops its hold on it when done, so indexes never chain up.
@@ -80,7 +84,16 @@ void ContentsArrangement::prepareIndex(const std::shared_ptr<const ContentsSnaps
 const ContentsSearchIndex& ContentsArrangement::indexFor(const std::shared_ptr<const ContentsSnapshot>& snapshot)
 {
     prepareIndex(snapshot);
-    return *m_index.get();
+    if (m_index.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        // The worker yields to every other thread and may be far behind on a busy machine: what
+        // is needed now is folded here at full speed. The worker is left to finish (dropping its
+        // future would wait for it).
+        std::promise<std::shared_ptr<const ContentsSearchIndex>> folded;
+        folded.set_value(std::make_shared<const ContentsSearchIndex>(snapshot, m_ready.get()));
+        m_overtaken.push_back(std::exchange(m_index, folded.get_future().share()));
+    }
+    m_ready = m_index.get();
+    return *m_ready;
 }
 
 std::vector<int> ContentsArrangement::sorted(const std::shared_ptr<const ContentsSnapshot>& snapshot,

@@ -60,4 +60,8 @@ private:
     // The snapshot held with its index: a new one never takes an old one's address unseen.
     std::shared_ptr<const ContentsSnapshot> m_indexed;
     IndexFuture m_index;
+    // The last index handed out (what a new one can take over), and workers whose snapshot was
+    // folded here before they were done.
+    std::shared_ptr<const ContentsSearchIndex> m_ready;
+    std::vector<IndexFuture> m_overtaken;
 };
