@@ -25,9 +25,9 @@
 #include <map>
 #include <string>
 
-#include "window/MyVellumViewController.h"
+#include "viewer/MyVellumViewController.h"
 #include "tests/gui/support/SamplePdf.h"
-#include "window/VellumView.h"
+#include "viewer/VellumView.h"
 
 namespace {
 

@@ -27,6 +27,8 @@ for core in CORE[3:]:
     RULES['vellumDesktop/' + core] = (CORE, False)
 for front_end in QT_FRONT_ENDS[1:]:
     RULES['vellumDesktop/' + front_end] = (CORE + QT_FRONT_ENDS, True)
+# The built-in display stands on the core alone: the window uses it, never the other way round.
+RULES['vellumDesktop/viewer'] = (CORE + ['viewer'], True)
 for outside in ['tests', 'bench', 'fuzz']:
     RULES[outside] = (CORE + QT_FRONT_ENDS + ['tests', 'bench', 'tools', 'vellumctl', 'verstamp'], True)
 

@@ -15,19 +15,19 @@
 #include <optional>
 #include <utility>
 
-#include "window/DocumentPrinter.h"
-#include "window/FullScreenView.h"
-#include "window/MyVellumViewController.h"
+#include "viewer/DocumentPrinter.h"
+#include "viewer/FullScreenView.h"
+#include "viewer/MyVellumViewController.h"
 #include "window/MyWindowController.h"
-#include "window/PageNumberField.h"
+#include "viewer/PageNumberField.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "library/ErrorReport.h"
-#include "window/ReadingPositions.h"
+#include "viewer/ReadingPositions.h"
 #include "window/ResourceImage.h"
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"
-#include "window/VellumView.h"
+#include "viewer/VellumView.h"
 
 namespace {
 

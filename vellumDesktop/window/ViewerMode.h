@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "window/PageNumberField.h"
+#include "viewer/PageNumberField.h"
 
 class FullScreenView;
 class MyVellumViewController;

@@ -18,7 +18,7 @@
 
 #include "tests/gui/support/ScreenshotTools.h"
 #include "window/MyWindowController.h"
-#include "window/PageNumberField.h"
+#include "viewer/PageNumberField.h"
 #include "window/ResourceImage.h"
 #include "tests/gui/support/SamplePdf.h"
 #include "platform/Toolbar.h"

@@ -1,4 +1,4 @@
-#include "window/DocumentPrinter.h"
+#include "viewer/DocumentPrinter.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "window/VellumView.h"
+#include "viewer/VellumView.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 #include <QPdfView>
 
-#include "window/FullScreenMode.h"
+#include "viewer/FullScreenMode.h"
 
 class QPdfDocument;
 

@@ -1,4 +1,4 @@
-#include "window/FullScreenView.h"
+#include "viewer/FullScreenView.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "window/MyVellumViewController.h"
+#include "viewer/MyVellumViewController.h"
 
 #include <QDebug>
 #include <QPdfDocument>
@@ -6,7 +6,7 @@
 
 #include "QNPdfLib/Exception.h"
 #include "QNPdfLib/PdfFile.h"
-#include "window/VellumView.h"
+#include "viewer/VellumView.h"
 #include "QNPdfLib/XrefEntry.h"
 #include "ui_VellumView.h"
 

@@ -1,4 +1,4 @@
-#include "window/PageNumberField.h"
+#include "viewer/PageNumberField.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

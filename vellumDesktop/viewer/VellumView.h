@@ -1,7 +1,7 @@
 #pragma once
 #include <QPdfView>
 
-#include "window/FullScreenMode.h"
+#include "viewer/FullScreenMode.h"
 
 // The built-in display: one page of the document at a time, scaled to fit the view until the
 // user zooms. It pages and zooms on command, and tells whether it can page or zoom further.

@@ -1,4 +1,4 @@
-#include "window/ReadingPositions.h"
+#include "viewer/ReadingPositions.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "window/FullScreenMode.h"
+#include "viewer/FullScreenMode.h"
 
 #include <QBoxLayout>
 #include <QScreen>
