@@ -53,7 +53,8 @@ void VellumDB_Contents::CreateTable()
                             // looks for the few rows the server has not registered yet.
                             {"CREATE INDEX IF NOT EXISTS library_contents_download_id ON library_contents(download_id)",
                              "CREATE INDEX IF NOT EXISTS library_contents_contents_id ON library_contents(contents_id)",
-                             "CREATE INDEX IF NOT EXISTS library_contents_registerd ON library_contents(registerd)"});
+                             "CREATE INDEX IF NOT EXISTS library_contents_registerd ON library_contents(registerd)",
+                             "CREATE INDEX IF NOT EXISTS library_contents_file_name ON library_contents(file_name)"});
 }
 
 std::int32_t VellumDB_Contents::InsertData(const VellumDB_contentstable& record)

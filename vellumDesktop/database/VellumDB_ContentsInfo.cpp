@@ -52,7 +52,10 @@ void bindColumns(VellumDBDetail::DatabaseStatement& s, const VellumDB_contentsin
 
 void VellumDB_ContentsInfo::CreateTable()
 {
-    CreateTableWithUpgrades("library_contents_info", kCreate, "Failed to create contents_info table.");
+    // A new download checks that the thumbnail name it drew is free.
+    CreateTableWithUpgrades("library_contents_info", kCreate, "Failed to create contents_info table.", {},
+                            {"CREATE INDEX IF NOT EXISTS library_contents_info_thumb_filename "
+                             "ON library_contents_info(thumb_filename)"});
 }
 
 std::int32_t VellumDB_ContentsInfo::InsertData(const VellumDB_contentsinfotable& record)
