@@ -8,9 +8,15 @@ namespace QNUtil {
 
 std::string base16enc(const QNBytes& data, bool upperCase)
 {
+    // Written out: every row a synchronisation merges names two files this way, and a filter
+    // chain per call costs more than the digits.
+    const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string out;
-    CryptoPP::ArraySource(data.data(), data.size(), true,
-                          new CryptoPP::HexEncoder(new CryptoPP::StringSink(out), upperCase));
+    out.reserve(data.size() * 2);
+    for (const auto byte : data) {
+        out.push_back(digits[static_cast<unsigned char>(byte) >> 4]);
+        out.push_back(digits[static_cast<unsigned char>(byte) & 0x0F]);
+    }
     return out;
 }
 

@@ -24,6 +24,13 @@ void ContentsFileNames::ReadNamesOfRows(VellumDBTransaction& transaction)
             throw QNException(QNExceptionName::kDataBase, names.errorCode(),
                               "The names of the contents files could not be read");
     }
+    // The folder is listed once rather than asked about every name: a large first merge draws
+    // two names per content. A file created after the listing carries a name drawn against the
+    // live rows as well, so the two can only meet by the same 1 in 2^32 chance as any pair.
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(m_folder, error), end; !error && entry != end;
+         entry.increment(error))
+        m_taken.insert(entry->path().filename().string());
     m_read = true;
 }
 
@@ -46,6 +53,5 @@ std::string ContentsFileNames::Take(VellumDBTransaction& transaction)
 
 bool ContentsFileNames::IsTaken(const std::string& name) const
 {
-    std::error_code ignored;
-    return m_taken.count(name) != 0 || std::filesystem::exists(m_folder + "/" + name, ignored);
+    return m_taken.count(name) != 0;
 }

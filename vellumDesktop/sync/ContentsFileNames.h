@@ -8,8 +8,9 @@ class VellumDBTransaction;
 // Names for the files of contents that a merge adds: 8 random hexadecimal digits, as every
 // content file and thumbnail is named, but never a name a row of the library already gives a
 // content file or a thumbnail (its file may simply not be downloaded yet), one given earlier in
-// the same merge, or a file that lies in the contents folder. With 4 random bytes a library of
-// 100,000 contents would otherwise expect about one pair of contents sharing a file.
+// the same merge, or a file that lay in the contents folder when the first name was drawn. With
+// 4 random bytes a library of 100,000 contents would otherwise expect about one pair of contents
+// sharing a file.
 class ContentsFileNames final {
 public:
     using Generator = std::function<std::string()>;

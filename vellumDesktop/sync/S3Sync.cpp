@@ -1,6 +1,7 @@
 #include "sync/S3Sync.h"
 
 #include <filesystem>
+#include <future>
 #include <sqlite3.h>
 
 #include "sync/ContentsFileNames.h"
@@ -354,24 +355,38 @@ bool S3Sync::FetchServerChanges(const std::optional<std::string>& lastSyncDate, 
 bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes,
                                 const std::function<void(const VLDTOGetContents& page)>& take)
 {
+    // Page N is merged on a helper thread while page N+1 is fetched on this one, so the run costs
+    // about the larger of the two rather than their sum. Fetching stays here because the
+    // connection to the web library is kept per thread; at most two pages are held at a time.
+    std::future<void> merging;
+    const auto finishMerge = [&merging] {
+        if (merging.valid())
+            merging.get();
+    };
     std::int64_t offset = 0;
     for (;;) {
-        if (isCancelled())
+        if (isCancelled()) {
+            finishMerge();
             return false;
-        auto page = std::dynamic_pointer_cast<VLDTOGetContents>(
+        }
+        std::shared_ptr<VLDTOGetContents> page = std::dynamic_pointer_cast<VLDTOGetContents>(
             VLServerConnectionWrapper::GetServerContentsList(lastSyncDate, static_cast<int>(offset)));
-        if (!page || !(page->hasStatus("11001") || page->hasStatus("11000")))
+        const bool answered = page && (page->hasStatus("11001") || page->hasStatus("11000"));
+        const bool more = answered && page->hasStatus("11001");
+        finishMerge();
+        if (!answered)
             return false;
-        const bool more = page->hasStatus("11001");
         // A server that asks for more without moving on would never let the run end.
         if (more && page->getOffset() <= offset)
             return false;
         offset = page->getOffset();
         if (page->getLastSyncDate())
             changes.lastSyncDate = page->getLastSyncDate();
-        take(*page);
-        if (!more)
+        merging = std::async(std::launch::async, [&take, page = std::move(page)] { take(*page); });
+        if (!more) {
+            finishMerge();
             return true;
+        }
     }
 }
 
