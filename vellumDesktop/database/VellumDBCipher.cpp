@@ -77,6 +77,10 @@ std::string configuredKeyText()
 
 } // namespace
 
+struct VellumDBCipher::Encryptor {
+    CryptoPP::GCM<CryptoPP::AES>::Encryption gcm;
+};
+
 struct VellumDBCipher::Decryptor {
     CryptoPP::GCM<CryptoPP::AES>::Decryption gcm;
 };
@@ -122,11 +126,14 @@ std::optional<std::string> VellumDBCipher::Encrypt(const std::optional<std::stri
 
     QNBytes out = RandomBytes(kNonceSize);
     out.resize(kNonceSize + value->size() + kTagSize);
-    CryptoPP::GCM<CryptoPP::AES>::Encryption enc;
-    enc.SetKeyWithIV(k->data(), k->size(), out.data(), kNonceSize);
-    enc.EncryptAndAuthenticate(out.data() + kNonceSize, out.data() + kNonceSize + value->size(), kTagSize, out.data(),
-                               kNonceSize, nullptr, 0, reinterpret_cast<const CryptoPP::byte*>(value->data()),
-                               value->size());
+    if (!m_encryptor) {
+        m_encryptor = std::make_unique<Encryptor>();
+        m_encryptor->gcm.SetKeyWithIV(k->data(), k->size(), out.data(), kNonceSize);
+    }
+    // EncryptAndAuthenticate starts over with this value's own nonce.
+    m_encryptor->gcm.EncryptAndAuthenticate(out.data() + kNonceSize, out.data() + kNonceSize + value->size(), kTagSize,
+                                            out.data(), kNonceSize, nullptr, 0,
+                                            reinterpret_cast<const CryptoPP::byte*>(value->data()), value->size());
     return QNUtil::base16enc(out);
 }
 

@@ -42,8 +42,11 @@ private:
     bool m_keyLoaded = false;
     bool m_keyParsed = false;
     std::optional<QNBytes> m_key;
-    // Keyed once and used for every value this instance decrypts (each value brings its nonce):
-    // setting the key is what a read of many rows would otherwise spend its time on.
+    // Keyed once and used for every value this instance encrypts or decrypts (each value brings
+    // its nonce): setting the key is what a read or write of many rows would otherwise spend its
+    // time on.
+    struct Encryptor;
     struct Decryptor;
+    std::unique_ptr<Encryptor> m_encryptor;
     std::unique_ptr<Decryptor> m_decryptor;
 };

@@ -59,8 +59,7 @@ void VellumDB_Contents::CreateTable()
 
 std::int32_t VellumDB_Contents::InsertData(const VellumDB_contentstable& record)
 {
-    VellumDBCipher cipher;
-    const auto lastModify = cipher.Encrypt(record.last_modify);
+    const auto lastModify = WriteCipher().Encrypt(record.last_modify);
     Statement insert = Prepare("INSERT INTO library_contents(contents_id,download_id,original_file_name,file_name,"
                                "file_type,last_modify,delete_flag,file_size,registerd,upload,recycle,global_id,"
                                "contents_url,thumb_url) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -74,14 +73,20 @@ std::int32_t VellumDB_Contents::InsertData(const VellumDB_contentstable& record)
 
 void VellumDB_Contents::UpdateData(const VellumDB_contentstable& record)
 {
-    VellumDBCipher cipher;
-    const auto lastModify = cipher.Encrypt(record.last_modify);
+    const auto lastModify = WriteCipher().Encrypt(record.last_modify);
     Statement update = Prepare("UPDATE library_contents SET contents_id=?,download_id=?,original_file_name=?,"
                                "file_name=?,file_type=?,last_modify=?,delete_flag=?,file_size=?,registerd=?,upload=?,"
                                "recycle=?,global_id=?,contents_url=?,thumb_url=? WHERE id=?");
     bindColumns(update, record, lastModify);
     update.bind(15, record.id);
     ExecuteOrRaise(update, std::string("Failed to update contents table."));
+}
+
+VellumDBCipher& VellumDB_Contents::WriteCipher()
+{
+    if (!m_writeCipher)
+        m_writeCipher = std::make_unique<VellumDBCipher>();
+    return *m_writeCipher;
 }
 
 void VellumDB_Contents::UpdateLastModify(const std::string& id)

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database/VellumDB.h"
+#include "database/VellumDBCipher.h"
 #include "database/VellumDB_contentstable.h"
 
 // library_contents of the library database: one row per content. last_modify is stored protected.
@@ -35,4 +37,8 @@ public:
 private:
     int Select(std::vector<VellumDB_contentstable>& list, const std::string& where,
                const std::optional<std::string>& value, bool firstOnly);
+    // One keyed cipher for every row this instance writes: a merge inserts thousands.
+    VellumDBCipher& WriteCipher();
+
+    std::unique_ptr<VellumDBCipher> m_writeCipher;
 };
