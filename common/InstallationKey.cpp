@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/AtomicFile.h"
 #include "common/QNException.h"
 #include "common/QNUtilCodec.h"
 #include "common/QNUtilFile.h"
@@ -65,23 +66,9 @@ void createKey(const std::string& path)
     CryptoPP::AutoSeededRandomPool().GenerateBlock(bytes.data(), bytes.size());
     const std::string text = QNUtil::base16enc(bytes) + "\n";
 
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    // Of two programs starting at once, one creates the key and the other reads it.
+    if (AtomicFile::CreateOnce(path, text, 0600) == AtomicFile::Created::Failed)
         raise("Cannot create the key file", errno);
-    ::fchmod(fd, 0600);
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!written) {
-        ::unlink(temp.c_str());
-        raise("Cannot write the key file", writeError);
-    }
-    const int linked = ::link(temp.c_str(), path.c_str());
-    const int linkError = errno;
-    ::unlink(temp.c_str());
-    if (linked != 0 && linkError != EEXIST)
-        raise("Cannot create the key file", linkError);
 }
 
 } // namespace

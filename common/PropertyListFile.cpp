@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/AtomicFile.h"
 #include "common/QNUtilFile.h"
 
 std::optional<std::string> PropertyListFile::readAll(const std::string& path, std::size_t maxBytes)
@@ -32,52 +33,6 @@ std::optional<std::string> PropertyListFile::readAll(const std::string& path, st
     return bytes;
 }
 
-bool PropertyListFile::writeAtomically(const std::string& path, const std::string& bytes, std::optional<mode_t> mode)
-{
-    const std::string folder = QNUtil::deletingLastPathComponent(path);
-    std::string temp =
-        (folder.empty() ? std::string(".") : folder) + "/." + QNUtil::lastPathComponent(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    // Keep the permissions of the file being replaced (0644 for a new one, through the umask).
-    struct stat old { };
-    if (mode) {
-        ::fchmod(fd, *mode);
-    } else if (::stat(path.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0644 & ~mask);
-    }
-    std::size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
-}
-
 std::unique_ptr<PList::Dictionary> PropertyListFile::readDictionary(const std::string& path)
 {
     auto bytes = readAll(path);
@@ -101,7 +56,7 @@ std::unique_ptr<PList::Dictionary> PropertyListFile::readDictionary(const std::s
 bool PropertyListFile::writeDictionary(const std::string& path, const PList::Dictionary& dictionary,
                                        std::optional<mode_t> mode)
 {
-    return writeAtomically(path, dictionary.ToXml(), mode);
+    return AtomicFile::Replace(path, dictionary.ToXml(), mode);
 }
 
 std::optional<std::string> PropertyListFile::textOf(const PList::Node* node)

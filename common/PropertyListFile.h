@@ -33,11 +33,6 @@ public:
     static bool writeDictOfDicts(const std::string& path, const DictOfDicts& dict,
                                  std::optional<mode_t> mode = std::nullopt);
 
-    // Replaces the file at `path` with `bytes` atomically. False (and the old file intact) on failure.
-    // The new file keeps the old one's permissions (0644 less the umask for a new file), or gets
-    // `mode` when one is given.
-    static bool writeAtomically(const std::string& path, const std::string& bytes,
-                                std::optional<mode_t> mode = std::nullopt);
     // The file's bytes, nullopt when it cannot be read or exceeds `maxBytes`.
     static std::optional<std::string> readAll(const std::string& path, std::size_t maxBytes = 64 * 1024 * 1024);
 };

@@ -7,7 +7,7 @@
 #include <sys/random.h>
 #include <vector>
 
-#include "common/PropertyListFile.h"
+#include "common/AtomicFile.h"
 #include "common/QNException.h"
 #include "common/QNURLConnect.h"
 #include "common/QNXmlReader.h"
@@ -335,7 +335,8 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
                     const auto [response, body] = QNURLConnect::sendSynchronousRequest(
                         QNURLRequest::Download(*row.thumb_url), kMaxThumbnailBytes);
                     if (response.statusCode == 200 && !body.empty())
-                        PropertyListFile::writeAtomically(thumb, std::string(body.begin(), body.end()));
+                        AtomicFile::Replace(thumb,
+                                            std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
                 } catch (const QNException&) {
                     // A thumbnail that cannot be fetched now is fetched on a later run.
                 }

@@ -1,43 +1,11 @@
 #include "library/SalesIconStore.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "common/AtomicFile.h"
 #include "common/QNHttpTransfer.h"
 #include "common/QNTypes.h"
 #include "common/QNUtilFile.h"
 #include "database/VellumDB_Sales.h"
 #include "common/VellumUtilPath.h"
-
-namespace {
-
-// Writes the bytes to a fresh file beside the target and renames it into place: a reader never
-// sees half an icon, and a link planted under the icon's name is replaced, not followed.
-bool writeWhole(const std::string& path, const QNBytes& bytes)
-{
-    std::string pattern = QNUtil::deletingLastPathComponent(path) + "/.icon-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    const bool modeSet = ::fchmod(fd, kFilePermissions) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written != bytes.size() || !modeSet || !closed || std::rename(pattern.c_str(), path.c_str()) != 0) {
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::string SalesIconStore::IconFolder()
 {
@@ -85,7 +53,10 @@ bool SalesIconStore::FetchIcon(const Job& job, const std::atomic<bool>* cancel)
     const QNHttpTransfer::Result result = QNHttpTransfer::perform(QNURLRequest::Download(job.url), callbacks, cancel);
     if (tooLarge || result.cancelled || result.errorCode != 0 || result.response.statusCode != 200 || body.empty())
         return false;
-    return writeWhole(job.iconPath, body);
+    // A reader never sees half an icon, and a link planted under the icon's name is replaced,
+    // not followed.
+    return AtomicFile::Replace(job.iconPath, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()),
+                               kFilePermissions);
 }
 
 int SalesIconStore::DownloadIcons(const std::vector<Job>& jobs, const std::atomic<bool>* cancel,
