@@ -6,8 +6,9 @@
 #include <vector>
 
 // The arguments of one command, checked against what the command takes: options with a value
-// ("--label PATH"), flags ("--trash") and a number of operands. Anything else raises UsageError,
-// so that a mistyped option is refused instead of being ignored.
+// ("--label PATH" or "--label=PATH"), flags ("--trash") and a number of operands, read by CLI11 as
+// weblibd's are. Anything else raises UsageError, so that a mistyped option is refused instead of
+// being ignored.
 class CommandArguments final {
 public:
     // What a command takes; none of it by default.
