@@ -96,20 +96,21 @@ TEST_F(AtomicFileTest, ReplaceSwapsAPlantedLinkInsteadOfFollowingIt)
     EXPECT_EQ(contentsOf(target()), "icon");
 }
 
-TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileAndNoTemporary)
+TEST_F(AtomicFileTest, AFailedWriteLeavesWhatWasThereAndNoTemporary)
 {
-    std::ofstream(target()) << "old";
-    // A folder that refuses new names makes the temporary file impossible.
-    ::chmod(m_dir.file("inner").c_str(), 0500);
-    if (::access(m_dir.file("inner").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running as a user whom permissions do not stop";
+    // A folder under the target's name cannot be replaced by a file: the last step fails after
+    // the temporary file was written. (Permissions would not stop the root user the tests may run as.)
+    std::filesystem::create_directory(target());
+    std::ofstream(target() + "/kept") << "old";
     errno = 0;
     EXPECT_FALSE(AtomicFile::Replace(target(), "new"));
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(AtomicFile::CreateOnce(m_dir.file("inner/other"), "new", 0600), AtomicFile::Created::Failed);
-    ::chmod(m_dir.file("inner").c_str(), 0700);
-    EXPECT_EQ(contentsOf(target()), "old");
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(contentsOf(target() + "/kept"), "old");
     EXPECT_EQ(namesIn(m_dir.file("inner")), std::vector<std::string>{"target"});
+
+    errno = 0;
+    EXPECT_EQ(AtomicFile::CreateOnce(m_dir.file("missing/key"), "key", 0600), AtomicFile::Created::Failed);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(AtomicFileTest, CreateOnceNeverReplacesWhatIsThere)
