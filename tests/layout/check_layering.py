@@ -29,6 +29,8 @@ for front_end in QT_FRONT_ENDS[1:]:
     RULES['vellumDesktop/' + front_end] = (CORE + QT_FRONT_ENDS, True)
 # The built-in display stands on the core alone: the window uses it, never the other way round.
 RULES['vellumDesktop/viewer'] = (CORE + ['viewer'], True)
+# The store sites stand on the core and the platform layer: the window opens them, never the other way round.
+RULES['vellumDesktop/store'] = (CORE + ['platform', 'store'], True)
 for outside in ['tests', 'bench', 'fuzz']:
     RULES[outside] = (CORE + QT_FRONT_ENDS + ['tests', 'bench', 'tools', 'vellumctl', 'verstamp'], True)
 

@@ -21,7 +21,7 @@
 #include "acquisition/OpenContentsFile.h"
 #include "common/QNBundle.h"
 #include "common/QNUtilSystem.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "platform/SingleInstance.h"
 #include "common/StringResource.h"
 #include "common/VellumConfigFile.h"

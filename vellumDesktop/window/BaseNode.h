@@ -5,8 +5,7 @@
 
 #include "platform/TreeNode.h"
 
-// A node of the label tree or of the store site list: a title, an icon, children and, for a
-// store site, the address it stands for.
+// A node of the label tree: a title, an icon, children and, optionally, an address.
 class BaseNode : public TreeNode {
 public:
     BaseNode();

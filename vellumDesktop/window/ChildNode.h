@@ -3,7 +3,7 @@
 
 #include "window/BaseNode.h"
 
-// The class of every node of the label tree and the store site list.
+// The class of every node of the label tree (the store site list has SalesSiteNode).
 class ChildNode final : public BaseNode {
 public:
     explicit ChildNode(const QString& title = QString());

@@ -15,7 +15,7 @@
 #include "window/MyImageBrowserViewController.h"
 #include "cloudstorage/OperationQueue.h"
 #include "common/QNBundle.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "sync/S3Sync.h"
 #include "common/VellumUtilFile.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "window/ContentsDragData.h"
-#include "window/ContentsTypeIcon.h"
+#include "platform/ContentsTypeIcon.h"
 #include "common/QNBundle.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "common/VellumUtilDate.h"
 
 namespace {

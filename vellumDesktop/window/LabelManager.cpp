@@ -1,16 +1,13 @@
 #include "window/LabelManager.h"
 
-#include <QImageReader>
 #include <QTreeView>
 
 #include "window/ChildNode.h"
 #include "window/LabelNames.h"
-#include "window/ResourceImage.h"
-#include "library/SalesIconStore.h"
+#include "platform/ResourceImage.h"
+#include "store/SalesSites.h"
 #include "database/VellumDBStartup.h"
-#include "database/VellumDB_ContentsSales.h"
 #include "database/VellumDB_Label.h"
-#include "database/VellumDB_Sales.h"
 #include "common/VellumUtilPath.h"
 
 namespace {
@@ -26,21 +23,6 @@ std::shared_ptr<ChildNode> makeNode(const QString& title, const QIcon& icon)
 QStringList components(const QString& path)
 {
     return path.split('/', Qt::SkipEmptyParts);
-}
-
-// A site's icon at 32 x 32; a null image when the file is missing or no usable image. Icons come
-// from stores' servers: one that claims a huge picture is not decoded at all (the reader's own
-// allocation limit bounds the formats that cannot tell their size beforehand).
-QImage salesSiteIcon(const std::optional<std::string>& path)
-{
-    if (!path)
-        return {};
-    QImageReader reader(QString::fromStdString(*path));
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > 4096 || size.height() > 4096))
-        return {};
-    const QImage image = reader.read();
-    return image.isNull() ? image : image.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -212,27 +194,5 @@ void LabelManager::AddFolder(const QString& title)
 
 std::vector<VellumDB_salestable> LabelManager::GetAllSalesInfo(const QString& contentId)
 {
-    const std::string db = VellumDBStartup::DefaultPaths().library;
-    VellumDB_ContentsSales links(db);
-    links.OpenContents_DB();
-    VellumDB_Sales sales(db);
-    sales.OpenContents_DB();
-    std::vector<VellumDB_salestable> rows;
-    for (const auto& link : links.SelectDataByColumn("id", contentId.toStdString())) {
-        if (auto row = sales.SelectDataByColumn("sales_id", std::to_string(link.sales_id)))
-            rows.push_back(std::move(*row));
-    }
-    return rows;
-}
-
-void LabelManager::AddSalesInfoEntries(const std::vector<VellumDB_salestable>& rows)
-{
-    int position = 0;
-    for (const auto& row : rows) {
-        const QImage image = salesSiteIcon(SalesIconStore::IconPath(row.icon_name));
-        auto node = makeNode(QString::fromStdString(row.sales_title.value_or("")),
-                             image.isNull() ? m_folderIcon : QIcon(QPixmap::fromImage(image)));
-        node->setURL(QString::fromStdString(row.sales_url.value_or("")));
-        m_tree->insertObject(node, {position++});
-    }
+    return SalesSites::ofContent(contentId);
 }

@@ -55,12 +55,8 @@ public:
     // Position of the child with exactly that title among `nodes`, -1 when none.
     static int isExistNodeEx(const QString& title, const std::vector<TreeNode*>& nodes);
 
-    // Store site list: the flat list of a content's sales sites.
-    // The content's sales rows in link-table order; links without a sales row are skipped.
+    // The content's sales rows in link-table order (see SalesSites::ofContent).
     static std::vector<VellumDB_salestable> GetAllSalesInfo(const QString& contentId);
-    // Adds one root node per row at 0, 1, 2, ...: the site's title, its address and its stored
-    // icon at 32 x 32, or the node icon when the icon file is missing or no usable image.
-    void AddSalesInfoEntries(const std::vector<VellumDB_salestable>& rows);
 
 private:
     std::vector<TreeNode*> selectedObjects() const { return m_tree->selectedObjects(); }

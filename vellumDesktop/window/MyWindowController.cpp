@@ -21,7 +21,7 @@
 #include <QWidgetAction>
 #include <algorithm>
 
-#include "window/BookStoreView.h"
+#include "store/BookStoreView.h"
 #include "library/ContentsAccessRecord.h"
 #include "window/ContentsArrangement.h"
 #include "window/ContentsDetailsPane.h"
@@ -33,7 +33,7 @@
 #include "library/DebugModeNotice.h"
 #include "common/FrameworkException.h"
 #include "library/ErrorReport.h"
-#include "window/ImageAndTextCell.h"
+#include "platform/ImageAndTextCell.h"
 #include "window/LabelCommands.h"
 #include "window/LabelManager.h"
 #include "library/LabelMessageQueue.h"
@@ -43,8 +43,8 @@
 #include "window/MyTableViewController.h"
 #include "platform/ProgressDialogController.h"
 #include "common/QNBundle.h"
-#include "window/ResourceImage.h"
-#include "window/StoresitelistWinController.h"
+#include "platform/ResourceImage.h"
+#include "store/StoresitelistWinController.h"
 #include "common/StringResource.h"
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"

@@ -24,7 +24,7 @@
 #include "common/QNException.h"
 #include "library/ErrorReport.h"
 #include "viewer/ReadingPositions.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"
 #include "viewer/VellumView.h"

@@ -18,7 +18,7 @@
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"
 #include "window/MyWindowController.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "tests/gui/support/ScreenshotTools.h"
 
 using ScreenshotTools::save;

@@ -19,7 +19,7 @@
 #include "tests/gui/support/ScreenshotTools.h"
 #include "window/CollectionViewItem.h"
 #include "window/DCInfoDlgCollectionCtrl.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "tests/support/TestHttpServer.h"
 #include "database/VellumDBStartup.h"
 #include "database/VellumDB_Contents.h"

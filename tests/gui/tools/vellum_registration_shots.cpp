@@ -25,7 +25,7 @@
 #include "acquisition/OpenContentsFile.h"
 #include "platform/ProgressControl.h"
 #include "platform/ProgressDialogController.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "tests/gui/support/ScreenshotTools.h"
 #include "tests/support/TestHttpServer.h"
 #include "database/VellumDBUtil.h"

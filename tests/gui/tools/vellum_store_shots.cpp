@@ -14,9 +14,9 @@
 #include <exception>
 
 #include "tests/gui/support/ScreenshotTools.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "library/SalesIconStore.h"
-#include "window/StoresitelistWinController.h"
+#include "store/StoresitelistWinController.h"
 #include "database/VellumDBStartup.h"
 #include "database/VellumDB_ContentsInfo.h"
 #include "database/VellumDB_ContentsSales.h"

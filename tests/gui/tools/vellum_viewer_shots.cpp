@@ -19,7 +19,7 @@
 #include "tests/gui/support/ScreenshotTools.h"
 #include "window/MyWindowController.h"
 #include "viewer/PageNumberField.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "tests/gui/support/SamplePdf.h"
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"

@@ -21,7 +21,7 @@
 #include "window/MyWindowController.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "platform/WidgetAlertPresenter.h"
 
 using ScreenshotTools::save;

@@ -12,7 +12,7 @@
 
 #include "common/AlertPresenter.h"
 #include "tests/support/RecordingAlerts.h"
-#include "window/ImageAndTextCell.h"
+#include "platform/ImageAndTextCell.h"
 #include "window/LabelManager.h"
 #include "database/VellumDBStartup.h"
 #include "tests/gui/support/LibraryFixture.h"
@@ -20,7 +20,7 @@
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"
 #include "window/MyWindowController.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "common/StringResource.h"
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"

@@ -1,4 +1,4 @@
-#include "window/BookStoreView.h"
+#include "store/BookStoreView.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "window/ImageAndTextCell.h"
+#include "platform/ImageAndTextCell.h"
 
 #include <QApplication>
 #include <QFontDatabase>

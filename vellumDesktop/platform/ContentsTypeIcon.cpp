@@ -1,4 +1,4 @@
-#include "window/ContentsTypeIcon.h"
+#include "platform/ContentsTypeIcon.h"
 
 QString ContentsTypeIcon::name(int typeCode)
 {

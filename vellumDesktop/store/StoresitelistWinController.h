@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +13,6 @@
 #include "database/VellumDB_salestable.h"
 
 class ImageAndTextCell;
-class LabelManager;
 class QLabel;
 class QModelIndex;
 class QTreeView;
@@ -81,7 +81,7 @@ private:
     TreeController* m_treeController = nullptr;
     SalesSiteListModel* m_siteModel = nullptr;
     ImageAndTextCell* m_cell = nullptr;
-    std::unique_ptr<LabelManager> m_salesinfolManager;
+    QIcon m_cartIcon; // a site without an icon of its own shows the cart
     std::vector<VellumDB_salestable> m_sites;
     QString m_primaryKey;
     std::atomic<bool> m_cancelIcons{false};

@@ -1,4 +1,4 @@
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "window/StoresitelistWinController.h"
+#include "store/StoresitelistWinController.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -8,16 +8,16 @@
 #include <QUrl>
 #include <system_error>
 
-#include "window/BaseNode.h"
 #include "library/ContentsReader.h"
-#include "window/ContentsTypeIcon.h"
-#include "window/ImageAndTextCell.h"
-#include "window/LabelManager.h"
+#include "platform/ContentsTypeIcon.h"
+#include "platform/ImageAndTextCell.h"
 #include "common/QNBundle.h"
-#include "window/ResourceImage.h"
+#include "platform/ResourceImage.h"
 #include "library/SalesIconStore.h"
-#include "window/SalesSiteListModel.h"
-#include "window/StoreSiteAddress.h"
+#include "store/SalesSiteListModel.h"
+#include "store/SalesSiteNode.h"
+#include "store/SalesSites.h"
+#include "store/StoreSiteAddress.h"
 #include "platform/TreeController.h"
 #include "database/VellumDBStartup.h"
 #include "database/VellumDB_ContentsInfo.h"
@@ -71,8 +71,7 @@ StoresitelistWinController::StoresitelistWinController(QWidget* parent)
     outline->setColumnWidth(SalesSiteListModel::NameColumn, 220);
     connect(outline, &QTreeView::clicked, this, &StoresitelistWinController::OutlineViewClickAction);
 
-    m_salesinfolManager = std::make_unique<LabelManager>(outline, m_treeController);
-    m_salesinfolManager->SetNodeIcon(cartIcon());
+    m_cartIcon = cartIcon();
 }
 
 StoresitelistWinController::~StoresitelistWinController()
@@ -161,14 +160,16 @@ void StoresitelistWinController::SetPrimaryKey(const QString& contentId)
                     thumb.scaled(m_ui->_thumbImageView->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
         }
     }
-    m_sites = LabelManager::GetAllSalesInfo(contentId);
+    m_sites = SalesSites::ofContent(contentId);
     fillSites();
 }
 
 void StoresitelistWinController::fillSites()
 {
     m_treeController->removeAllObjects();
-    m_salesinfolManager->AddSalesInfoEntries(m_sites);
+    int position = 0;
+    for (const auto& row : m_sites)
+        m_treeController->insertObject(SalesSites::node(row, m_cartIcon), {position++});
     m_ui->_salesinfoOutlineView->setCurrentIndex({}); // nothing is chosen before a click
 }
 
@@ -186,7 +187,7 @@ void StoresitelistWinController::OutlineViewClickAction(const QModelIndex& index
 {
     if (!index.isValid() || index.column() != SalesSiteListModel::AddressColumn)
         return;
-    const auto* site = dynamic_cast<const BaseNode*>(m_siteModel->nodeForIndex(index));
+    const auto* site = dynamic_cast<const SalesSiteNode*>(m_siteModel->nodeForIndex(index));
     if (!site || !site->urlString())
         return;
     const std::optional<QString> address = StoreSiteAddress::browserAddress(*site->urlString());

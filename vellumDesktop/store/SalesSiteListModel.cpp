@@ -1,9 +1,9 @@
-#include "window/SalesSiteListModel.h"
+#include "store/SalesSiteListModel.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "window/BaseNode.h"
+#include "store/SalesSiteNode.h"
 #include "platform/TreeController.h"
 
 SalesSiteListModel::SalesSiteListModel(TreeController* sites, QObject* parent)
@@ -89,7 +89,7 @@ QVariant SalesSiteListModel::data(const QModelIndex& index, int role) const
         return {};
     if (index.column() == NameColumn)
         return m_sites->data(mapToSource(index), role);
-    const auto* site = dynamic_cast<const BaseNode*>(nodeForIndex(index));
+    const auto* site = dynamic_cast<const SalesSiteNode*>(nodeForIndex(index));
     if (site && (role == Qt::DisplayRole || role == Qt::ToolTipRole))
         return site->urlString().value_or(QString());
     if (role == Qt::ForegroundRole) // the address opens on a click, as a link does

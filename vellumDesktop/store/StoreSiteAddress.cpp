@@ -1,4 +1,4 @@
-#include "window/StoreSiteAddress.h"
+#include "store/StoreSiteAddress.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,0 +1,6 @@
+#include "store/SalesSiteNode.h"
+
+SalesSiteNode::SalesSiteNode(const QString& title)
+{
+    setNodeTitle(title);
+}
