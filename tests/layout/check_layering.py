@@ -31,6 +31,8 @@ for front_end in QT_FRONT_ENDS[1:]:
 RULES['vellumDesktop/viewer'] = (CORE + ['viewer'], True)
 # The store sites stand on the core and the platform layer: the window opens them, never the other way round.
 RULES['vellumDesktop/store'] = (CORE + ['platform', 'store'], True)
+# So do the downloads: the window and its content views start them, never the other way round.
+RULES['vellumDesktop/download'] = (CORE + ['platform', 'download'], True)
 for outside in ['tests', 'bench', 'fuzz']:
     RULES[outside] = (CORE + QT_FRONT_ENDS + ['tests', 'bench', 'tools', 'vellumctl', 'verstamp'], True)
 

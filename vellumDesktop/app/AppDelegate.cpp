@@ -13,7 +13,7 @@
 #include "platform/AutoSaveAlertDlgController.h"
 #include "library/AutoSaveSettings.h"
 #include "app/CancelRequest.h"
-#include "window/ContentViewDownloads.h"
+#include "download/ContentViewDownloads.h"
 #include "common/FrameworkException.h"
 #include "library/ErrorReport.h"
 #include "window/LabelNames.h"

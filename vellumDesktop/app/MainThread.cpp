@@ -9,9 +9,9 @@
 
 #include "app/AppDelegate.h"
 #include "app/CancelRequest.h"
-#include "window/ContentsDownloadStrip.h"
-#include "window/ContentsInfoCell.h"
-#include "window/MainThreadOperationDelegate.h"
+#include "download/ContentsDownloadStrip.h"
+#include "download/ContentsInfoCell.h"
+#include "download/MainThreadOperationDelegate.h"
 #include "sync/S3Sync.h"
 #include "window/MyWindowController.h"
 #include "common/FrameworkException.h"

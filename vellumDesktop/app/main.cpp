@@ -13,7 +13,7 @@
 #include "common/AlertPresenter.h"
 #include "app/AppDelegate.h"
 #include "app/AppStartup.h"
-#include "window/DCInfoDlgCollectionCtrl.h"
+#include "download/DCInfoDlgCollectionCtrl.h"
 #include "common/FrameworkException.h"
 #include "library/ErrorReport.h"
 #include "app/MainThread.h"

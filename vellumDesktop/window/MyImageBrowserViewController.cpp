@@ -3,19 +3,17 @@
 #include <QItemSelectionModel>
 #include <QListView>
 
-#include "window/ContentViewDownloads.h"
+#include "download/ContentViewDownloads.h"
 #include "window/ContentsArrangement.h"
-#include "window/ContentsEntity.h"
+#include "download/ContentsEntity.h"
 #include "window/ContentsCatalog.h"
-#include "platform/ContentsTypeIcon.h"
 #include "window/FileItemModel.h"
-#include "window/ImageUtil.h"
+#include "platform/ImageUtil.h"
 #include "window/LabelNames.h"
 #include "window/RefillWhenShown.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
-#include "platform/ResourceImage.h"
 #include "database/VellumDBStartup.h"
 #include "database/VellumDB_Contents.h"
 #include "common/VellumUtilPath.h"
@@ -112,12 +110,7 @@ bool MyImageBrowserViewController::isDisplayInContentsView(const QString& labelI
 QImage MyImageBrowserViewController::makeThumbnailImage(const QString& thumbPath, const QString& contentsType,
                                                         bool haveSalesInfo)
 {
-    if (!isContentFile(thumbPath.toStdString()))
-        return {};
-    const QString typeIcon = ContentsTypeIcon::name(contentsType);
-    return ImageUtil::PlaceIconOverThumb(
-        thumbPath, haveSalesInfo ? std::optional(ResourceImage::path(ContentsTypeIcon::kSalesIcon)) : std::nullopt,
-        typeIcon.isEmpty() ? std::nullopt : std::optional(ResourceImage::path(typeIcon)));
+    return ImageUtil::ContentThumbnail(thumbPath, contentsType, haveSalesInfo);
 }
 
 std::vector<FileItem> MyImageBrowserViewController::getContentsAndThumb(const QStringList& labelIDs)

@@ -3,10 +3,10 @@
 #include <QHeaderView>
 #include <QTableView>
 
-#include "window/ContentViewDownloads.h"
+#include "download/ContentViewDownloads.h"
 #include "window/ContentsArrangement.h"
 #include "window/ContentsCatalog.h"
-#include "window/ContentsInfoCell.h"
+#include "download/ContentsInfoCell.h"
 #include "library/ContentsReader.h"
 #include "window/ContentsRowModel.h"
 #include "platform/ContentsTypeIcon.h"

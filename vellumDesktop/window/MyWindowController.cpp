@@ -29,7 +29,7 @@
 #include "window/ContentsSearchField.h"
 #include "window/ContentsStatusText.h"
 #include "window/ContentsViewKeys.h"
-#include "window/DCInfoDlgCollectionCtrl.h"
+#include "download/DCInfoDlgCollectionCtrl.h"
 #include "library/DebugModeNotice.h"
 #include "common/FrameworkException.h"
 #include "library/ErrorReport.h"

@@ -12,8 +12,8 @@
 #include <map>
 #include <mutex>
 
-#include "window/CollectionViewItem.h"
-#include "window/DCInfoDlgCollectionCtrl.h"
+#include "download/CollectionViewItem.h"
+#include "download/DCInfoDlgCollectionCtrl.h"
 #include "tests/gui/support/LibraryFixture.h"
 #include "window/MyWindowController.h"
 #include "cloudstorage/OperationQueue.h"

@@ -12,8 +12,8 @@
 #include <regex>
 #include <thread>
 
-#include "window/CollectionViewItem.h"
-#include "window/DCInfoDlgCollectionCtrl.h"
+#include "download/CollectionViewItem.h"
+#include "download/DCInfoDlgCollectionCtrl.h"
 #include "tools/weblibd/FaultInjector.h"
 #include "sync/S3Sync.h"
 #include "tests/integration/sync/SyncFixture.h"

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "tests/gui/support/ScreenshotTools.h"
-#include "window/CollectionViewItem.h"
-#include "window/DCInfoDlgCollectionCtrl.h"
+#include "download/CollectionViewItem.h"
+#include "download/DCInfoDlgCollectionCtrl.h"
 #include "platform/ResourceImage.h"
 #include "tests/support/TestHttpServer.h"
 #include "database/VellumDBStartup.h"

@@ -7,7 +7,7 @@
 #include "window/ContentsDragData.h"
 #include "library/ContentsReader.h"
 #include "window/FileItemModel.h"
-#include "window/ImageUtil.h"
+#include "platform/ImageUtil.h"
 #include "tests/gui/support/LibraryFixture.h"
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "window/ContentsDownloadStrip.h"
+#include "download/ContentsDownloadStrip.h"
 
 // The download of a content from the thumbnail grid: the item's ID and its progress indicator.
 class ContentsEntity final : public ContentsDownloadStrip {

@@ -1,5 +1,5 @@
 #pragma once
-#include "window/ContentsDownloadStrip.h"
+#include "download/ContentsDownloadStrip.h"
 
 // The download of a content from the list: the row's ID, the cell's progress bar and title text.
 class ContentsInfoCell final : public ContentsDownloadStrip {

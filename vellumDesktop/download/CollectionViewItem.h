@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "window/DCInfoItem.h"
+#include "download/DCInfoItem.h"
 
 class MainThreadOperationDelegate;
 class OperationQueue;

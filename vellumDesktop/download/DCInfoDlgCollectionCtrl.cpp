@@ -1,4 +1,4 @@
-#include "window/DCInfoDlgCollectionCtrl.h"
+#include "download/DCInfoDlgCollectionCtrl.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "window/CollectionViewItem.h"
+#include "download/CollectionViewItem.h"
 #include "library/ContentsReader.h"
 #include "cloudstorage/OperationQueue.h"
 #include "common/QNBundle.h"

@@ -1,7 +1,11 @@
-#include "window/ImageUtil.h"
+#include "platform/ImageUtil.h"
 
 #include <QImageReader>
 #include <QPainter>
+
+#include "platform/ContentsTypeIcon.h"
+#include "common/QNUtilFile.h"
+#include "platform/ResourceImage.h"
 
 namespace {
 QImage loadImage(const QString& path)
@@ -66,4 +70,15 @@ QImage ImageUtil::PlaceIconOverThumb(const QString& thumbPath, const std::option
     }
     painter.end();
     return thumb;
+}
+
+QImage ImageUtil::ContentThumbnail(const QString& thumbPath, const QString& contentsType, bool haveSalesInfo)
+{
+    const std::string path = thumbPath.toStdString();
+    if (!QNUtil::fileExists(path) || QNUtil::isDirectory(path))
+        return {};
+    const QString typeIcon = ContentsTypeIcon::name(contentsType);
+    return PlaceIconOverThumb(
+        thumbPath, haveSalesInfo ? std::optional(ResourceImage::path(ContentsTypeIcon::kSalesIcon)) : std::nullopt,
+        typeIcon.isEmpty() ? std::nullopt : std::optional(ResourceImage::path(typeIcon)));
 }

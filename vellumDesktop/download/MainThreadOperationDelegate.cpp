@@ -1,4 +1,4 @@
-#include "window/MainThreadOperationDelegate.h"
+#include "download/MainThreadOperationDelegate.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

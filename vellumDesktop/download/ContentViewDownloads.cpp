@@ -1,4 +1,4 @@
-#include "window/ContentViewDownloads.h"
+#include "download/ContentViewDownloads.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "window/ContentsDownloadStrip.h"
+#include "download/ContentsDownloadStrip.h"
 #include "library/ContentsReader.h"
 #include "common/QNBundle.h"
 #include "common/VellumUtilFile.h"

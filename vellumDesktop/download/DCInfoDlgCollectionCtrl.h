@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "window/DCInfoItem.h"
+#include "download/DCInfoItem.h"
 
 class CollectionViewItem;
 class OperationQueue;

@@ -1,4 +1,4 @@
-#include "window/ContentsDownloadStrip.h"
+#include "download/ContentsDownloadStrip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "library/ContentsReader.h"
-#include "window/MainThreadOperationDelegate.h"
+#include "download/MainThreadOperationDelegate.h"
 #include "common/QNBundle.h"
 #include "sync/S3Sync.h"
 

@@ -1,4 +1,4 @@
-#include "window/CollectionViewItem.h"
+#include "download/CollectionViewItem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +11,8 @@
 
 #include "acquisition/ContentDownload.h"
 #include "common/FrameworkException.h"
-#include "window/MainThreadOperationDelegate.h"
-#include "window/MyImageBrowserViewController.h"
+#include "platform/ImageUtil.h"
+#include "download/MainThreadOperationDelegate.h"
 #include "cloudstorage/OperationQueue.h"
 #include "common/QNBundle.h"
 #include "platform/ResourceImage.h"
@@ -128,7 +128,7 @@ void CollectionViewItem::paintEvent(QPaintEvent* event)
     if (!m_thumbnailMade) {
         m_thumbnailMade = true;
         if (m_item.image.isNull() && !m_item.thumbPath.isEmpty())
-            m_item.image = MyImageBrowserViewController::makeThumbnailImage(m_item.thumbPath, m_item.fileType, false);
+            m_item.image = ImageUtil::ContentThumbnail(m_item.thumbPath, m_item.fileType, false);
         if (!m_item.image.isNull())
             m_image->setPixmap(QPixmap::fromImage(
                 m_item.image.scaled(kThumbnailBox, kThumbnailBox, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
