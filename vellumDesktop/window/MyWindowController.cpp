@@ -14,7 +14,6 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -36,6 +35,7 @@
 #include "platform/ImageAndTextCell.h"
 #include "window/LabelCommands.h"
 #include "window/LabelManager.h"
+#include "window/MainToolbar.h"
 #include "library/LabelMessageQueue.h"
 #include "library/LabelSelection.h"
 #include "window/LabelNames.h"
@@ -61,16 +61,10 @@
 
 namespace {
 
-const QString kViewModeItem = QStringLiteral("NSToolbarViewModeItem");
-const QString kSynchronizeItem = QStringLiteral("NSToolbarSynchronizeItem");
-const QString kDownloadItem = QStringLiteral("NSToolbarDownloadItem");
-const QString kHelpItem = QStringLiteral("NSToolbarHelpItem");
-const QString kBuyItem = QStringLiteral("NSToolbarBuyItem");
-const QString kSeparatorItem = QStringLiteral("NSToolbarSeparatorItem");
-const QString kSpaceItem = QStringLiteral("NSToolbarSpaceItem");
-const QString kFlexibleSpaceItem = QStringLiteral("NSToolbarFlexibleSpaceItem");
-const QString kPrintItem = QStringLiteral("NSToolbarPrintItem");
-const QString kCustomizeItem = QStringLiteral("NSToolbarCustomizeToolbarItem");
+const QString& kViewModeItem = MainToolbar::kViewModeItem;
+const QString& kSynchronizeItem = MainToolbar::kSynchronizeItem;
+const QString& kDownloadItem = MainToolbar::kDownloadItem;
+const QString& kBuyItem = MainToolbar::kBuyItem;
 
 const QString kListTabLabel = QStringLiteral("TableView");
 const QString kThumbnailTabLabel = QStringLiteral("Thumnail");
@@ -245,21 +239,26 @@ void MyWindowController::setUpWindow()
 
 void MyWindowController::setUpToolbar()
 {
-    m_toolbar = new Toolbar(QStringLiteral("MainToolbar"), m_ui->Toolbar, this);
-    m_toolbar->setItemFactory([this](const QString& identifier) { return itemForItemIdentifier(identifier); });
-    InitToolbarItem(true);
-    // The download item has its own place, position 3, which viewer mode takes it from and the
-    // way back gives it again; so the toolbar starts without it and gets it inserted there.
-    m_toolbar->setItems({kViewModeItem, kSynchronizeItem, kSeparatorItem, kHelpItem, kFlexibleSpaceItem, kBuyItem});
-    if (ToolbarItem* sync = m_toolbar->itemWithIdentifier(kSynchronizeItem))
-        sync->setToolTip(infoPlistString("synchronize tip"));
-    m_toolbar->insertItemWithItemIdentifier(kDownloadItem, 3);
-    m_toolbar->setSelectedItemIdentifier(kViewModeItem);
-    // The grid is shown first: the view-mode item offers the list.
-    SetToolbarItemImage(kViewModeItem, ResourceImage::path(QStringLiteral("listmode.tiff")),
-                        infoPlistString("list mode"));
-    m_ui->Toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    validateToolbar();
+    const auto command = [this](void (MyWindowController::*action)()) { return [this, action] { (this->*action)(); }; };
+    MainToolbar::Window window;
+    window.run = [](const MainToolbar::Command& action) { runCommand(action); };
+    window.viewerItem = [this](const QString& identifier) {
+        return m_viewerMode ? m_viewerMode->makeToolbarItem(identifier) : nullptr;
+    };
+    window.isEnabled = [this](const ToolbarItem* item) { return validateToolbarItem(item); };
+    window.commands = {{kViewModeItem, command(&MyWindowController::viewModeAction)},
+                       {kSynchronizeItem, command(&MyWindowController::contentsSynchronizeAction)},
+                       {kDownloadItem, command(&MyWindowController::downloadAction)},
+                       {MainToolbar::kHelpItem, command(&MyWindowController::helpAction)},
+                       {QStringLiteral("Next"), command(&MyWindowController::goToNextPage)},
+                       {QStringLiteral("Previous"), command(&MyWindowController::goToPreviousPage)},
+                       {QStringLiteral("ZoomIn"), command(&MyWindowController::zoomIn)},
+                       {QStringLiteral("ZoomOut"), command(&MyWindowController::zoomOut)},
+                       {QStringLiteral("Print"), command(&MyWindowController::printDocument)},
+                       {MainToolbar::kPrintItem, command(&MyWindowController::printDocument)}};
+    m_mainToolbar = new MainToolbar(m_ui->Toolbar, std::move(window), this);
+    m_toolbar = m_mainToolbar->toolbar();
+    m_mainToolbar->setUp();
 }
 
 void MyWindowController::setUpMenus()
@@ -303,26 +302,9 @@ void MyWindowController::setUpBrowsing()
     m_imageBrowserViewController->setArrangement(m_arrangement);
     m_tableviewController->setArrangement(m_arrangement);
 
-    // The search field sits in a toolbar of its own at the end of the toolbar row, out of the
-    // items whose positions viewer mode counts on.
-    auto* searchBar = new QToolBar(m_window.get());
-    searchBar->setObjectName(QStringLiteral("SearchToolbar"));
-    searchBar->setMovable(false);
-    searchBar->setFloatable(false);
-    searchBar->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_searchField = new ContentsSearchField(searchBar);
-    searchBar->addWidget(m_searchField);
-    m_window->addToolBar(Qt::TopToolBarArea, searchBar);
+    m_searchField = MainToolbar::placeSearchField(m_window.get());
     connect(m_searchField, &QLineEdit::textChanged, this,
             [this](const QString& text) { runCommand([this, text] { m_arrangement->setSearchText(text); }); });
-    auto* find = new QAction(m_window.get());
-    find->setShortcut(QKeySequence::Find);
-    find->setShortcutContext(Qt::WindowShortcut);
-    connect(find, &QAction::triggered, this, [this] {
-        m_searchField->setFocus(Qt::ShortcutFocusReason);
-        m_searchField->selectAll();
-    });
-    m_window->addAction(find);
 
     m_statusLabel = new QLabel(m_window.get());
     m_statusLabel->setObjectName(QStringLiteral("ContentsStatus"));
@@ -429,83 +411,27 @@ std::function<void()> MyWindowController::guarded(void (MyWindowController::*com
 
 void MyWindowController::InitToolbarItem(bool libraryMode)
 {
-    const auto local = [](const char* key) { return localized(key); };
-    m_toolbarItems.clear();
-    m_toolbarItems[kViewModeItem] = {libraryMode ? "viewmode.tiff" : "return.tiff",
-                                     {},
-                                     {},
-                                     infoPlistString(libraryMode ? "thumbnail mode" : "back tip"),
-                                     &MyWindowController::viewModeAction};
-    m_toolbarItems[kSynchronizeItem] = {libraryMode ? "ic_upload.tiff" : "fullscreen.tiff",
-                                        {},
-                                        {},
-                                        infoPlistString(libraryMode ? "synchronize tip" : "fullscreen tip"),
-                                        &MyWindowController::contentsSynchronizeAction};
-    m_toolbarItems[kDownloadItem] = {
-        "ic_download.tiff", {}, {}, infoPlistString("download tip"), &MyWindowController::downloadAction};
-    m_toolbarItems[kHelpItem] = {"help.tiff", {}, {}, local("HelpToolTip"), &MyWindowController::helpAction};
-    m_toolbarItems["Next"] = {"next.tiff", local("Next"), local("Next"), local("NextToolTip"),
-                              &MyWindowController::goToNextPage};
-    m_toolbarItems["Previous"] = {"previous.tiff", local("Previous"), local("Previous"), local("PreviousToolTip"),
-                                  &MyWindowController::goToPreviousPage};
-    m_toolbarItems["ZoomIn"] = {"zoomin.tiff", local("ZoomIn"), local("ZoomIn"), local("ZoomInToolTip"),
-                                &MyWindowController::zoomIn};
-    m_toolbarItems["ZoomOut"] = {"zoomout.tiff", local("ZoomOut"), local("ZoomOut"), local("ZoomOutToolTip"),
-                                 &MyWindowController::zoomOut};
-    m_toolbarItems["Print"] = {"print.tiff", local("Print"), local("Print"), local("Print"),
-                               &MyWindowController::printDocument};
+    m_mainToolbar->initItems(libraryMode);
 }
 
 ToolbarItem* MyWindowController::itemForItemIdentifier(const QString& identifier)
 {
-    if (ToolbarItem* viewerItem = m_viewerMode ? m_viewerMode->makeToolbarItem(identifier) : nullptr)
-        return viewerItem;
-    auto* item = new ToolbarItem(identifier);
-    if (identifier == kSeparatorItem) {
-        item->action()->setSeparator(true);
-        return item;
-    }
-    if (identifier == kFlexibleSpaceItem || identifier == kSpaceItem) {
-        auto* space = new QWidget;
-        if (identifier == kFlexibleSpaceItem)
-            space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        else
-            space->setFixedWidth(16);
-        item->setView(space);
-        return item;
-    }
-    if (identifier == kPrintItem)
-        item->setAction([this](ToolbarItem*) { runCommand([this] { printDocument(); }); });
-    const auto found = m_toolbarItems.find(identifier);
-    if (found == m_toolbarItems.end())
-        return item; // the buy item and the standard items without a template start empty
-    const ItemTemplate& made = found->second;
-    item->setLabel(made.label);
-    item->setPaletteLabel(made.paletteLabel);
-    item->setImageFromFile(ResourceImage::path(made.image));
-    item->setToolTip(made.toolTip);
-    const auto action = made.action;
-    item->setAction([this, action](ToolbarItem*) { runCommand([this, action] { (this->*action)(); }); });
-    item->action()->setEnabled(validateToolbarItem(item));
-    return item;
+    return m_mainToolbar->itemForIdentifier(identifier);
 }
 
 QStringList MyWindowController::toolbarDefaultItemIdentifiers()
 {
-    return {kViewModeItem, kSynchronizeItem, kDownloadItem, kHelpItem, kBuyItem};
+    return MainToolbar::defaultItemIdentifiers();
 }
 
 QStringList MyWindowController::toolbarAllowedItemIdentifiers()
 {
-    return toolbarDefaultItemIdentifiers() + QStringList{"Next",     "Previous",    "ZoomIn",       "ZoomOut",
-                                                         "Print",    kPrintItem,    kSeparatorItem, kFlexibleSpaceItem,
-                                                         kSpaceItem, kCustomizeItem};
+    return MainToolbar::allowedItemIdentifiers();
 }
 
 QStringList MyWindowController::toolbarSelectableItemIdentifiers()
 {
-    return {kViewModeItem, kSynchronizeItem, kDownloadItem, kHelpItem, "Next",
-            "Previous",    "ZoomIn",         "ZoomOut",     "Print"};
+    return MainToolbar::selectableItemIdentifiers();
 }
 
 bool MyWindowController::validateToolbarItem(const ToolbarItem* item) const
@@ -519,10 +445,7 @@ bool MyWindowController::validateToolbarItem(const ToolbarItem* item) const
 
 void MyWindowController::validateToolbar() const
 {
-    for (ToolbarItem* item : m_toolbar->items()) {
-        if (!item->action()->isSeparator())
-            item->action()->setEnabled(validateToolbarItem(item));
-    }
+    m_mainToolbar->validate();
 }
 
 void MyWindowController::validateMenuItem(QAction* item) const
@@ -553,17 +476,12 @@ QAction* MyWindowController::menuItemWithTag(int tag) const
 void MyWindowController::SetToolbarItemImage(const QString& identifier, const QString& imagePath,
                                              const QString& toolTip)
 {
-    ToolbarItem* item = m_toolbar->itemWithIdentifier(identifier);
-    if (!item)
-        return;
-    item->setImageFromFile(imagePath);
-    item->setToolTip(toolTip);
+    m_mainToolbar->setItemImage(identifier, imagePath, toolTip);
 }
 
 void MyWindowController::SetBookStoreViewHidden(bool hidden)
 {
-    if (ToolbarItem* buy = m_toolbar->itemWithIdentifier(kBuyItem))
-        buy->action()->setVisible(!hidden);
+    m_mainToolbar->setBuyItemHidden(hidden);
 }
 
 // ---- Labels

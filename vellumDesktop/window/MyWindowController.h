@@ -18,6 +18,7 @@ class ImageAndTextCell;
 class LabelCommands;
 class LabelManager;
 class LabelMessageQueue;
+class MainToolbar;
 class MyImageBrowserViewController;
 class MyTableViewController;
 class ProgressDialogController;
@@ -87,7 +88,7 @@ public:
     // menu's synchronise commands ask it first. Without one the network counts as reachable.
     void SetInternetReachable(std::function<bool()> reachable) { m_internetReachable = std::move(reachable); }
 
-    // Toolbar delegate: templates, a new item per identifier, identifier sets.
+    // Toolbar delegate (see MainToolbar): templates, a new item per identifier, identifier sets.
     void InitToolbarItem(bool libraryMode);
     ToolbarItem* itemForItemIdentifier(const QString& identifier);
     static QStringList toolbarDefaultItemIdentifiers();
@@ -179,14 +180,6 @@ public slots:
     void printDocument();
 
 private:
-    struct ItemTemplate {
-        QString image;
-        QString label;
-        QString paletteLabel;
-        QString toolTip;
-        void (MyWindowController::*action)() = nullptr;
-    };
-
     std::function<void()> guarded(void (MyWindowController::*command)());
     void setUpWindow();
     void setUpToolbar();
@@ -204,8 +197,8 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     int m_currentListviewMenuItemTag = 211;
     int m_currentContentviewMenuItemTag = 222;
-    Toolbar* m_toolbar = nullptr;
-    std::map<QString, ItemTemplate> m_toolbarItems;
+    MainToolbar* m_mainToolbar = nullptr;
+    Toolbar* m_toolbar = nullptr; // the main toolbar's
     MyImageBrowserViewController* m_imageBrowserViewController = nullptr;
     MyTableViewController* m_tableviewController = nullptr;
     TreeController* m_treeController = nullptr;
