@@ -3,8 +3,11 @@
 # Tests see the build tree's application folder as the bundle (VELLUM_BUNDLE) and know the source
 # and build folders (VELLUM_SOURCE_DIR, VELLUM_BINARY_DIR), set by tests/support/TestEnvironment.cpp;
 # a test that writes into a bundle or the user's configuration makes its own temporary ones.
+# Every program is labelled with the part it tests, the name of its folder (tests/unit/pdf: "pdf"),
+# so that `ctest -L <part>` runs all of that part's tests; LABELS adds others ("integration", ...).
 function(vellum_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  vellum_test_labels(labels ${T_LABELS})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/TestEnvironment.cpp)
   target_compile_definitions(${name} PRIVATE
     VELLUM_TEST_APP_DIR="${VELLUM_APP_DIR}"
@@ -14,5 +17,13 @@ function(vellum_add_gtest name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${T_LABELS}")
+    PROPERTIES LABELS "${labels}")
+endfunction()
+
+# The part a test folder tests (its name) followed by the given labels, each once.
+function(vellum_test_labels out)
+  get_filename_component(part "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(labels ${part} ${ARGN})
+  list(REMOVE_DUPLICATES labels)
+  set(${out} "${labels}" PARENT_SCOPE)
 endfunction()
