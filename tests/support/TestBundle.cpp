@@ -61,11 +61,3 @@ void TestBundle::writeFile(const std::string& relativePath, const std::string& b
     QNUtil::createDirectory(QNUtil::deletingLastPathComponent(path), {});
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
-std::string readFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}

@@ -27,5 +27,3 @@ private:
     ScopedEnv m_home;
     ScopedEnv m_language;
 };
-
-std::string readFileText(const std::string& path);

@@ -46,6 +46,7 @@
 #include "common/VellumVerInfoFile.h"
 #include "common/PropertyListFile.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TestBundle.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestHttpServer.h"
@@ -137,7 +138,7 @@ public:
         const auto zipped = RunProgram({"env", "-C", m_build.path(), "zip", "-qry", "update.zip", m_appName});
         if (zipped.exitCode != 0)
             qFatal("zip failed: %s", zipped.err.c_str());
-        m_archive = readFileText(archive);
+        m_archive = readFile(archive);
         m_signature = UpdateArchiveSignature::Sign(UpdateArchiveSignature::Describe(archive), signer);
 
         m_server.server().Get(R"(/update\.zip(\.sig)?)", [this](const httplib::Request& request,
@@ -257,7 +258,7 @@ private slots:
         QCOMPARE(shown, panels);
         QCOMPARE(update.fetches() > 0, fetched);
         QVERIFY(!quitting);
-        QCOMPARE(readFileText(program), std::string("installed program"));
+        QCOMPARE(readFile(program), std::string("installed program"));
         QCOMPARE(updateFolders(temporary.path()), 0); // nothing fetched or unpacked is left behind
         const auto alerts = m_alerts->messages();
         if (!refused) {
@@ -321,7 +322,7 @@ private slots:
         QCOMPARE(delegate.ConfirmAndInstallUpdate("Update", *preparation.prepared), quits);
         QCOMPARE(installs, confirm ? 1 : 0);
         QCOMPARE(delegate.quittingForUpdate(), quits);
-        QCOMPARE(readFileText(program), std::string(quits ? "new program" : "installed program"));
+        QCOMPARE(readFile(program), std::string(quits ? "new program" : "installed program"));
         QCOMPARE(updateFolders(temporary.path()), 0); // the prepared files are removed in every case
         QCOMPARE(m_alerts->messages().size(), std::size_t(installFails ? 1 : 0));
 

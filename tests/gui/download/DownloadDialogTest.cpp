@@ -22,6 +22,7 @@
 #include "platform/VellumAlertPanel.h"
 #include "database/VellumDBStartup.h"
 #include "database/VellumDB_Contents.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
@@ -135,12 +136,6 @@ CollectionViewItem* itemTitled(const DCInfoDlgCollectionCtrl& dialog, const QStr
 std::string fileOf(const CollectionViewItem* item)
 {
     return item->item().path.toStdString();
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Slow enough for the downloads to overlap.
@@ -265,7 +260,7 @@ private slots:
                 item->downloadButton()->isHidden());
         QTRY_VERIFY(!item->isDownloading());
 
-        QCOMPARE(readAll(fileOf(item)), Store::bodyFor("Direct"));
+        QCOMPARE(readFile(fileOf(item)), Store::bodyFor("Direct"));
         QVERIFY(isIdle(item));
         QCOMPARE(item->downloadButton()->text(), localized("VLDCInfoDownloadButton_Complete"));
         QVERIFY(!item->isDownloadable());

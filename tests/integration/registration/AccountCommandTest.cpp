@@ -16,6 +16,7 @@
 #include "tests/support/TestBundle.h"
 #include "database/VellumDBUtil.h"
 #include "common/WriteAll.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ constexpr const char* kCode = "Zq7-secret-access-code";
 
 std::string commandLineOf(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return readFile("/proc/" + std::to_string(pid) + "/cmdline");
 }
 
 class AccountCommandTest : public ::testing::Test {

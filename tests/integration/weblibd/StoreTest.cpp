@@ -11,6 +11,7 @@
 #include "tools/weblibd/PassThroughStamper.h"
 #include "common/DataFileCipher.h"
 #include "tests/integration/weblibd/WebLibFixture.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 const std::string kLibrary = "0123456789abcdef0123456789abcdef";
@@ -22,12 +23,6 @@ std::string md5Hex(const std::string& bytes)
     CryptoPP::StringSource(
         bytes, true, new CryptoPP::HashFilter(md5, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false)));
     return hex;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class StoreTest : public WebLibFixture {
@@ -95,7 +90,7 @@ TEST_P(StoreTest, PurchaseWritesADataFileTheLibraryDeciphers)
     EXPECT_EQ(file.body, m_pdfBytes);
     CurlClient::Result thumb = m_client.get(data.one("/*/ThumbURL"));
     EXPECT_EQ(thumb.status, 200);
-    EXPECT_EQ(thumb.body, readAll(m_dir.file("cover.png")));
+    EXPECT_EQ(thumb.body, readFile(m_dir.file("cover.png")));
 
     // Another purchase with the same store download ID is refused.
     EXPECT_THROW(admin().purchase(purchaseFor("alice", "store-dl-1")), std::invalid_argument);
@@ -152,7 +147,7 @@ public:
     void stamp(const std::string& input, const std::string& output, const std::string& contentsId) override
     {
         stamped.push_back(contentsId);
-        std::ofstream(output, std::ios::binary) << readAll(input) << "%tag " << contentsId << "\n";
+        std::ofstream(output, std::ios::binary) << readFile(input) << "%tag " << contentsId << "\n";
     }
     bool writesTag() const override { return true; }
     std::vector<std::string> stamped;

@@ -13,6 +13,7 @@
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestHttpServer.h"
 #include "acquisition/VLOperationDownloadFile.h"
+#include "tests/support/FileContents.h"
 
 namespace fs = std::filesystem;
 
@@ -60,12 +61,6 @@ std::vector<std::string> filesIn(const std::string& folder)
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     return names;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct Case {

@@ -8,18 +8,11 @@
 
 #include "common/ChildProcess.h"
 #include "tests/support/ScopedTempDir.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 using Stream = ChildProcess::Stream;
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(ChildProcess, RunsToItsEndWithBothOutputsApart)
 {

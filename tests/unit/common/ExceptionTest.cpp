@@ -8,6 +8,7 @@
 #include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "common/QNUtilLocalization.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TestBundle.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(MessageCatalogParsing, MalformedBytesGiveAnEmptyCatalog)
 
     TestBundle bundle;
     bundle.addStrings({{"A", "a"}, {"B", "b"}});
-    const std::string bytes = readFileText(bundle.path() + "/Resources/locale/en/LC_MESSAGES/default.mo");
+    const std::string bytes = readFile(bundle.path() + "/Resources/locale/en/LC_MESSAGES/default.mo");
     EXPECT_EQ(MessageCatalog::parse(bytes).size(), 2u);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut)
         EXPECT_LE(MessageCatalog::parse(bytes.substr(0, cut)).size(), 2u) << "truncated at " << cut;

@@ -6,6 +6,7 @@
 #include "common/QNFileHandleUtil.h"
 #include "common/QNUtilCodec.h"
 #include "tests/support/ScopedTempDir.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TestBundle.h"
 
 namespace {
@@ -17,7 +18,7 @@ protected:
         std::ofstream(m_dir.file("f"), std::ios::binary) << content;
         return QNFileHandle(m_dir.file("f"), QNFileHandle::Mode::ReadWrite);
     }
-    std::string content() const { return readFileText(m_dir.file("f")); }
+    std::string content() const { return readFile(m_dir.file("f")); }
 
     ScopedTempDir m_dir;
 };

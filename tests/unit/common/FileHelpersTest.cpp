@@ -6,6 +6,7 @@
 
 #include "common/QNUtilFile.h"
 #include "tests/support/ScopedTempDir.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TestBundle.h"
 #include "common/VellumUtilFile.h"
 
@@ -43,7 +44,7 @@ TEST(FileCreation, NeverTouchesAnExistingFile)
 
     touch(dir.file("old"), "content");
     EXPECT_FALSE(createFileWithDirectory(dir.file("old"), {}, {}));
-    EXPECT_EQ(readFileText(dir.file("old")), "content");
+    EXPECT_EQ(readFile(dir.file("old")), "content");
 
     EXPECT_TRUE(setAllFileAttributes(dir.file("x"), createFileAttr(0750), true));
     ::stat(dir.file("x/y/new").c_str(), &info);
@@ -126,7 +127,7 @@ TEST(ProcessLaunch, UnzipUnpacksBesideTheArchive)
     const int status = VellumUtil::UnzipFile(dir.file("out dir/my archive.zip"));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readFileText(dir.file("out dir/hello.txt")), "hello");
+    EXPECT_EQ(readFile(dir.file("out dir/hello.txt")), "hello");
 
     const int broken = VellumUtil::UnzipFile(dir.file("out dir/hello.txt"));
     EXPECT_NE(broken, 0) << "not an archive";

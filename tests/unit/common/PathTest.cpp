@@ -3,6 +3,7 @@
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TestBundle.h"
 #include "common/VellumUtilFile.h"
 #include "common/VellumUtilLayout.h"
@@ -85,11 +86,11 @@ TEST(LibraryPaths, CreateFlagMakesFoldersAndEmptyFiles)
     const auto settings = GetFilePath(SettingsFile, true, QNUtil::createFileAttr(0644), QNUtil::createFileAttr(0777));
     ASSERT_TRUE(settings);
     EXPECT_TRUE(QNUtil::fileExists(*settings));
-    EXPECT_EQ(readFileText(*settings), "");
+    EXPECT_EQ(readFile(*settings), "");
 
     bundle.writeFile("Vellum/config/config.plist", "keep");
     GetFilePath(SettingsFile, true);
-    EXPECT_EQ(readFileText(*settings), "keep") << "an existing file is left alone";
+    EXPECT_EQ(readFile(*settings), "keep") << "an existing file is left alone";
 }
 
 TEST(LibraryPaths, OnlyPlainNamesNameAFileInAFolder)

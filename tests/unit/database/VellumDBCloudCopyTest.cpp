@@ -15,6 +15,7 @@
 #include "database/VellumDB_ContentsInfo.h"
 #include "database/VellumDB_ContentsTag.h"
 #include "database/VellumDB_Label.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
@@ -60,13 +61,7 @@ protected:
         }
     }
 
-    std::string bytes() const
-    {
-        std::ifstream in(m_copy, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    std::string bytes() const { return readFile(m_copy); }
 
     // Overwrites the header of the b-tree page that holds `table`.
     void damageTable(const std::string& table)

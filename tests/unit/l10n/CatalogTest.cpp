@@ -16,6 +16,7 @@
 #include "common/QNException.h"
 #include "tests/support/ScopedEnv.h"
 #include "common/StringResource.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ std::string catalogPath(const std::string& language, const std::string& table)
 // The keys of a compiled catalog (its original-strings table), without the header's empty key.
 std::set<std::string> catalogKeys(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = readFile(path);
     auto word = [&](std::size_t at) {
         std::uint32_t value = 0;
         if (at + 4 <= bytes.size())

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/FileContents.h"
+
 // Writes small PDF files for tests: objects, classic cross-reference sections and
 // cross-reference streams, with the offsets of everything it wrote.
 class PdfWriter {
@@ -40,7 +42,3 @@ private:
     std::map<int, std::size_t> m_offsets;
     std::map<int, std::pair<int, int>> m_compressed; // object -> (object stream, index)
 };
-
-// Writes bytes to a file.
-void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);

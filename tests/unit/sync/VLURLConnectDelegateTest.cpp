@@ -15,6 +15,7 @@
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestHttpServer.h"
 #include "acquisition/VLURLConnectDelegate.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
@@ -54,10 +55,7 @@ TEST(VLURLConnectDelegate, WritesTheBodyAndReportsProgressOrRaisesOnAnError)
     auto delegate = std::make_shared<VLURLConnectDelegate>(&progress, dir.file("content.pdf"));
     QNURLConnect::getResponseASync2(server.baseURL() + "/content", {}, "GET", delegate);
     wait(delegate);
-    std::ifstream in(dir.file("content.pdf"), std::ios::binary);
-    std::stringstream saved;
-    saved << in.rdbuf();
-    EXPECT_TRUE(saved.str() == body);
+    EXPECT_TRUE(readFile(dir.file("content.pdf")) == body);
     EXPECT_TRUE(delegate->data().empty()) << "the body is not kept in memory";
     ASSERT_FALSE(progress.positions.empty());
     EXPECT_EQ(progress.positions.back(), 100);

@@ -4,6 +4,7 @@
 
 #include "update/PluginInstaller.h"
 #include "tests/support/ScopedTempDir.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TestBundle.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +19,7 @@ TEST(PluginInstaller, ReplacesInstalledPluginsFromTheResources)
     bundle.writeFile("home/.mozilla/plugins/VellumPlugin.plugin/Contents/obsolete.so", "old");
 
     PluginInstaller::RegisterPlugin();
-    EXPECT_EQ(readFileText(plugins + "/VellumPlugin.plugin/Contents/plugin.so"), "new plug-in");
+    EXPECT_EQ(readFile(plugins + "/VellumPlugin.plugin/Contents/plugin.so"), "new plug-in");
     EXPECT_FALSE(fs::exists(plugins + "/VellumPlugin.plugin/Contents/obsolete.so"));
     EXPECT_FALSE(fs::exists(plugins + "/VellumPlugin.webplugin")) << "a missing plug-in is skipped";
     EXPECT_FALSE(fs::exists(plugins + "/.VellumPlugin.plugin.new"));

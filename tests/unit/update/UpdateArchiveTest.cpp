@@ -16,6 +16,7 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedTempDir.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TestBundle.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/TestHttpServer.h"
@@ -107,7 +108,7 @@ protected:
         argv.insert(argv.end(), extraEntries.begin(), extraEntries.end());
         const auto zipped = RunProgram(argv);
         EXPECT_EQ(zipped.exitCode, 0) << zipped.err;
-        archiveBytes = readFileText(archive);
+        archiveBytes = readFile(archive);
         UpdateArchiveSignature::Statement statement;
         try {
             statement = UpdateArchiveSignature::Describe(archive);
@@ -140,7 +141,7 @@ protected:
         return count;
     }
 
-    std::string installed(const std::string& relative) const { return readFileText(bundle.path() + "/" + relative); }
+    std::string installed(const std::string& relative) const { return readFile(bundle.path() + "/" + relative); }
 
     ScopedTempDir m_tmpDir;
     ScopedEnv m_tmp;
@@ -179,7 +180,7 @@ TEST_F(UpdateArchive, SignedArchiveIsInstalledAndTheLibraryKept)
     const std::string archive = m_build.path() + "/update.zip";
     const auto archiveSigned = RunProgram({BuiltProgram("vellum-sign-update"), "sign-archive", keyFile, archive});
     ASSERT_EQ(archiveSigned.exitCode, 0) << archiveSigned.err;
-    signatureText = readFileText(archive + ".sig");
+    signatureText = readFile(archive + ".sig");
     EXPECT_EQ(RunProgram({BuiltProgram("vellum-sign-update"), "verify-archive", publicKey, archive}).exitCode, 0);
     EXPECT_EQ(RunProgram({BuiltProgram("vellum-sign-update"), "verify-archive", keys.publicKey, archive}).exitCode, 1)
         << "another signer's key";
@@ -515,7 +516,7 @@ TEST_F(UpdateArchive, ForcedUpdateIsInstalledAndRestarted)
     ::waitpid(helper, &status, 0);
     old.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readFileText(marker), "--updated\n");
+    EXPECT_EQ(readFile(marker), "--updated\n");
     EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
 }
 
