@@ -17,7 +17,7 @@
 #include "tools/weblibd/ContentsIdStamper.h"
 #include "bench/database/LibraryFill.h"
 #include "library/LibraryStartup.h"
-#include "tests/unit/metadata/MetadataFixture.h"
+#include "tests/support/pdf/MetadataFixture.h"
 #include "acquisition/OpenContentsFile.h"
 #include "metadata/PDFStamper.h"
 #include "common/QNUtilFile.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "library/LibraryStartup.h"
-#include "tests/unit/metadata/MetadataFixture.h"
+#include "tests/support/pdf/MetadataFixture.h"
 #include "metadata/PDFStamper.h"
 #include "common/QNBundle.h"
 #include "common/QNHttpTransfer.h"

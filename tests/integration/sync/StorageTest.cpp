@@ -8,7 +8,7 @@
 #include <httplib.h>
 
 #include "tools/weblibd/FaultInjector.h"
-#include "tests/unit/pdf/PeakMemory.h"
+#include "tests/support/PeakMemory.h"
 #include "common/QNException.h"
 #include "common/QNUtilDate.h"
 #include "cloudstorage/S3SyncStorage.h"

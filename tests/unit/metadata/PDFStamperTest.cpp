@@ -6,11 +6,11 @@
 
 #include "metadata/ContentsIDTag.h"
 #include "QNPdfLib/Exception.h"
-#include "tests/unit/metadata/MetadataFixture.h"
+#include "tests/support/pdf/MetadataFixture.h"
 #include "metadata/PDFMetaData.h"
 #include "metadata/PDFStamper.h"
 #include "QNPdfLib/PdfFileOperator.h"
-#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/support/pdf/PdfWriter.h"
 #include "common/QNException.h"
 #include "tools/qnpdf/QNPdfCommand.h"
 #include "tests/support/ScopedTempDir.h"

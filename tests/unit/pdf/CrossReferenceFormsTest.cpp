@@ -8,7 +8,7 @@
 #include "QNPdfLib/PdfFileOperator.h"
 #include "QNPdfLib/PdfObjName.h"
 #include "QNPdfLib/PdfObjNumeric.h"
-#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/support/pdf/PdfWriter.h"
 #include "tests/unit/pdf/RaisedText.h"
 #include "tests/support/ScopedTempDir.h"
 

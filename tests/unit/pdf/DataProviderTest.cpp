@@ -6,7 +6,7 @@
 #include "QNPdfLib/Exception.h"
 #include "QNPdfLib/FileIO.h"
 #include "QNPdfLib/MemoryMapFileIO.h"
-#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/support/pdf/PdfWriter.h"
 #include "tests/support/ScopedTempDir.h"
 
 using namespace QNPdfLib;

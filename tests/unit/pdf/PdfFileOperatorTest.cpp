@@ -7,7 +7,7 @@
 #include "QNPdfLib/PdfFile.h"
 #include "QNPdfLib/PdfFileOperator.h"
 #include "QNPdfLib/PdfObjNumeric.h"
-#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/support/pdf/PdfWriter.h"
 #include "tests/unit/pdf/RaisedText.h"
 #include "tests/support/ScopedTempDir.h"
 

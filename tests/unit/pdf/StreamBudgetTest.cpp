@@ -5,13 +5,13 @@
 #include <string>
 
 #include "QNPdfLib/Exception.h"
-#include "tests/unit/pdf/FlateBomb.h"
+#include "tests/support/pdf/FlateBomb.h"
 #include "QNPdfLib/PdfCodec.h"
 #include "QNPdfLib/PdfFileOperator.h"
 #include "QNPdfLib/PdfObjArray.h"
 #include "QNPdfLib/PdfObjName.h"
-#include "tests/unit/pdf/PdfWriter.h"
-#include "tests/unit/pdf/PeakMemory.h"
+#include "tests/support/pdf/PdfWriter.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/unit/pdf/RaisedText.h"
 #include "tests/support/ScopedTempDir.h"
 

@@ -1,4 +1,4 @@
-#include "tests/unit/pdf/FlateBomb.h"
+#include "tests/support/pdf/FlateBomb.h"
 
 #include <cstdint>
 

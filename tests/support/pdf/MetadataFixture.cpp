@@ -1,6 +1,6 @@
-#include "tests/unit/metadata/MetadataFixture.h"
+#include "tests/support/pdf/MetadataFixture.h"
 
-#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/support/pdf/PdfWriter.h"
 
 std::string MetadataFixture::bytes() const
 {

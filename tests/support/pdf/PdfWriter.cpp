@@ -1,4 +1,4 @@
-#include "tests/unit/pdf/PdfWriter.h"
+#include "tests/support/pdf/PdfWriter.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "tests/unit/pdf/PeakMemory.h"
+#include "tests/support/PeakMemory.h"
 
 #include <fstream>
 #include <string>
