@@ -31,13 +31,13 @@
 #include <thread>
 #include <unistd.h>
 
-#include "common/ChildProcess.h"
 #include "cloudstorage/OperationQueue.h"
 #include "common/QNHttpTransfer.h"
 #include "common/QNUtilDate.h"
 #include "cloudstorage/S3OperationType.h"
 #include "sync/S3Sync.h"
-#include "tests/integration/sync/S3rverProcess.h"
+#include "tests/support/peers/S3rverProcess.h"
+#include "tests/support/peers/WeblibdProcess.h"
 #include "tests/support/TestCertificates.h"
 #include "cloudstorage/VLDTOGetAwsInfo.h"
 #include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
@@ -133,57 +133,30 @@ public:
     std::string path;
 };
 
-// The reference server as its own process.
+// The reference server as its own process, started when the library first needs it.
 class WebLibd {
 public:
     explicit WebLibd(const std::string& dataDir) : m_dataDir(dataDir) { }
-    ~WebLibd() { stop(); }
 
-    // Runs an admin command; returns what it printed on standard output.
-    std::string admin(const std::string& arguments, const std::string& input = {}) const
+    // Runs an admin command (with `input` as one line on its standard input); returns what it
+    // printed on standard output.
+    std::string admin(const std::vector<std::string>& arguments, const std::string& input = {}) const
     {
-        const std::string command = (input.empty() ? std::string() : "printf '%s\\n' '" + input + "' | ") +
-                                    std::string(WEBLIBD_PROGRAM) + " admin --data '" + m_dataDir + "' " + arguments +
-                                    " 2>/dev/null";
-        return shell(command);
+        std::string output;
+        WeblibdProcess::admin(m_dataDir, arguments, input.empty() ? input : input + "\n", &output);
+        return output;
     }
 
     // Over HTTPS when a certificate and key are given.
     void start(const std::string& certFile = {}, const std::string& keyFile = {})
     {
-        const std::string log = m_dataDir + "/serve.log";
-        std::vector<std::string> argv = {WEBLIBD_PROGRAM, "serve", "--data", m_dataDir, "--quiet"};
+        std::vector<std::string> args = {"--data", m_dataDir, "--quiet"};
         if (!certFile.empty())
-            argv.insert(argv.end(), {"--cert", certFile, "--key", keyFile});
-        ChildProcess::Options options;
-        options.output = ChildProcess::Stream::file(log);
-        options.error = ChildProcess::Stream::null();
-        m_child.emplace(argv, options);
-        const std::regex listening("listening on (https?://[0-9.]+:([0-9]+))");
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream in(log);
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string output = text.str();
-            std::smatch match;
-            if (std::regex_search(output, match, listening)) {
-                baseUrl = match[1];
-                host = baseUrl.substr(baseUrl.find("//") + 2);
-                port = match[2];
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        throw std::runtime_error("weblibd did not start");
-    }
-
-    void stop()
-    {
-        if (m_child) {
-            m_child->signal(SIGTERM);
-            m_child->wait();
-            m_child.reset();
-        }
+            args.insert(args.end(), {"--cert", certFile, "--key", keyFile});
+        m_process.emplace(args, "/dev/null");
+        baseUrl = m_process->baseUrl();
+        host = baseUrl.substr(baseUrl.find("//") + 2);
+        port = std::to_string(m_process->port());
     }
 
     std::string database() const { return m_dataDir + "/weblibd.sqlite3"; }
@@ -193,7 +166,7 @@ public:
 
 private:
     std::string m_dataDir;
-    std::optional<ChildProcess> m_child;
+    std::optional<WeblibdProcess> m_process;
 };
 
 // A library in a temporary application folder whose account the server knows, in debug mode
@@ -208,7 +181,7 @@ struct Setup {
         std::filesystem::create_directories(dir.path + "/server");
         setenv("VELLUM_BUNDLE", (dir.path + "/VellumDesktop.app").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir.path + "/xdg").c_str(), 1);
-        server.admin(std::string("create-account --user ") + kUser + " --access-code-stdin", kCode);
+        server.admin({"create-account", "--user", kUser, "--access-code-stdin"}, kCode);
     }
 
     void startLibrary()
@@ -344,8 +317,8 @@ void BM_Upload(benchmark::State& state)
     const std::string trusted = setup.dir.path + "/trusted.pem";
     shell("cat '" + certificates.caFile() + "' '" + storage.caFile() + "' > '" + trusted + "'");
     QNHttpTransfer::SetCABundle(trusted);
-    setup.server.admin("set-storage --bucket " + bucket + " --access-id " + S3rverProcess::kAccessKey + " --host " +
-                           storage.host() + " --secret-stdin",
+    setup.server.admin({"set-storage", "--bucket", bucket, "--access-id", S3rverProcess::kAccessKey, "--host",
+                        storage.host(), "--secret-stdin"},
                        "S3RVER");
     {
         sqlite3* db = nullptr;
@@ -427,7 +400,7 @@ struct Store {
             }
             // Contents of this type are named by their MD5 digest, which the command prints.
             std::string id =
-                setup.server.admin("add-publication --file '" + file + "' --type QNEPUB --name content.bin");
+                setup.server.admin({"add-publication", "--file", file, "--type", "QNEPUB", "--name", "content.bin"});
             while (!id.empty() && (id.back() == '\n' || id.back() == '\r'))
                 id.pop_back();
             if (id.empty())

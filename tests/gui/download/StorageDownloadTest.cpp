@@ -16,7 +16,7 @@
 #include "download/DCInfoDlgCollectionCtrl.h"
 #include "tools/weblibd/FaultInjector.h"
 #include "sync/S3Sync.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 
 namespace {
 

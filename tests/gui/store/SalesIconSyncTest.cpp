@@ -10,7 +10,7 @@
 
 #include "sync/S3Sync.h"
 #include "library/SalesIconStore.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "tests/support/TestHttpServer.h"
 #include "database/VellumDB_Sales.h"
 

@@ -15,7 +15,7 @@
 #include "platform/ProgressDialogController.h"
 #include "tests/support/RecordingAlerts.h"
 #include "cloudstorage/S3SyncStorage.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 
 namespace {
 

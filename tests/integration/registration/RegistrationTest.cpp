@@ -13,7 +13,7 @@
 #include "acquisition/OpenContentsFile.h"
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
-#include "tests/integration/registration/RegistrationFixture.h"
+#include "tests/support/fixtures/RegistrationFixture.h"
 #include "tests/support/RunProgram.h"
 #include "database/VellumDB_Contents.h"
 #include "database/DatabaseConnection.h"

@@ -5,7 +5,7 @@
 
 #include "tests/support/CountingTcpProxy.h"
 #include "sync/S3Sync.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "common/VellumConfigFile.h"
 
 namespace {

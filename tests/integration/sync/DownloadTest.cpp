@@ -10,7 +10,7 @@
 #include "tools/weblibd/FaultInjector.h"
 #include "cloudstorage/OperationQueue.h"
 #include "sync/S3Sync.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "protocol/VLDTO.h"
 #include "protocol/VLOperation.h"
 #include "database/VellumDB_Contents.h"

@@ -11,7 +11,7 @@
 #include "common/QNBundle.h"
 #include "tests/support/RunProgram.h"
 #include "sync/S3Sync.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "protocol/VLServerConnectionWrapper.h"
 #include "database/VellumDB_Label.h"
 #include "database/VellumDB_UpdateContents.h"

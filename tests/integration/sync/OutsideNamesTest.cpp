@@ -11,7 +11,7 @@
 #include "cloudstorage/OperationQueue.h"
 #include "common/QNUtilDate.h"
 #include "sync/S3Sync.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "protocol/VLOperation.h"
 #include "database/VellumDBUtil.h"
 #include "database/VellumDB_Identity.h"

@@ -13,7 +13,7 @@
 #include "common/QNUtilDate.h"
 #include "cloudstorage/S3SyncStorage.h"
 #include "tools/weblibd/StorageSettings.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "tests/support/TestHttpServer.h"
 #include "protocol/VLDTO.h"
 #include "cloudstorage/VLOperationExchangeWithAmazonS3.h"

@@ -12,7 +12,7 @@
 #include "sync/S3Sync.h"
 #include "database/VellumDB_Label.h"
 #include "database/VellumDB_Contents.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "database/VellumDBUtil.h"
 
 namespace {

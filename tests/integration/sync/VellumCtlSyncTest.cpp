@@ -13,8 +13,9 @@
 #include "tools/weblibd/FaultInjector.h"
 #include "tests/support/RunProgram.h"
 #include "cloudstorage/S3SyncStorage.h"
-#include "tests/integration/sync/SyncFixture.h"
+#include "tests/support/fixtures/SyncFixture.h"
 #include "database/VellumDBUtil.h"
+#include "tests/support/FileContents.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ protected:
         InterruptedRun run;
         run.secondsAfterSignal = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(errFile);
-        run.err.assign(std::istreambuf_iterator<char>(in), {});
+        run.err = readFile(errFile);
         return run;
     }
 };

@@ -9,33 +9,28 @@
 
 #include "tests/integration/weblibd/CurlClient.h"
 #include "tests/support/ScopedTempDir.h"
-#include "tests/integration/weblibd/TestCa.h"
-#include "tests/integration/weblibd/WeblibdProcess.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/peers/WeblibdProcess.h"
 #include "tests/integration/weblibd/XmlDoc.h"
+#include "tests/support/FileContents.h"
 
 namespace {
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
 {
     ScopedTempDir dir;
-    TestCa ca = TestCa::make(dir.path());
+    TestCertificates ca;
     const std::string data = dir.file("fresh/data");
     const std::string code = "carol-secret-99";
     ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "carol", "--access-code-stdin"}, code + "\n"),
               0);
 
     WeblibdProcess server(
-        {"--data", data, "--cert", ca.serverPem, "--key", ca.serverKey, "--fault", "GetSales:status=50099"},
+        {"--data", data, "--cert", ca.certFile(), "--key", ca.keyFile(), "--fault", "GetSales:status=50099"},
         dir.file("server.log"));
     ASSERT_GT(server.port(), 0);
     EXPECT_EQ(server.baseUrl(), "https://127.0.0.1:" + std::to_string(server.port()));
 
-    CurlClient client(ca.caPem);
+    CurlClient client(ca.caFile());
     const std::string account = "UserID=carol&AccessCode=" + code + "&LibraryID=libC";
     XmlDoc list(client.post(server.baseUrl() + "/Vellum/GetContents", account + "&DataMax=50").body);
     EXPECT_EQ(list.one("/GetContents/Status"), "11000");
@@ -59,7 +54,7 @@ TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
     struct stat st { };
     ASSERT_EQ(::stat(codeFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::string daveCode = readAll(codeFile);
+    std::string daveCode = readFile(codeFile);
     ASSERT_EQ(daveCode.size(), 33u);
     daveCode.pop_back();
     XmlDoc dave(client.post(server.baseUrl() + "/Vellum/GetLabel", "UserID=dave&AccessCode=" + daveCode).body);
@@ -71,7 +66,7 @@ TEST(WeblibdProcessTest, ServesHttpsFromAFreshFolderAndTakesAdminCommands)
 
     // SIGTERM ends it cleanly; the log names requests, never the access code.
     EXPECT_EQ(server.stop(), 0);
-    std::string log = readAll(dir.file("server.log"));
+    std::string log = readFile(dir.file("server.log"));
     EXPECT_NE(log.find("POST /Vellum/GetContents"), std::string::npos) << log;
     EXPECT_NE(log.find("weblibd: stopped"), std::string::npos) << log;
     EXPECT_EQ(log.find(code), std::string::npos);

@@ -4,14 +4,13 @@
 #include <memory>
 
 #include "tools/weblibd/StoreUrls.h"
-#include "tests/integration/weblibd/TestCa.h"
+#include "tests/support/TestCertificates.h"
 
 namespace {
 // One CA and server certificate for the whole test program.
-const TestCa& sharedCa()
+const TestCertificates& sharedCa()
 {
-    static ScopedTempDir folder;
-    static const TestCa ca = TestCa::make(folder.path());
+    static const TestCertificates ca;
     return ca;
 }
 } // namespace
@@ -24,9 +23,9 @@ void WebLibFixture::SetUp()
     options.dataDir = m_dir.file("data");
     options.logRequests = false;
     if (GetParam()) {
-        options.certPath = sharedCa().serverPem;
-        options.keyPath = sharedCa().serverKey;
-        m_client = CurlClient(sharedCa().caPem);
+        options.certPath = sharedCa().certFile();
+        options.keyPath = sharedCa().keyFile();
+        m_client = CurlClient(sharedCa().caFile());
     }
     m_server = std::make_unique<weblibd::WebLibServer>(options, m_clock);
     m_server->start();

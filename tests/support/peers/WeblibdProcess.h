@@ -12,7 +12,9 @@ class WeblibdProcess final {
 public:
     static std::string program();
     // Runs "weblibd admin --data DIR ..." with `input` on its standard input; returns its exit status.
-    static int admin(const std::string& dataDir, const std::vector<std::string>& args, const std::string& input = {});
+    // What it prints goes to `output` when one is given.
+    static int admin(const std::string& dataDir, const std::vector<std::string>& args, const std::string& input = {},
+                     std::string* output = nullptr);
 
     // Starts "weblibd serve ARGS" and waits (up to 30 s) for the line that names its address.
     // Throws std::runtime_error when the program does not start or says nothing.

@@ -1,4 +1,4 @@
-#include "tests/integration/weblibd/WeblibdProcess.h"
+#include "tests/support/peers/WeblibdProcess.h"
 
 #include <csignal>
 #include <poll.h>
@@ -12,15 +12,16 @@ std::string WeblibdProcess::program()
     return WEBLIBD_PROGRAM;
 }
 
-int WeblibdProcess::admin(const std::string& dataDir, const std::vector<std::string>& args, const std::string& input)
+int WeblibdProcess::admin(const std::string& dataDir, const std::vector<std::string>& args, const std::string& input,
+                          std::string* output)
 {
     std::vector<std::string> all = {program(), "admin", "--data", dataDir};
     all.insert(all.end(), args.begin(), args.end());
     ChildProcess::Options options;
     options.input = ChildProcess::Stream::pipe();
-    options.output = ChildProcess::Stream::null();
+    options.output = output ? ChildProcess::Stream::pipe() : ChildProcess::Stream::null();
     ChildProcess child(all, options);
-    return ChildProcess::exitCode(child.communicate(input, nullptr, nullptr));
+    return ChildProcess::exitCode(child.communicate(input, output, nullptr));
 }
 
 WeblibdProcess::WeblibdProcess(const std::vector<std::string>& serveArgs, const std::string& stderrPath)

@@ -1,4 +1,4 @@
-#include "tests/integration/sync/S3rverProcess.h"
+#include "tests/support/peers/S3rverProcess.h"
 
 #include <chrono>
 #include <csignal>
@@ -14,6 +14,7 @@
 #include "common/QNHttpTransfer.h"
 #include "common/QNUtilDate.h"
 #include "tests/support/TestCertificates.h"
+#include "tests/support/FileContents.h"
 
 S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& keyFile, const std::string& bucket)
     : m_bucket(bucket)
@@ -53,10 +54,7 @@ S3rverProcess::S3rverProcess(const std::string& certFile, const std::string& key
     const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string output = text.str();
+        const std::string output = readFile(log);
         std::smatch match;
         if (std::regex_search(output, match, listening)) {
             m_port = std::stoi(match[1]);
