@@ -389,10 +389,13 @@ struct Store {
     explicit Store(int megabytes)
     {
         const std::string chunk(1 << 20, 'v');
+        // Contents arrive as PDF files or are refused, so each file opens as one.
+        const std::string head = "%PDF-1.7\n";
         for (int f = 0; f < 3; ++f) {
             const std::string file = setup.dir.path + "/content" + std::to_string(f) + ".bin";
             {
                 std::ofstream out(file, std::ios::binary);
+                out << head;
                 for (int m = 0; m < megabytes; ++m) {
                     out << chunk;
                     out << static_cast<char>('a' + f); // files differ
@@ -407,7 +410,7 @@ struct Store {
                 throw std::runtime_error("the store did not take " + file);
             std::filesystem::remove(file);
             urls.push_back("/store/contents/" + id + "/content.bin");
-            bytes += static_cast<std::int64_t>(megabytes) * ((1 << 20) + 1);
+            bytes += static_cast<std::int64_t>(head.size()) + static_cast<std::int64_t>(megabytes) * ((1 << 20) + 1);
         }
         setup.startLibrary();
         for (auto& url : urls)
@@ -433,12 +436,17 @@ void BM_Download3Files(benchmark::State& state)
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         memory.stop();
         state.SetIterationTime(seconds);
+        // A download that failed left no file: the run is reported as failed, not as fast.
         std::int64_t got = 0;
-        for (std::size_t f = 0; f < downloads.size(); ++f)
-            got += static_cast<std::int64_t>(
-                std::filesystem::file_size(store.setup.dir.path + "/got" + std::to_string(f)));
-        if (got != store.bytes)
-            state.SkipWithError("a download is incomplete");
+        for (std::size_t f = 0; f < downloads.size(); ++f) {
+            std::error_code missing;
+            const auto size = std::filesystem::file_size(store.setup.dir.path + "/got" + std::to_string(f), missing);
+            got += missing ? 0 : static_cast<std::int64_t>(size);
+        }
+        if (got != store.bytes) {
+            state.SkipWithError("a download failed or is incomplete");
+            break;
+        }
         state.counters["MB_per_s"] = static_cast<double>(got) / 1048576.0 / seconds;
         state.counters["peak_rss_growth_MB"] = memory.peakGrowthMB();
     }
