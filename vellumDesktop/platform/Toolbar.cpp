@@ -28,6 +28,7 @@ ToolbarItem* Toolbar::insertItemWithItemIdentifier(const QString& identifier, in
     QAction* before = index < static_cast<int>(m_items.size()) ? m_items[index]->action() : nullptr;
     m_bar->insertAction(before, item->action());
     m_items.insert(m_items.begin() + index, item);
+    nameItemWidget(item);
     return item;
 }
 
@@ -62,4 +63,19 @@ int Toolbar::indexOfItem(const QString& identifier) const
             return static_cast<int>(i);
     }
     return -1;
+}
+
+void Toolbar::nameItemWidgets()
+{
+    for (ToolbarItem* item : m_items)
+        nameItemWidget(item);
+}
+
+void Toolbar::nameItemWidget(ToolbarItem* item)
+{
+    QWidget* widget = m_bar->widgetForAction(item->action());
+    if (!widget || item->action()->isSeparator() || item->itemIdentifier().contains(QStringLiteral("Space")))
+        return;
+    widget->setAccessibleName(item->label().isEmpty() ? item->toolTip() : item->label());
+    widget->setToolTip(item->toolTip());
 }

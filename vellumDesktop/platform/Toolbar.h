@@ -42,10 +42,18 @@ public:
     ToolbarItem* itemWithIdentifier(const QString& identifier) const;
     int indexOfItem(const QString& identifier) const;
 
+    // Gives each item's button its tooltip and, as the name a screen reader says, the item's
+    // label or else its tooltip (most items show only an image); an item is named as it is
+    // inserted, so this is for labels or tooltips changed afterwards. Spaces and separators are
+    // skipped.
+    void nameItemWidgets();
+
     const QString& selectedItemIdentifier() const { return m_selected; }
     void setSelectedItemIdentifier(const QString& identifier) { m_selected = identifier; }
 
 private:
+    void nameItemWidget(ToolbarItem* item);
+
     QString m_identifier;
     QToolBar* m_bar;
     ItemFactory m_factory;

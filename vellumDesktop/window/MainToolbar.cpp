@@ -55,6 +55,9 @@ void MainToolbar::setUp()
     // The grid is shown first: the view-mode item offers the list.
     setItemImage(kViewModeItem, ResourceImage::path(QStringLiteral("listmode.tiff")), infoPlistString("list mode"));
     m_bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    if (ToolbarItem* buy = m_toolbar->itemWithIdentifier(kBuyItem); buy && buy->toolTip().isEmpty())
+        buy->setToolTip(localized("VLTitleStoreSites"));
+    m_toolbar->nameItemWidgets();
     validate();
 }
 
@@ -126,6 +129,7 @@ void MainToolbar::setItemImage(const QString& identifier, const QString& imagePa
         return;
     item->setImageFromFile(imagePath);
     item->setToolTip(toolTip);
+    m_toolbar->nameItemWidgets(); // the name follows the tooltip
 }
 
 void MainToolbar::setBuyItemHidden(bool hidden)

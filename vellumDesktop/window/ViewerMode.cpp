@@ -271,17 +271,10 @@ void ViewerMode::setUpShortcuts()
 
 void ViewerMode::nameToolbarItems()
 {
-    QToolBar* bar = m_window.toolbar()->bar();
-    for (ToolbarItem* item : m_window.toolbar()->items()) {
-        QWidget* widget = bar->widgetForAction(item->action());
-        if (!widget || item->action()->isSeparator() || item->itemIdentifier().contains(QStringLiteral("Space")))
-            continue;
-        if (item->toolTip().isEmpty() && item->itemIdentifier() == QStringLiteral("NSToolbarBuyItem"))
-            item->setToolTip(localized("VLTitleStoreSites"));
-        const QString name = item->label().isEmpty() ? item->toolTip() : item->label();
-        widget->setAccessibleName(name);
-        widget->setToolTip(item->toolTip());
-    }
+    if (ToolbarItem* buy = m_window.toolbar()->itemWithIdentifier(QStringLiteral("NSToolbarBuyItem"));
+        buy && buy->toolTip().isEmpty())
+        buy->setToolTip(localized("VLTitleStoreSites"));
+    m_window.toolbar()->nameItemWidgets();
 }
 
 void ViewerMode::showLibraryViews()

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QLineEdit>
 #include <filesystem>
@@ -146,6 +147,38 @@ private slots:
         QVERIFY(window.menuItemWithTag(222)->isChecked());
         QVERIFY(!window.menuItemWithTag(221)->isChecked());
         QCOMPARE(window.sizeRange()->value(), window.imageBrowserViewController()->zoomValue());
+    }
+
+    // A screen reader names each library toolbar button (most show only an image), also after the
+    // view-mode button changed what it offers.
+    void everyLibraryToolbarItemHasANameAndATip()
+    {
+        LibraryFixture library;
+        MyWindowController window;
+        window.showWindow();
+        const auto names = [&window] {
+            std::map<QString, QString> named;
+            for (const ToolbarItem* each : window.toolbar()->items()) {
+                const QString identifier = each->itemIdentifier();
+                if (identifier.contains("Separator") || identifier.contains("Space"))
+                    continue;
+                QWidget* widget = window.toolbar()->bar()->widgetForAction(each->action());
+                if (!widget)
+                    continue;
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+                named[identifier] = accessible ? accessible->text(QAccessible::Name) : QString();
+                if (widget->toolTip().isEmpty())
+                    named[identifier] = QString();
+            }
+            return named;
+        };
+        auto before = names();
+        QCOMPARE(before.size(), std::size_t(5));
+        for (const auto& [identifier, name] : before)
+            QVERIFY2(!name.isEmpty(), qPrintable(identifier));
+        QCOMPARE(before["NSToolbarViewModeItem"], tip("list mode"));
+        item(window, "NSToolbarViewModeItem")->trigger();
+        QCOMPARE(names()["NSToolbarViewModeItem"], tip("thumbnail mode"));
     }
 
     void viewSwitchingAlwaysOffersTheOtherView_data()
