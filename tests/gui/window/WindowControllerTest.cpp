@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QWidgetAction>
 #include <QtTest>
 #include <map>
