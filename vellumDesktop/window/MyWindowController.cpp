@@ -142,6 +142,7 @@ void MyWindowController::setUpWindow()
         buy->setMinSize(QSize(98, 28));
         buy->setMaxSize(QSize(98, 28));
         SetBookStoreViewHidden(true);
+        m_toolbar->nameItemWidgets(); // the store view is the button now
     }
 
     // The content views in their containers; the list's container stays hidden until chosen.
