@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 #include "common/AtomicFile.h"
 #include "common/QNException.h"
@@ -32,7 +34,7 @@ bool isKey(const std::string& text)
 }
 
 // The key in the file, or an empty string when there is no file yet.
-std::string readKey(const std::string& path)
+std::string readKey(const std::string& path, struct stat& info)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
@@ -40,7 +42,6 @@ std::string readKey(const std::string& path)
             return {};
         raise("Cannot read the key file", errno);
     }
-    struct stat info { };
     char buffer[kDigits + 2] = {};
     ssize_t got = -1;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
@@ -71,6 +72,59 @@ void createKey(const std::string& path)
         raise("Cannot create the key file", errno);
 }
 
+// The key read last and the file it came from. Every database operation asks for the key, so the
+// file is read again only when it is another file or was changed since (its change time moves on
+// any write, rename or chmod).
+class ReadKeyCache final {
+public:
+    std::optional<std::string> find(const std::string& path)
+    {
+        struct stat now { };
+        if (::lstat(path.c_str(), &now) != 0)
+            return std::nullopt;
+        const std::lock_guard lock(m_mutex);
+        if (path != m_path || !sameFile(now, m_stamp))
+            return std::nullopt;
+        return m_key;
+    }
+    void remember(const std::string& path, const struct stat& stamp, const std::string& key)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_path = path;
+        m_stamp = stamp;
+        m_key = key;
+    }
+
+private:
+    static bool sameFile(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    }
+
+    std::mutex m_mutex;
+    std::string m_path;
+    struct stat m_stamp { };
+    std::string m_key;
+};
+
+ReadKeyCache& readKeyCache()
+{
+    static ReadKeyCache cache;
+    return cache;
+}
+
+// The key of the file, remembered with the state of the file it was read from.
+std::string readAndRememberKey(const std::string& path)
+{
+    struct stat info { };
+    std::string key = readKey(path, info);
+    if (!key.empty())
+        readKeyCache().remember(path, info, key);
+    return key;
+}
+
 } // namespace
 
 std::string InstallationKey::Path()
@@ -81,12 +135,14 @@ std::string InstallationKey::Path()
 std::string InstallationKey::Base16()
 {
     const std::string path = Path();
-    if (auto key = readKey(path); !key.empty())
+    if (auto known = readKeyCache().find(path))
+        return *known;
+    if (auto key = readAndRememberKey(path); !key.empty())
         return key;
     const std::string folder = QNUtil::deletingLastPathComponent(path);
     QNUtil::createDirectory(folder, QNUtil::createFileAttr(0700));
     createKey(path);
-    auto key = readKey(path);
+    auto key = readAndRememberKey(path);
     if (key.empty())
         raise("Cannot read the key file", ENOENT);
     return key;

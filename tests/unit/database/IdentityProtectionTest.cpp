@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -102,6 +103,24 @@ TEST_F(IdentityProtectionTest, EachInstallationMakesItsOwnKeyOnceAndKeepsIt)
 
     ScopedEnv otherUser("XDG_CONFIG_HOME", m_dir.path() + "/other-xdg");
     EXPECT_NE(InstallationKey::Base16(), first);
+}
+
+// The key is asked for on every database operation, so it is remembered; a file changed on disk
+// (written in place, or replaced) is read again.
+TEST_F(IdentityProtectionTest, AKeyFileChangedOnDiskIsReadAgain)
+{
+    InstallationKey::Base16();
+    // Without its line end: a change within the file system's clock tick shows in the size.
+    const std::string inPlace(64, 'a');
+    std::ofstream(InstallationKey::Path(), std::ios::trunc) << inPlace;
+    EXPECT_EQ(InstallationKey::Base16(), inPlace);
+
+    const std::string replacement(64, 'b');
+    const std::string beside = InstallationKey::Path() + ".new";
+    std::ofstream(beside) << replacement << "\n";
+    ::chmod(beside.c_str(), 0600);
+    ASSERT_EQ(std::rename(beside.c_str(), InstallationKey::Path().c_str()), 0);
+    EXPECT_EQ(InstallationKey::Base16(), replacement);
 }
 
 TEST_F(IdentityProtectionTest, DamagedKeyFileIsReportedAndLeftAlone)
