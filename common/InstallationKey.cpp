@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/AtomicFile.h"
+#include "common/FileStamp.h"
 #include "common/QNException.h"
 #include "common/QNUtilCodec.h"
 #include "common/QNUtilFile.h"
@@ -79,33 +80,26 @@ class ReadKeyCache final {
 public:
     std::optional<std::string> find(const std::string& path)
     {
-        struct stat now { };
-        if (::lstat(path.c_str(), &now) != 0)
+        const auto now = FileStamp::Of(path);
+        if (!now)
             return std::nullopt;
         const std::lock_guard lock(m_mutex);
-        if (path != m_path || !sameFile(now, m_stamp))
+        if (path != m_path || !m_stamp || *m_stamp != *now)
             return std::nullopt;
         return m_key;
     }
-    void remember(const std::string& path, const struct stat& stamp, const std::string& key)
+    void remember(const std::string& path, const struct stat& info, const std::string& key)
     {
         const std::lock_guard lock(m_mutex);
         m_path = path;
-        m_stamp = stamp;
+        m_stamp = FileStamp(info);
         m_key = key;
     }
 
 private:
-    static bool sameFile(const struct stat& a, const struct stat& b)
-    {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec &&
-               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-    }
-
     std::mutex m_mutex;
     std::string m_path;
-    struct stat m_stamp { };
+    std::optional<FileStamp> m_stamp;
     std::string m_key;
 };
 

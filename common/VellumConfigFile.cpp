@@ -1,6 +1,10 @@
 #include "common/VellumConfigFile.h"
 
+#include <map>
+#include <mutex>
+
 #include "common/CustomFile.h"
+#include "common/FileStamp.h"
 #include "common/PropertyListFile.h"
 #include "common/QNUtilFile.h"
 #include "common/VellumUtilPath.h"
@@ -17,6 +21,31 @@ std::string otherLibrarySettingsPath(const std::string& libraryId)
             root = found->second;
     }
     return root + "/config/config.plist";
+}
+
+// The settings as last read, per file: every exchange with the server asks for a few of them, so
+// the file is parsed again only when it changed (a write replaces it, which shows in its stamp).
+QNStringDict readSettings(const std::string& path)
+{
+    struct Read {
+        std::optional<FileStamp> stamp;
+        QNStringDict values;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Read> readByPath;
+
+    const auto stamp = FileStamp::Of(path);
+    {
+        const std::lock_guard lock(mutex);
+        if (auto found = readByPath.find(path); stamp && found != readByPath.end() && found->second.stamp == stamp)
+            return found->second.values;
+    }
+    // Read outside the lock; the stamp taken before the read is at worst older than the contents,
+    // which only makes the next call read again.
+    QNStringDict values = PropertyListFile::readStringDict(path);
+    const std::lock_guard lock(mutex);
+    readByPath[path] = Read{stamp, values};
+    return values;
 }
 
 } // namespace
@@ -47,7 +76,7 @@ VellumConfigFile VellumConfigFile::atPath(const std::string& path)
 
 std::optional<std::string> VellumConfigFile::storedValue(const std::string& key) const
 {
-    auto dict = PropertyListFile::readStringDict(m_path);
+    const auto dict = readSettings(m_path);
     auto found = dict.find(key);
     if (found == dict.end() || found->second.empty())
         return std::nullopt;

@@ -3,11 +3,11 @@
 #include <cryptopp/aes.h>
 #include <cryptopp/gcm.h>
 #include <cryptopp/osrng.h>
-#include <sys/stat.h>
 
 #include <mutex>
 
 #include "common/CustomFile.h"
+#include "common/FileStamp.h"
 #include "common/QNException.h"
 #include "common/QNUtilCodec.h"
 
@@ -44,33 +44,16 @@ std::optional<QNBytes> decodeHex(const std::string& text)
 // distribution's file does not, but its key must not be read once per stored value).
 std::string configuredKeyText()
 {
-    struct Stamp {
-        std::string path;
-        bool exists = false;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        bool operator==(const Stamp& other) const
-        {
-            return path == other.path && exists == other.exists && device == other.device && inode == other.inode &&
-                   size == other.size && modified.tv_sec == other.modified.tv_sec &&
-                   modified.tv_nsec == other.modified.tv_nsec;
-        }
-    };
     static std::mutex mutex;
-    static std::optional<Stamp> readStamp;
+    static std::optional<std::pair<std::string, std::optional<FileStamp>>> readFrom;
     static std::string keyText;
 
-    Stamp stamp;
-    stamp.path = CustomFile::GetPath();
-    struct stat info { };
-    if (::stat(stamp.path.c_str(), &info) == 0)
-        stamp = {stamp.path, true, info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    const std::string path = CustomFile::GetPath();
+    const auto stamp = FileStamp::Of(path);
     const std::lock_guard lock(mutex);
-    if (!readStamp || !(*readStamp == stamp)) {
+    if (!readFrom || readFrom->first != path || readFrom->second != stamp) {
         keyText = CustomFile::GetAtRestKey();
-        readStamp = stamp;
+        readFrom = std::make_pair(path, stamp);
     }
     return keyText;
 }

@@ -73,6 +73,20 @@ TEST(SettingsFile, DamagedOrForeignFileReadsEmptyAndIsRepairedByTheNextWrite)
     }
 }
 
+// Settings are remembered between reads; what another program writes is seen at the next one.
+TEST(SettingsFile, AChangeByAnotherProgramIsSeen)
+{
+    TestBundle bundle;
+    VellumConfigFile config;
+    config.SetConfigInfo("last_label", "Comics");
+    EXPECT_EQ(config.GetConfigInfo("last_label"), std::optional<std::string>("Comics"));
+    bundle.writeFile("Vellum/config/config.plist",
+                     "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>last_label</key>"
+                     "<string>Novels/SF</string></dict></plist>");
+    EXPECT_EQ(config.GetConfigInfo("last_label"), std::optional<std::string>("Novels/SF"));
+    EXPECT_EQ(VellumConfigFile().GetConfigInfo("last_label"), std::optional<std::string>("Novels/SF"));
+}
+
 TEST(PropertyListFile, TheStandardHeaderReadsAndDeclaredEntitiesAreNeverExpanded)
 {
     const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
