@@ -48,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         attempt([&] { (void)pdf.getXmpMetaDataStream()->toString(); });
         attempt([&] { pdf.readStreamData(pdf.getXmpMetaDataStream(), QNPdfLib::PdfFileOperator::kMetadataBudget); });
         attempt([&] {
+            // Without an expected type the value may be the null object (an empty pointer).
             const auto catalog = pdf.getCatalogDictionary();
-            (void)pdf.getObjFromDict(catalog, "Pages", 0, true)->toString();
+            if (const auto pages = pdf.getObjFromDict(catalog, "Pages", 0, true))
+                (void)pages->toString();
         });
         // Every object the table lists, wherever it lies.
         for (std::uint32_t n = 0; n < pdf.xrefTable().size() && n < 64; ++n) {
