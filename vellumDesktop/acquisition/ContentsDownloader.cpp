@@ -13,6 +13,7 @@
 #include "protocol/SalesIconFiles.h"
 #include "protocol/VLServerConnectionWrapper.h"
 #include "database/VellumDB.h"
+#include "database/VellumDBSession.h"
 #include "database/VellumDBTransaction.h"
 #include "database/VellumDBUtil.h"
 #include "database/VellumDB_Contents.h"
@@ -54,12 +55,8 @@ std::string newLabelId()
 // A new file of the contents folder whose name no row of the library gives a content file or a
 // thumbnail either: a content that is not downloaded yet holds its name without a file, and its
 // download would otherwise write over this one.
-std::string unnamedFilePath(const std::string& folder, const std::string& library)
+std::string unnamedFilePath(const std::string& folder, VellumDB_Contents& contents, VellumDB_ContentsInfo& infos)
 {
-    VellumDB_Contents contents(library);
-    contents.OpenContents_DB();
-    VellumDB_ContentsInfo infos(library);
-    infos.OpenContents_DB();
     constexpr int kTries = 64;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         const std::string path = VellumUtil::GetUniqueFilePath(folder, 8, kPrivateFile, kPrivateFolder, std::nullopt);
@@ -87,6 +84,21 @@ ContentsDownloader::ContentsDownloader(std::map<std::string, std::string> option
 std::string ContentsDownloader::libraryPath() const
 {
     return *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+}
+
+template <class Table>
+Table ContentsDownloader::libraryTable() const
+{
+    if (m_session)
+        return Table(*m_session);
+    return Table(libraryPath());
+}
+
+VellumDBTransaction ContentsDownloader::libraryTransaction() const
+{
+    if (m_session)
+        return VellumDBTransaction(*m_session);
+    return VellumDBTransaction(libraryPath());
 }
 
 std::string ContentsDownloader::meta(const std::string& key) const
@@ -128,7 +140,7 @@ std::string ContentsDownloader::GetContentsID(const std::string& contentsPath, i
 
 bool ContentsDownloader::isExistDownloadID(const std::string& downloadId) const
 {
-    VellumDB_Contents contents(libraryPath());
+    auto contents = libraryTable<VellumDB_Contents>();
     contents.OpenContents_DB();
     contents.CreateTable();
     return contents.SelectDataByColumn("download_id", downloadId).has_value();
@@ -136,7 +148,7 @@ bool ContentsDownloader::isExistDownloadID(const std::string& downloadId) const
 
 std::int32_t ContentsDownloader::GeneratSalesID() const
 {
-    VellumDB_Sales sales(libraryPath());
+    auto sales = libraryTable<VellumDB_Sales>();
     sales.OpenContents_DB();
     sales.CreateTable();
     return GeneratSalesID(sales);
@@ -197,7 +209,7 @@ bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const
     record.DistributorUrl = meta("DistributorURL");
     const std::string tag = meta("Tag");
     if (!tag.empty()) {
-        VellumDB_Label labels(libraryPath());
+        auto labels = libraryTable<VellumDB_Label>();
         labels.OpenContents_DB();
         auto existing = labels.SelectDataByColumn("name", tag);
         VellumDB_labeltable label = existing.value_or(VellumDB_labeltable{});
@@ -222,8 +234,14 @@ std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string
 {
     VellumUtil::GetDirPath(VellumUtil::RootDir, true, kPrivateFolder);
     const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir, true, kPrivateFolder) + "/";
-    contentsPath = unnamedFilePath(folder, libraryPath());
-    thumbPath = unnamedFilePath(folder, libraryPath());
+    {
+        auto contents = libraryTable<VellumDB_Contents>();
+        contents.OpenContents_DB();
+        auto infos = libraryTable<VellumDB_ContentsInfo>();
+        infos.OpenContents_DB();
+        contentsPath = unnamedFilePath(folder, contents, infos);
+        thumbPath = unnamedFilePath(folder, contents, infos);
+    }
 
     // The content arrives whole and as a PDF file (every type that registers is one), or not at all.
     const DownloadTarget::Limits contentLimits{FileDownload::kMaxContentBytes, true};
@@ -246,7 +264,7 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
 {
     // Every row of the content, its labels, tag and store entries, or none of them: a failure
     // or a kill on the way leaves the library as it was.
-    VellumDBTransaction transaction(libraryPath());
+    VellumDBTransaction transaction = libraryTransaction();
     {
         VellumDB_ContentsDBInfo info(transaction);
         info.OpenContents_DB();
@@ -392,6 +410,22 @@ std::string ContentsDownloader::Process()
     // One registration or synchronisation of the library at a time, also across processes.
     const LibraryRunLock library(
         [this] { VellumUtil::ProgressUpdate(m_progress, 0, LibraryRunLock::kWaitingMessageKey, true); });
+    // Under the run lock no synchronisation can replace the library file, so the registration
+    // keeps one connection to it throughout.
+    VellumDBSession session(libraryPath());
+    m_session = &session;
+    try {
+        std::string label = Register();
+        m_session = nullptr;
+        return label;
+    } catch (...) {
+        m_session = nullptr;
+        throw;
+    }
+}
+
+std::string ContentsDownloader::Register()
+{
     const auto downloadId = GetDownloadID();
     if (!downloadId || downloadId->empty()) {
         // Say why the data file gave nothing, where we know it.

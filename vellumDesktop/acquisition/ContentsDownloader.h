@@ -13,6 +13,8 @@
 #include "metadata/Sales.h"
 
 class VellumDB_Sales;
+class VellumDBSession;
+class VellumDBTransaction;
 class VLDTO;
 
 // Registers one store data file: fetches the content and its thumbnail into the contents folder,
@@ -53,11 +55,18 @@ public:
     const QNpdfdFile& dataFile() const { return *m_dataFile; }
 
 private:
+    // Process after the run lock is taken.
+    std::string Register();
     // A new sales ID, drawn through the table (inside the registration's transaction).
     static std::int32_t GeneratSalesID(VellumDB_Sales& sales);
     std::string meta(const std::string& key) const;
     int contentsType() const;
     std::string libraryPath() const;
+    // A table object or a transaction on the registration's connection while Process runs,
+    // otherwise on a connection of its own.
+    template <class Table>
+    Table libraryTable() const;
+    VellumDBTransaction libraryTransaction() const;
 
     std::map<std::string, std::string> m_options;
     std::unique_ptr<QNpdfdFile> m_dataFile;
@@ -65,4 +74,5 @@ private:
     std::unique_ptr<PDFMetaData> m_metaData;
     std::string m_libraryId;
     std::string m_userId;
+    VellumDBSession* m_session = nullptr; // while Process runs
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "common/QNException.h"
+#include "database/VellumDBSession.h"
 #include "database/VellumDBTransaction.h"
 #include "common/QNUtilDate.h"
 #include "common/VellumUtilDate.h"
@@ -11,7 +12,11 @@ VellumDB::VellumDB(std::string path)
     : m_connection(std::make_shared<VellumDBDetail::DatabaseConnection>(std::move(path)))
 { }
 
-VellumDB::VellumDB(VellumDBTransaction& transaction) : m_connection(transaction.connection()), m_inTransaction(true)
+VellumDB::VellumDB(VellumDBTransaction& transaction)
+    : m_connection(transaction.connection()), m_borrowedConnection(true)
+{ }
+
+VellumDB::VellumDB(VellumDBSession& session) : m_connection(session.connection()), m_borrowedConnection(true)
 { }
 
 VellumDB::~VellumDB() = default;
@@ -23,7 +28,7 @@ sqlite3* VellumDB::OpenContents_DB()
 
 void VellumDB::CloseContents_DB()
 {
-    if (!m_inTransaction)
+    if (!m_borrowedConnection)
         m_connection->Close();
 }
 

@@ -14,6 +14,7 @@
 #include "database/DatabaseStatement.h"
 
 struct sqlite3;
+class VellumDBSession;
 class VellumDBTransaction;
 
 // The base of every table class: one SQLite connection bound to one database file. A table
@@ -31,6 +32,8 @@ public:
     // Works inside the transaction, on its connection (already open; closing leaves it open):
     // what this object writes commits or rolls back with the transaction.
     explicit VellumDB(VellumDBTransaction& transaction);
+    // Works on the session's connection (already open; closing leaves it open).
+    explicit VellumDB(VellumDBSession& session);
     ~VellumDB();
     VellumDB(const VellumDB&) = delete;
     VellumDB& operator=(const VellumDB&) = delete;
@@ -97,5 +100,5 @@ protected:
 
 private:
     std::shared_ptr<VellumDBDetail::DatabaseConnection> m_connection;
-    bool m_inTransaction = false;
+    bool m_borrowedConnection = false; // a transaction's or a session's: never closed here
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "common/QNException.h"
+#include "database/VellumDBSession.h"
 
 namespace {
 
@@ -20,7 +21,17 @@ VellumDBTransaction::VellumDBTransaction(const std::string& path, Durability dur
     if (durability == Durability::Scratch && sqlite3_exec(db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY",
                                                           nullptr, nullptr, nullptr) != SQLITE_OK)
         raise(*m_connection);
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    Begin();
+}
+
+VellumDBTransaction::VellumDBTransaction(VellumDBSession& session) : m_connection(session.connection())
+{
+    Begin();
+}
+
+void VellumDBTransaction::Begin()
+{
+    if (sqlite3_exec(m_connection->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         raise(*m_connection);
     m_open = true;
 }

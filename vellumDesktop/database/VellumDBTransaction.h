@@ -4,6 +4,8 @@
 
 #include "database/DatabaseConnection.h"
 
+class VellumDBSession;
+
 // One write transaction on a database file, for a change of several rows that must land whole:
 // table objects made on the transaction (VellumDB(VellumDBTransaction&)) share its connection,
 // and their statements commit together in Commit(). Until then nothing is visible to other
@@ -20,6 +22,8 @@ public:
 
     // Opens the file and begins. Raises "VellumDataBaseException".
     explicit VellumDBTransaction(const std::string& path, Durability durability = Durability::Durable);
+    // Begins on the session's connection, durable; the connection stays open after the end.
+    explicit VellumDBTransaction(VellumDBSession& session);
     ~VellumDBTransaction();
     VellumDBTransaction(const VellumDBTransaction&) = delete;
     VellumDBTransaction& operator=(const VellumDBTransaction&) = delete;
@@ -31,6 +35,8 @@ public:
     const std::shared_ptr<VellumDBDetail::DatabaseConnection>& connection() const { return m_connection; }
 
 private:
+    void Begin();
+
     std::shared_ptr<VellumDBDetail::DatabaseConnection> m_connection;
     bool m_open = false;
 };

@@ -4,6 +4,7 @@
 
 #include "tests/unit/database/DatabaseFixture.h"
 #include "database/DatabaseConnection.h"
+#include "database/VellumDBSession.h"
 #include "database/VellumDBStartup.h"
 #include "database/VellumDBTransaction.h"
 #include "database/VellumDB_Contents.h"
@@ -64,6 +65,36 @@ TEST_F(VellumDBTransactionTest, RowsOfSeveralTablesCommitTogetherOrNotAtAll)
         },
         QNException);
     EXPECT_EQ(queryInt(path, "SELECT COUNT(*) FROM library_contents WHERE download_id = 'half'"), 0);
+}
+
+// Work that keeps one connection: tables closed on it leave it open, its own statements commit
+// one by one, and a transaction on it that ends unfinished takes only its own rows back.
+TEST_F(VellumDBTransactionTest, ASessionsConnectionOutlivesItsTablesAndTransactions)
+{
+    const std::string path = libraryPath();
+    VellumDBSession session(path);
+    sqlite3* const handle = session.connection()->handle();
+    const auto countRows = [&] { return queryInt(path, "SELECT COUNT(*) FROM library_contents"); };
+    {
+        VellumDB_Contents contents(session);
+        contents.OpenContents_DB();
+        insertContent(contents, "alone");
+        contents.CloseContents_DB();
+    }
+    EXPECT_EQ(countRows(), 1) << "a statement outside a transaction is visible at once";
+    for (const bool commit : {false, true}) {
+        VellumDBTransaction transaction(session);
+        VellumDB_Contents contents(transaction);
+        insertContent(contents, commit ? "kept" : "dropped");
+        if (commit)
+            transaction.Commit();
+    }
+    EXPECT_EQ(countRows(), 2);
+    VellumDB_Contents contents(session);
+    EXPECT_TRUE(contents.SelectDataByColumn("download_id", "kept"));
+    EXPECT_FALSE(contents.SelectDataByColumn("download_id", "dropped"));
+    EXPECT_TRUE(session.connection()->isOpen());
+    EXPECT_EQ(session.connection()->handle(), handle);
 }
 
 // Without an id the repair cannot know whose row the newest is: it may be a registration that
