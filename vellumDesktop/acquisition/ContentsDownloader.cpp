@@ -77,6 +77,7 @@ ContentsDownloader::ContentsDownloader(std::map<std::string, std::string> option
     identity.GetIdentityDBData();
     m_libraryId = identity.libraryId.value_or("");
     m_userId = identity.userId.value_or("");
+    m_accessCode = identity.accessCode.value_or("");
     auto input = m_options.find("Input");
     m_dataFile = std::make_unique<QNpdfdFile>(input == m_options.end() ? std::string() : input->second, m_libraryId);
 }
@@ -193,8 +194,6 @@ std::vector<Sales> ContentsDownloader::GetSalesInfo() const
 
 bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const std::string& downloadId)
 {
-    VellumDBUtil identity;
-    identity.GetIdentityDBData();
     VLEntityContentsInfo record;
     record.DownloadID = downloadId;
     record.FileType = std::to_string(contentsType());
@@ -224,9 +223,8 @@ bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const
         record.LabelName = tag;
         record.LabelLastModify = now();
     }
-    VLPRMSetContents params{
-        identity.userId.value_or(""), identity.libraryId.value_or(""), identity.accessCode.value_or(""), {record}};
-    auto answer = VLServerConnectionWrapper::SetContents(params, true);
+    VLPRMSetContents params{m_userId, m_libraryId, m_accessCode, {record}};
+    auto answer = VLServerConnectionWrapper::AnnounceContents(params);
     return answer && answer->hasStatus("10000");
 }
 
@@ -244,18 +242,28 @@ std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string
     }
 
     // The content arrives whole and as a PDF file (every type that registers is one), or not at all.
+    // The files reach the disk on a helper thread while the content is identified and announced;
+    // AddToDB waits for that before its rows name them.
     const DownloadTarget::Limits contentLimits{FileDownload::kMaxContentBytes, true};
-    if (auto error = FileDownload::Fetch(meta("ContentsURL"), contentsPath, m_progress, 20, 60, contentLimits)) {
+    constexpr auto kFlush = DownloadTarget::Flush::ByCaller;
+    if (auto error = FileDownload::Fetch(meta("ContentsURL"), contentsPath, m_progress, 20, 60, contentLimits, nullptr,
+                                         kFlush)) {
         QNUtil::removeFileIfExist(thumbPath);
         if (error->notPdfHead)
             throw QNException("", 0, localized("VLErrContentFormat") + "\nData = \"" + *error->notPdfHead + "\"");
         return error;
     }
+    std::vector<std::string> fetched{contentsPath};
     // A store that has no thumbnail for the content names none; the views then show their own.
-    if (meta("ThumbURL").empty())
-        return std::nullopt;
-    return FileDownload::Fetch(meta("ThumbURL"), thumbPath, m_progress, 60, 80,
-                               DownloadTarget::Limits{FileDownload::kMaxThumbnailBytes, false});
+    if (!meta("ThumbURL").empty()) {
+        if (auto error =
+                FileDownload::Fetch(meta("ThumbURL"), thumbPath, m_progress, 60, 80,
+                                    DownloadTarget::Limits{FileDownload::kMaxThumbnailBytes, false}, nullptr, kFlush))
+            return error;
+        fetched.push_back(thumbPath);
+    }
+    m_filesOnDisk = std::async(std::launch::async, DownloadTarget::MakeDurable, std::move(fetched));
+    return std::nullopt;
 }
 
 std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const std::string& thumbPath,
@@ -399,6 +407,11 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
         }
     }
     const bool supported = VLServerConnectionWrapper::ApplyContentsInfo(transaction, contentsId, storeRecord);
+    // The rows name the fetched files: those are on disk first.
+    if (m_filesOnDisk.valid()) {
+        if (auto failure = m_filesOnDisk.get())
+            throw QNException(QNExceptionName::kOSError, 0, *failure);
+    }
     transaction.Commit();
     if (!supported)
         VLServerConnectionWrapper::RaiseUnsupportedContents();

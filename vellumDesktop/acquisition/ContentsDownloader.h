@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +50,8 @@ public:
     // (after the commit, the row marked deleted).
     std::int32_t AddToDB(const std::string& contentsPath, const std::string& thumbPath, const std::string& contentsId,
                          const std::string& downloadId, const std::shared_ptr<VLDTO>& storeRecord = nullptr);
-    // Fetches the content and the thumbnail into new files; nullopt on success.
+    // Fetches the content and the thumbnail into new files; nullopt on success. They reach the
+    // disk in the background, before AddToDB commits rows that name them.
     std::optional<FileDownload::Error> startDownload(std::string& contentsPath, std::string& thumbPath);
 
     const QNpdfdFile& dataFile() const { return *m_dataFile; }
@@ -72,7 +74,11 @@ private:
     std::unique_ptr<QNpdfdFile> m_dataFile;
     QNProgress::IControl* m_progress = nullptr;
     std::unique_ptr<PDFMetaData> m_metaData;
+    // The library's identity as it was when the registration began.
     std::string m_libraryId;
     std::string m_userId;
+    std::string m_accessCode;
     VellumDBSession* m_session = nullptr; // while Process runs
+    // What flushes the files startDownload fetched; its answer is the failure, if any.
+    std::future<std::optional<std::string>> m_filesOnDisk;
 };

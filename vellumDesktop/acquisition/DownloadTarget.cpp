@@ -15,10 +15,25 @@ std::string systemError(const std::string& what, const std::string& path)
     return what + " " + path + ": " + std::strerror(errno);
 }
 
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void flushFolderOf(const std::string& path)
+{
+    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 } // namespace
 
-DownloadTarget::DownloadTarget(std::string finalPath, Limits limits)
-    : m_finalPath(std::move(finalPath)), m_limits(limits)
+DownloadTarget::DownloadTarget(std::string finalPath, Limits limits, Flush flush)
+    : m_finalPath(std::move(finalPath)), m_limits(limits), m_flush(flush)
 { }
 
 DownloadTarget::~DownloadTarget()
@@ -90,7 +105,7 @@ std::optional<DownloadTarget::Refusal> DownloadTarget::commit()
                        std::nullopt};
     if (m_limits.pdfHeader && m_head.rfind("%PDF", 0) != 0)
         return Refusal{"the body is not a PDF file", m_head.substr(0, m_head.find('\0'))};
-    if (::fsync(m_fd) != 0)
+    if (m_flush == Flush::InCommit && ::fsync(m_fd) != 0)
         return Refusal{systemError("cannot write", m_tempPath), std::nullopt};
     const int fd = m_fd;
     m_fd = -1;
@@ -100,12 +115,29 @@ std::optional<DownloadTarget::Refusal> DownloadTarget::commit()
         return Refusal{systemError("cannot rename to", m_finalPath), std::nullopt};
     m_committed = true;
     // The rename is durable only once the folder is on disk too.
-    const std::string folder = m_finalPath.substr(0, m_finalPath.find_last_of('/') + 1);
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (m_flush == Flush::InCommit)
+        flushFolderOf(m_finalPath);
+    return std::nullopt;
+}
+
+std::optional<std::string> DownloadTarget::MakeDurable(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> folders;
+    for (const auto& path : paths) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            const std::string failure = systemError("cannot write", path);
+            if (fd >= 0)
+                ::close(fd);
+            return failure;
+        }
+        ::close(fd);
+        const std::string folder = folderOf(path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
     }
+    for (const auto& folder : folders)
+        flushFolderOf(folder + "/");
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The file a download goes into. The body is written to a temporary name in the final file's
 // folder; only a complete body (the announced size, a PDF header where one is required) is
@@ -24,7 +25,12 @@ public:
         std::optional<std::string> notPdfHead;
     };
 
-    DownloadTarget(std::string finalPath, Limits limits);
+    // When a committed body reaches the disk: in commit, or when the caller makes it durable
+    // (MakeDurable) before anything that names the file is written, so that the wait for the
+    // disk can overlap other work.
+    enum class Flush { InCommit, ByCaller };
+
+    DownloadTarget(std::string finalPath, Limits limits, Flush flush = Flush::InCommit);
     ~DownloadTarget();
     DownloadTarget(const DownloadTarget&) = delete;
     DownloadTarget& operator=(const DownloadTarget&) = delete;
@@ -36,14 +42,18 @@ public:
     std::optional<Refusal> begin(std::int64_t announced);
     // Appends a piece; refuses one that takes the body over the limit.
     std::optional<Refusal> write(const std::uint8_t* data, std::size_t size);
-    // Checks the size against the announcement and the header, flushes the file to disk and
-    // renames it onto the final path.
+    // Checks the size against the announcement and the header, flushes the file to disk (unless
+    // the caller does it) and renames it onto the final path.
     std::optional<Refusal> commit();
     // Removes the temporary file and, when `alsoFinal`, the final path (a reserved empty name).
     void discard(bool alsoFinal);
 
     std::int64_t received() const { return m_received; }
     const std::string& temporaryPath() const { return m_tempPath; }
+
+    // Flushes committed files and then their folders (one after another, so the files of one
+    // folder cost one folder flush) to disk. Returns what failed, nullopt when all did.
+    static std::optional<std::string> MakeDurable(const std::vector<std::string>& paths);
 
     // How many bytes of the head a refused non-PDF body shows.
     static constexpr std::size_t kHeadBytes = 100;
@@ -53,6 +63,7 @@ private:
 
     std::string m_finalPath;
     Limits m_limits;
+    Flush m_flush;
     std::string m_tempPath;
     int m_fd = -1;
     std::int64_t m_announced = -1;

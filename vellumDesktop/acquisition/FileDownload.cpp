@@ -8,9 +8,9 @@
 std::optional<FileDownload::Error> FileDownload::Fetch(const std::string& url, const std::string& path,
                                                        QNProgress::IControl* progress, std::int32_t from,
                                                        std::int32_t to, const DownloadTarget::Limits& limits,
-                                                       const std::atomic<bool>* cancel)
+                                                       const std::atomic<bool>* cancel, DownloadTarget::Flush flush)
 {
-    DownloadTarget target(path, limits);
+    DownloadTarget target(path, limits, flush);
     auto fail = [&target](Error error) {
         target.discard(true);
         return std::optional<Error>(std::move(error));

@@ -133,9 +133,14 @@ VLServerConnectionWrapper::UpdateContentsLabel(const std::vector<VLEntityContent
     return send<VLOperationUpdateContentsLabel>(params);
 }
 
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::AnnounceContents(const VLPRMSetContents& params)
+{
+    return send<VLOperationSetContents>(params);
+}
+
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::SetContents(VLPRMSetContents params, bool withGetContentsInfo)
 {
-    auto answer = send<VLOperationSetContents>(params);
+    auto answer = AnnounceContents(params);
     auto set = std::dynamic_pointer_cast<VLDTOSetContents>(answer);
     if (!set)
         return answer; // the exchange failed: nothing changes

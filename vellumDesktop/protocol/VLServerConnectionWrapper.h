@@ -52,6 +52,9 @@ public:
     // Registers contents. On "10000" every sent record's row gets registerd = 1 (and, when asked,
     // GetContentsInfo is applied for it); every refused record's row gets registerd = 0.
     static std::shared_ptr<VLDTO> SetContents(VLPRMSetContents params, bool withGetContentsInfo);
+    // Only the exchange of SetContents, for contents that have no row yet (a registration writes
+    // its rows after the server has accepted them).
+    static std::shared_ptr<VLDTO> AnnounceContents(const VLPRMSetContents& params);
     // Fetches the store's record of a publication and applies it to every row of that contents
     // ID, in one transaction. Raises "ダウンロードエラー" when the server names a type this
     // application cannot open (the row is then marked deleted).

@@ -103,35 +103,50 @@ public:
 } // namespace
 
 // The registration's fetch: the reserved name becomes the whole file or disappears, and no
-// temporary file is left behind either way.
+// temporary file is left behind either way, whether the file is flushed in the fetch or later by
+// its caller.
 TEST_F(Downloads, FetchKeepsOnlyACompletePdf)
 {
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        ScopedTempDir folder;
-        const std::string path = folder.path() + "/a1b2c3d4";
-        std::ofstream(path).close(); // reserved, as the contents folder's unique names are
-        std::optional<FileDownload::Error> error;
-        try {
-            error = FileDownload::Fetch(m_server.baseURL() + c.path, path, nullptr, 20, 60,
-                                        DownloadTarget::Limits{kLimit, true});
-            EXPECT_FALSE(c.raisesStatus) << "no error raised";
-        } catch (const QNException& raised) {
-            ASSERT_TRUE(c.raisesStatus) << raised.reason();
-            EXPECT_EQ(raised.userInfo().at("HTTP"), "404");
-            EXPECT_EQ(raised.userInfo().at("URL"), m_server.baseURL() + c.path);
-            EXPECT_TRUE(filesIn(folder.path()).empty()) << "neither the file nor a temporary one stays";
-            continue;
+    for (const auto flush : {DownloadTarget::Flush::InCommit, DownloadTarget::Flush::ByCaller})
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(flush == DownloadTarget::Flush::InCommit ? "flushed in the fetch" : "flushed by the caller");
+            ScopedTempDir folder;
+            const std::string path = folder.path() + "/a1b2c3d4";
+            std::ofstream(path).close(); // reserved, as the contents folder's unique names are
+            std::optional<FileDownload::Error> error;
+            try {
+                error = FileDownload::Fetch(m_server.baseURL() + c.path, path, nullptr, 20, 60,
+                                            DownloadTarget::Limits{kLimit, true}, nullptr, flush);
+                EXPECT_FALSE(c.raisesStatus) << "no error raised";
+            } catch (const QNException& raised) {
+                ASSERT_TRUE(c.raisesStatus) << raised.reason();
+                EXPECT_EQ(raised.userInfo().at("HTTP"), "404");
+                EXPECT_EQ(raised.userInfo().at("URL"), m_server.baseURL() + c.path);
+                EXPECT_TRUE(filesIn(folder.path()).empty()) << "neither the file nor a temporary one stays";
+                continue;
+            }
+            if (c.complete) {
+                EXPECT_FALSE(error) << error->description;
+                EXPECT_EQ(readFile(path), kPdf);
+                EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"a1b2c3d4"});
+                EXPECT_EQ(DownloadTarget::MakeDurable({path}), std::nullopt);
+            } else {
+                ASSERT_TRUE(error);
+                EXPECT_TRUE(filesIn(folder.path()).empty()) << "neither the file nor a temporary one stays";
+            }
         }
-        if (c.complete) {
-            EXPECT_FALSE(error) << error->description;
-            EXPECT_EQ(readFile(path), kPdf);
-            EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"a1b2c3d4"});
-        } else {
-            ASSERT_TRUE(error);
-            EXPECT_TRUE(filesIn(folder.path()).empty()) << "neither the file nor a temporary one stays";
-        }
-    }
+}
+
+// A file that went before it reached the disk is a failure that names it.
+TEST(DownloadTargetFlush, AFileGoneBeforeItsFlushIsReported)
+{
+    ScopedTempDir folder;
+    const std::string kept = folder.path() + "/kept";
+    std::ofstream(kept) << kPdf;
+    const auto failure = DownloadTarget::MakeDurable({kept, folder.path() + "/gone"});
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find(folder.path() + "/gone"), std::string::npos) << *failure;
 }
 
 // A body that is not a PDF is refused with its first bytes, for the "VLErrContentFormat" text.
