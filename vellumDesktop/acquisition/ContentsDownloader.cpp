@@ -75,11 +75,11 @@ ContentsDownloader::ContentsDownloader(std::map<std::string, std::string> option
 {
     VellumDBUtil identity;
     identity.GetIdentityDBData();
-    m_libraryId = identity.libraryId.value_or("");
-    m_userId = identity.userId.value_or("");
-    m_accessCode = identity.accessCode.value_or("");
+    m_account =
+        VLAccountInfo(identity.libraryId.value_or(""), identity.userId.value_or(""), identity.accessCode.value_or(""));
     auto input = m_options.find("Input");
-    m_dataFile = std::make_unique<QNpdfdFile>(input == m_options.end() ? std::string() : input->second, m_libraryId);
+    m_dataFile = std::make_unique<QNpdfdFile>(input == m_options.end() ? std::string() : input->second,
+                                              m_account.getLibraryID());
 }
 
 std::string ContentsDownloader::libraryPath() const
@@ -129,7 +129,7 @@ std::optional<std::string> ContentsDownloader::GetDownloadID() const
     auto local = m_dataFile->GetMetaData("DownloadID");
     if (!local)
         return std::nullopt;
-    return VellumUtil::ConvertDownloadID(*local, m_userId);
+    return VellumUtil::ConvertDownloadID(*local, m_account.getUserID());
 }
 
 std::string ContentsDownloader::GetContentsID(const std::string& contentsPath, int fileType) const
@@ -223,7 +223,7 @@ bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const
         record.LabelName = tag;
         record.LabelLastModify = now();
     }
-    VLPRMSetContents params{m_userId, m_libraryId, m_accessCode, {record}};
+    VLPRMSetContents params{m_account.getUserID(), m_account.getLibraryID(), m_account.getAccessCode(), {record}};
     auto answer = VLServerConnectionWrapper::AnnounceContents(params);
     return answer && answer->hasStatus("10000");
 }
@@ -482,7 +482,7 @@ std::string ContentsDownloader::Register()
     // The store's record is fetched first, so that the library is written once, and no exchange
     // with the server happens while its write lock is held. Without an answer the rows are
     // written as the data file describes them.
-    const auto storeRecord = VLServerConnectionWrapper::FetchContentsInfo(contentsId);
+    const auto storeRecord = VLServerConnectionWrapper::FetchContentsInfo(contentsId, m_account);
     AddToDB(contentsPath, thumbPath, contentsId, *downloadId, storeRecord);
     VellumUtil::ProgressUpdate(m_progress, 100, "VLMsgComplete", true);
     return GetSpecifledLabel();

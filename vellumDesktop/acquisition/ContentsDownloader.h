@@ -12,6 +12,7 @@
 #include "common/QNProgress.h"
 #include "metadata/QNpdfdFile.h"
 #include "metadata/Sales.h"
+#include "protocol/VLAccountInfo.h"
 
 class VellumDB_Sales;
 class VellumDBSession;
@@ -75,9 +76,7 @@ private:
     QNProgress::IControl* m_progress = nullptr;
     std::unique_ptr<PDFMetaData> m_metaData;
     // The library's identity as it was when the registration began.
-    std::string m_libraryId;
-    std::string m_userId;
-    std::string m_accessCode;
+    VLAccountInfo m_account;
     VellumDBSession* m_session = nullptr; // while Process runs
     // What flushes the files startDownload fetched; its answer is the failure, if any.
     std::future<std::optional<std::string>> m_filesOnDisk;

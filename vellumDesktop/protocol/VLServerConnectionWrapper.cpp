@@ -184,7 +184,12 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetContentsInfo(const std::str
 
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::FetchContentsInfo(const std::string& contentsId)
 {
-    const auto account = getUserAccountInfo();
+    return FetchContentsInfo(contentsId, getUserAccountInfo());
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::FetchContentsInfo(const std::string& contentsId,
+                                                                    const VLAccountInfo& account)
+{
     VLPRMGetContentsInfo params{account.getLibraryID(), account.getAccessCode(), contentsId};
     return send<VLOperationGetContentsInfo>(params);
 }

@@ -59,8 +59,10 @@ public:
     // ID, in one transaction. Raises "ダウンロードエラー" when the server names a type this
     // application cannot open (the row is then marked deleted).
     static std::shared_ptr<VLDTO> GetContentsInfo(const std::string& contentsId);
-    // Only the exchange of GetContentsInfo: the answer, applied to nothing yet.
+    // Only the exchange of GetContentsInfo: the answer, applied to nothing yet; as the stored
+    // identity, or as the given account.
     static std::shared_ptr<VLDTO> FetchContentsInfo(const std::string& contentsId);
+    static std::shared_ptr<VLDTO> FetchContentsInfo(const std::string& contentsId, const VLAccountInfo& account);
     // Applies a GetContentsInfo answer (a "11100" one; any other changes nothing) to every row of
     // that contents ID inside the caller's transaction. Returns false when the server names a type
     // this application cannot open: the rows are then marked deleted, and the caller commits and
