@@ -1,6 +1,7 @@
 #include "acquisition/ContentsDownloader.h"
 
 #include <fstream>
+#include <mutex>
 #include <random>
 
 #include "QNPdfLib/Exception.h"
@@ -66,6 +67,23 @@ std::string unnamedFilePath(const std::string& folder, VellumDB_Contents& conten
         QNUtil::removeFileIfExist(path);
     }
     throw QNException(QNExceptionName::kOSError, 0, "No free file name in " + folder);
+}
+
+// The library connection the last registration left for the next one. A registration takes it
+// out and puts it back, so that two at once (on two libraries) never share it.
+std::mutex g_keptSessionMutex;
+std::unique_ptr<VellumDBSession> g_keptSession;
+
+std::unique_ptr<VellumDBSession> takeKeptSession()
+{
+    const std::lock_guard<std::mutex> lock(g_keptSessionMutex);
+    return std::move(g_keptSession);
+}
+
+void keepSession(std::unique_ptr<VellumDBSession> session)
+{
+    const std::lock_guard<std::mutex> lock(g_keptSessionMutex);
+    g_keptSession = std::move(session);
 }
 
 } // namespace
@@ -424,12 +442,14 @@ std::string ContentsDownloader::Process()
     const LibraryRunLock library(
         [this] { VellumUtil::ProgressUpdate(m_progress, 0, LibraryRunLock::kWaitingMessageKey, true); });
     // Under the run lock no synchronisation can replace the library file, so the registration
-    // keeps one connection to it throughout.
-    VellumDBSession session(libraryPath());
-    m_session = &session;
+    // keeps one connection to it throughout, and leaves it to the next registration, which takes
+    // it up when the library is still the same file. After a failure the next one starts afresh.
+    auto session = VellumDBSession::OnFile(takeKeptSession(), libraryPath());
+    m_session = session.get();
     try {
         std::string label = Register();
         m_session = nullptr;
+        keepSession(std::move(session));
         return label;
     } catch (...) {
         m_session = nullptr;

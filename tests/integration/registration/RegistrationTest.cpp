@@ -267,6 +267,24 @@ TEST_F(RegistrationFixture, ARegistrationCommitsTheLibraryOnce)
     }
 }
 
+// Registrations one after another share a library connection; a library file put in place
+// between them (a synchronisation swaps in a new file) is the one the next registration writes.
+TEST_F(RegistrationFixture, ALibraryFileSwappedInBetweenGetsTheNextRegistration)
+{
+    ASSERT_EQ(registrationError(purchase(stock("QNPDF", "Before the swap"))), "");
+    const std::string swapped = library() + ".swapped";
+    std::filesystem::copy_file(library(), swapped);
+    std::filesystem::rename(swapped, library());
+    ASSERT_EQ(registrationError(purchase(stock("QNPDF", "After the swap"))), "");
+    ASSERT_EQ(registrationError(purchase(stock("QNPDF", "And one more"))), "");
+    std::vector<std::string> titles;
+    VellumDB_ContentsInfo infos(library());
+    infos.OpenContents_DB();
+    for (const auto& row : contentsRows())
+        titles.push_back(infos.SelectDataByColumn("id", std::to_string(row.id))->title.value_or(""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Before the swap", "After the swap", "And one more"}));
+}
+
 // A registration killed while it writes its rows leaves none of them: not the content, its
 // information, its labels, its tag nor its store entries.
 TEST_F(RegistrationFixture, KilledBetweenItsInsertsLeavesNoPartialRows)
