@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 
 #include "tools/weblibd/ContentsIdStamper.h"
 #include "bench/database/LibraryFill.h"
@@ -53,6 +54,15 @@ public:
 double ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The CPU time of this process so far (every thread: the client and the in-process server), ms.
+double cpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto toMs = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return toMs(usage.ru_utime) + toMs(usage.ru_stime);
 }
 
 // The rows a registration writes, as the sqlite3 shell writes them: one transaction per content
@@ -160,6 +170,7 @@ int main(int argc, char** argv)
     }
 
     double checks = 0, transfer = 0, rows = 0;
+    const double cpuStart = cpuMs();
     const auto start = Clock::now();
     for (const auto& dataFile : dataFiles) {
         PhaseTimer timer;
@@ -172,6 +183,7 @@ int main(int argc, char** argv)
         rows += ms(end - timer.marks.at("VLMsgRegistering"));
     }
     const double total = ms(Clock::now() - start);
+    const double cpu = cpuMs() - cpuStart;
     server.stop();
     const double shell = shellRegistrationsMs(dir, library, count);
     std::printf("library of %d contents: registered %d in %.0f ms: %.1f contents/s\n", contents, count, total,
@@ -179,6 +191,9 @@ int main(int argc, char** argv)
     std::printf("per content: checks %.2f ms, download + identify + SetContents %.2f ms,"
                 " GetContentsInfo + library rows %.2f ms\n",
                 checks / count, transfer / count, rows / count);
+    // The wall time also waits for the disk, which other work on the machine slows; the CPU time
+    // does not.
+    std::printf("CPU per content (client and server): %.2f ms\n", cpu / count);
     std::printf("anchor: sqlite3 shell, the same rows one transaction per content: %.0f ms, %.1f contents/s;"
                 " registration takes %.1fx the shell's time\n",
                 shell, count * 1000.0 / shell, total / shell);
