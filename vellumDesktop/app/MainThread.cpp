@@ -13,7 +13,7 @@
 #include "download/ContentsInfoCell.h"
 #include "download/MainThreadOperationDelegate.h"
 #include "sync/S3Sync.h"
-#include "window/MyWindowController.h"
+#include "window/SyncWindow.h"
 #include "common/FrameworkException.h"
 #include "library/ErrorReport.h"
 #include "platform/MainThreadDispatcher.h"
@@ -89,22 +89,27 @@ void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> a
     }
 }
 
-void MainThread::DetachThreadS3Sync(MyWindowController* window, bool isDownload, SyncRun run)
+void MainThread::DetachThreadS3Sync(SyncWindow* window, bool isDownload, SyncRun run)
 {
-    detach([target = QPointer<MyWindowController>(window), isDownload, run = std::move(run)] {
-        MainThread().threadS3Sync(target, isDownload, run);
+    // Taken here, on the main thread, while the window surely lives.
+    const QPointer<QObject> object(dynamic_cast<QObject*>(window));
+    const bool watched = !object.isNull();
+    detach([window, object, watched, isDownload, run = std::move(run)] {
+        const WindowLookup lookup = [&]() -> SyncWindow* { return !watched || object ? window : nullptr; };
+        MainThread().threadS3Sync(lookup, isDownload, run);
     });
 }
 
-void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run)
+void MainThread::threadS3Sync(const WindowLookup& window, bool isDownload, const SyncRun& run)
 {
     std::shared_ptr<ProgressDialogController> dialog;
     auto cancel = std::make_shared<CancelRequest>();
     QMetaObject::Connection cancelButton;
     MainThreadDispatcher::performAndWait([&] {
-        if (!window)
+        SyncWindow* const target = window();
+        if (!target)
             return;
-        dialog = window->GetProgressDlgCtrl();
+        dialog = target->GetProgressDlgCtrl();
         if (!dialog)
             return;
         dialog->buttonCancel()->setText(
@@ -153,17 +158,17 @@ void MainThread::threadS3Sync(QPointer<MyWindowController> window, bool isDownlo
     }
     try {
         MainThreadDispatcher::performAndWait([&] {
-            if (window)
-                window->UpdateAllView();
+            if (SyncWindow* const target = window())
+                target->UpdateAllView();
         });
         MainThreadDispatcher::performAndWait([&] {
-            if (window)
-                window->UpdateOutlineView(std::nullopt);
+            if (SyncWindow* const target = window())
+                target->UpdateOutlineView(std::nullopt);
         });
         if (isDownload)
             MainThreadDispatcher::performAndWait([&] {
-                if (window)
-                    window->DownloadContents();
+                if (SyncWindow* const target = window())
+                    target->DownloadContents();
             });
     } catch (...) {
         ErrorReport::Alert(std::current_exception(), QNBundle::mainBundle()->identifier(), "VellumDesktop");

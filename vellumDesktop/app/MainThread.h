@@ -10,7 +10,7 @@
 class AppDelegate;
 class CancelRequest;
 class ContentsDownloadStrip;
-class MyWindowController;
+class SyncWindow;
 
 // The worker of the long runs: each entry point runs on a detached thread of its own, with the
 // progress dialog, shows every error of its run and hands the window updates back to the main
@@ -29,12 +29,16 @@ public:
     // progress control and stopping soon after the cancel request; raises what the engine raises
     // ("QNCancel" once cancelled).
     using SyncRun = std::function<void(QNProgress::IControl* progress, bool isDownload, CancelRequest& cancel)>;
-    // Starts threadS3Sync on a new detached thread and returns at once.
-    void DetachThreadS3Sync(MyWindowController* window, bool isDownload, SyncRun run);
+    // Starts threadS3Sync on a new detached thread and returns at once. The window may close
+    // while the run goes on: one that is a QObject (as the library window is) is left alone once
+    // destroyed; any other must outlive the run.
+    void DetachThreadS3Sync(SyncWindow* window, bool isDownload, SyncRun run);
+    // The window of a run, or nullptr once it has closed; asked on the main thread only.
+    using WindowLookup = std::function<SyncWindow*()>;
     // The synchronisation run: the engine on the window's progress dialog, whose Cancel button
     // stops it (a cancelled run shows nothing more); when it ended without an error the window redraws its views and its label tree and, after a download, offers the
     // contents to download. Storage-service errors are worded for the user before they are shown.
-    void threadS3Sync(QPointer<MyWindowController> window, bool isDownload, const SyncRun& run);
+    void threadS3Sync(const WindowLookup& window, bool isDownload, const SyncRun& run);
 
     // Starts threadDownloadSelectedContent for a content view's download (a list cell or a grid
     // entity, whose sync object PrepareSync made) on a new detached thread and returns at once.

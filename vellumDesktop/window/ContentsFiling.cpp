@@ -6,6 +6,7 @@
 #include "window/ContentsDragData.h"
 #include "library/LabelMessageQueue.h"
 #include "window/LabelNames.h"
+#include "window/LibraryView.h"
 #include "window/MyWindowController.h"
 #include "platform/TreeController.h"
 #include "protocol/VLServerConnectionWrapper.h"
@@ -32,8 +33,7 @@ std::vector<std::int32_t> rowIds(const QStringList& texts)
 
 } // namespace
 
-ContentsFiling::ContentsFiling(MyWindowController& window, LabelMessageQueue& messages)
-    : m_window(window), m_messages(messages)
+ContentsFiling::ContentsFiling(LibraryView& view, LabelMessageQueue& messages) : m_view(view), m_messages(messages)
 { }
 
 Qt::DropAction ContentsFiling::validateDrop(const QMimeData*, const TreeNode*) const
@@ -43,9 +43,9 @@ Qt::DropAction ContentsFiling::validateDrop(const QMimeData*, const TreeNode*) c
 
 bool ContentsFiling::acceptDrop(const QMimeData* data, const TreeNode* item)
 {
-    const std::optional<QString> target = item ? std::optional(m_window.GetTotalPath(item)) : std::nullopt;
+    const std::optional<QString> target = item ? std::optional(m_view.GetTotalPath(item)) : std::nullopt;
     UpdateContentsTagTable(target, ContentsDragData::ids(data));
-    m_window.UpdateAllView();
+    m_view.UpdateAllView();
     return true;
 }
 
@@ -139,8 +139,8 @@ bool ContentsFiling::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        const QTreeView* outline = m_window.outlineView();
-        const TreeNode* item = m_window.treeController()->nodeForIndex(outline->indexAt(drag->position().toPoint()));
+        const QTreeView* outline = m_view.outlineView();
+        const TreeNode* item = m_view.treeController()->nodeForIndex(outline->indexAt(drag->position().toPoint()));
         drag->setDropAction(validateDrop(drag->mimeData(), item));
         drag->accept();
         return true;
@@ -148,7 +148,7 @@ bool ContentsFiling::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         const TreeNode* item =
-            m_window.treeController()->nodeForIndex(m_window.outlineView()->indexAt(drop->position().toPoint()));
+            m_view.treeController()->nodeForIndex(m_view.outlineView()->indexAt(drop->position().toPoint()));
         MyWindowController::runCommand([&] { acceptDrop(drop->mimeData(), item); });
         drop->setDropAction(Qt::CopyAction);
         drop->accept();

@@ -5,7 +5,7 @@
 #include <optional>
 
 class LabelMessageQueue;
-class MyWindowController;
+class LibraryView;
 class QMimeData;
 class TreeNode;
 
@@ -16,7 +16,7 @@ class TreeNode;
 class ContentsFiling final : public QObject {
     Q_OBJECT
 public:
-    ContentsFiling(MyWindowController& window, LabelMessageQueue& messages);
+    ContentsFiling(LibraryView& view, LabelMessageQueue& messages);
 
     // Every position on the outline takes a drop, as a copy.
     Qt::DropAction validateDrop(const QMimeData* data, const TreeNode* proposedItem) const;
@@ -30,6 +30,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MyWindowController& m_window;
+    LibraryView& m_view;
     LabelMessageQueue& m_messages;
 };

@@ -8,7 +8,7 @@
 #include "window/LabelManager.h"
 #include "library/LabelMessageQueue.h"
 #include "window/LabelNames.h"
-#include "window/MyWindowController.h"
+#include "window/LibraryView.h"
 #include "platform/QNAlertPanel.h"
 #include "common/QNBundle.h"
 #include "common/QNUtilCodec.h"
@@ -63,20 +63,19 @@ std::optional<VellumDB_labeltable> liveLabelNamed(VellumDB_Label& labels, const 
 
 } // namespace
 
-LabelCommands::LabelCommands(MyWindowController& window, LabelMessageQueue& messages)
-    : m_window(window), m_messages(messages)
+LabelCommands::LabelCommands(LibraryView& view, LabelMessageQueue& messages) : m_view(view), m_messages(messages)
 { }
 
 TreeNode* LabelCommands::singleSelectedNode() const
 {
-    const std::vector<TreeNode*> selected = m_window.treeController()->selectedObjects();
+    const std::vector<TreeNode*> selected = m_view.treeController()->selectedObjects();
     return selected.size() == 1 ? selected.front() : nullptr;
 }
 
 TreeNode* LabelCommands::editedNode() const
 {
     if (m_editedRow.isValid())
-        return m_window.treeController()->nodeForIndex(m_editedRow);
+        return m_view.treeController()->nodeForIndex(m_editedRow);
     return singleSelectedNode();
 }
 
@@ -95,24 +94,24 @@ bool LabelCommands::isTakenBySibling(const TreeNode* node, const QString& title)
 bool LabelCommands::isFixedNode(const TreeNode* node) const
 {
     // By position: a label below another may carry a fixed node's title.
-    const TreeController::IndexPath path = m_window.treeController()->indexPathOfObject(node);
+    const TreeController::IndexPath path = m_view.treeController()->indexPathOfObject(node);
     return path == TreeController::IndexPath{0} || path == TreeController::IndexPath{1} ||
-           path == m_window.labelManager()->unlabeledPath();
+           path == m_view.labelManager()->unlabeledPath();
 }
 
 void LabelCommands::setTitle(TreeNode* node, const QString& title)
 {
-    TreeController* tree = m_window.treeController();
+    TreeController* tree = m_view.treeController();
     tree->setData(tree->indexForPath(tree->indexPathOfObject(node)), title, Qt::EditRole);
 }
 
 void LabelCommands::beginEditingSelectedRow()
 {
-    TreeController* tree = m_window.treeController();
+    TreeController* tree = m_view.treeController();
     const QModelIndex index = tree->indexForPath(tree->selectionIndexPath());
     m_editedRow = index;
-    m_window.outlineView()->scrollTo(index);
-    m_window.outlineView()->edit(index);
+    m_view.outlineView()->scrollTo(index);
+    m_view.outlineView()->edit(index);
 }
 
 void LabelCommands::addFolderAction()
@@ -122,17 +121,17 @@ void LabelCommands::addFolderAction()
         showAlert(localized("VLErrSelectOneLabel", "複数選択また選択なしになりました。"));
         return;
     }
-    const TreeController::IndexPath path = m_window.treeController()->indexPathOfObject(node);
-    if (path == TreeController::IndexPath{1} || path == m_window.labelManager()->unlabeledPath()) {
+    const TreeController::IndexPath path = m_view.treeController()->indexPathOfObject(node);
+    if (path == TreeController::IndexPath{1} || path == m_view.labelManager()->unlabeledPath()) {
         showAlert(localized("VLErrAddLabelToFixed", "ごみ箱或は未分類にラベルを追加することができません。"));
         return;
     }
     // Each counter is appended to the previous candidate: Untitled, Untitled1, Untitled12, ...
     QString name = QStringLiteral("Untitled");
-    for (int counter = 1; m_window.labelManager()->CheckLabelNameAtSelectedLevel(name, LabelManager::Children) == 0;
+    for (int counter = 1; m_view.labelManager()->CheckLabelNameAtSelectedLevel(name, LabelManager::Children) == 0;
          ++counter)
         name += QString::number(counter);
-    m_window.labelManager()->AddFolder(name);
+    m_view.labelManager()->AddFolder(name);
     m_editBeforeTitle = name;
     m_isAddLabel = true;
     beginEditingSelectedRow();
@@ -155,13 +154,13 @@ bool LabelCommands::CheckChangedLabelName(const QString& typedTitle, QString& ed
     if (!node)
         return true;
     setTitle(node, typedTitle);
-    const QString parentPath = node->parentNode() ? m_window.GetTotalPath(node->parentNode()) + '/' : QString();
+    const QString parentPath = node->parentNode() ? m_view.GetTotalPath(node->parentNode()) + '/' : QString();
     const QString oldPath = parentPath + m_editBeforeTitle;
 
     if (typedTitle.contains('/') || typedTitle.contains('%') || typedTitle.contains('\'')) {
         // Shown once the edit is over: a modal panel inside the editor's commit would take the
         // editor's focus and close it under the commit.
-        QTimer::singleShot(0, &m_window, [] {
+        QTimer::singleShot(0, m_view.outlineView(), [] {
             std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
                 QString::fromStdString(StringResource::getAppName()),
                 QString::fromStdString(localized("VErrCannotSlash")), 450, 130, QStringLiteral("OK")));
@@ -176,7 +175,7 @@ bool LabelCommands::CheckChangedLabelName(const QString& typedTitle, QString& ed
         setTitle(node, m_editBeforeTitle);
         keep = false;
     }
-    UpdateLabelTable(oldPath, m_window.GetTotalPath(node), false);
+    UpdateLabelTable(oldPath, m_view.GetTotalPath(node), false);
     return keep;
 }
 
@@ -201,14 +200,14 @@ void LabelCommands::removeFolderAction()
         500, 250, QStringLiteral("Cancel"), QStringLiteral("OK")));
     if (panel->runModal() != 2)
         return;
-    UpdateLabelTable(m_window.GetTotalPath(node), QString(), true);
-    TreeController* tree = m_window.treeController();
+    UpdateLabelTable(m_view.GetTotalPath(node), QString(), true);
+    TreeController* tree = m_view.treeController();
     TreeController::IndexPath path = tree->indexPathOfObject(node);
     tree->removeObjectAtIndexPath(path);
     // The parent is shown next, with the contents that stayed.
     path.pop_back();
-    m_window.labelManager()->SetSelectedIndexPath(path);
-    m_window.UpdateAllView();
+    m_view.labelManager()->SetSelectedIndexPath(path);
+    m_view.UpdateAllView();
 }
 
 void LabelCommands::UpdateLabelTable(const QString& oldPath, const QString& newPath, bool deleteLabel)

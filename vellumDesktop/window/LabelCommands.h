@@ -4,7 +4,7 @@
 #include <string>
 
 class LabelMessageQueue;
-class MyWindowController;
+class LibraryView;
 class TreeNode;
 
 // The commands that add, rename and delete labels (folders) of the library window. Each change
@@ -13,7 +13,7 @@ class TreeNode;
 // just added. Main thread only; database failures are raised to the caller.
 class LabelCommands final {
 public:
-    LabelCommands(MyWindowController& window, LabelMessageQueue& messages);
+    LabelCommands(LibraryView& view, LabelMessageQueue& messages);
     LabelCommands(const LabelCommands&) = delete;
     LabelCommands& operator=(const LabelCommands&) = delete;
 
@@ -58,7 +58,7 @@ private:
     void renameLabel(const std::string& oldName, const std::string& newName);
     void markDeleted(const std::string& name);
 
-    MyWindowController& m_window;
+    LibraryView& m_view;
     LabelMessageQueue& m_messages;
     QString m_editBeforeTitle;
     bool m_isAddLabel = false;

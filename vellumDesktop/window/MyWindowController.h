@@ -8,6 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "window/LibraryView.h"
+#include "window/SyncWindow.h"
+#include "window/ViewerWindow.h"
+
 class ContentsArrangement;
 class ContentsDetailsPane;
 class ContentsFiling;
@@ -43,36 +47,36 @@ class MainWindow;
 // The library window ("MainWindow"): the label outline beside the thumbnail grid or the list,
 // the toolbar and the menus. It lives as long as the application. Main thread only; worker
 // threads reach it through MainThreadDispatcher.
-class MyWindowController final : public QObject {
+class MyWindowController final : public QObject, public LibraryView, public ViewerWindow, public SyncWindow {
     Q_OBJECT
 public:
     // Loads the window and sets it up from the library database (which must exist).
     explicit MyWindowController(QObject* parent = nullptr);
     ~MyWindowController() override;
 
-    QMainWindow* window() const { return m_window.get(); }
+    QMainWindow* window() const override { return m_window.get(); }
     void showWindow();
 
     // Redraws the current content view for the selected label; closes the progress dialog.
-    void UpdateAllView();
+    void UpdateAllView() override;
     // Selects the label (a path as stored in the label table) when the tree has it, else
     // rebuilds the tree from the label table.
-    void UpdateOutlineView(const std::optional<QString>& labelPath);
-    std::shared_ptr<ProgressDialogController> GetProgressDlgCtrl() const { return m_progressDlgCtrl; }
+    void UpdateOutlineView(const std::optional<QString>& labelPath) override;
+    std::shared_ptr<ProgressDialogController> GetProgressDlgCtrl() const override { return m_progressDlgCtrl; }
     // The label IDs the selected label stands for: its own and those below it; the trash box's
     // ID; the localized All-contents or Unlabeled name for those two.
     QStringList GetCurrentLabelID() const;
     // The label path of a node: its title and its ancestors' joined by "/", outermost first.
-    QString GetTotalPath(const TreeNode* node) const;
+    QString GetTotalPath(const TreeNode* node) const override;
     void SetBookStoreViewHidden(bool hidden);
     // Sets the image (when the file yields one) and the tooltip of the toolbar's item.
-    void SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip);
+    void SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip) override;
 
     // Offers the library's contents to download: on an empty library an alert
     // "VLErrNoUpdateContents" and no dialog; otherwise the open download dialogs are closed and
     // a new one is shown, except that a dialog whose downloads still run is shown again with
     // its list brought up to date (its downloads go on).
-    void DownloadContents();
+    void DownloadContents() override;
     // Shows a content (type code 1, 2 or 10 as decimal text) in viewer mode; raises
     // QNException "VLMsgNonSupportedContents" for any other type, leaving library mode as it is.
     void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
@@ -89,7 +93,7 @@ public:
     void SetInternetReachable(std::function<bool()> reachable) { m_internetReachable = std::move(reachable); }
 
     // Toolbar delegate (see MainToolbar): templates, a new item per identifier, identifier sets.
-    void InitToolbarItem(bool libraryMode);
+    void InitToolbarItem(bool libraryMode) override;
     ToolbarItem* itemForItemIdentifier(const QString& identifier);
     static QStringList toolbarDefaultItemIdentifiers();
     static QStringList toolbarAllowedItemIdentifiers();
@@ -99,17 +103,17 @@ public:
     bool validateToolbarItem(const ToolbarItem* item) const;
 
     int currentListviewMenuItemTag() const { return m_currentListviewMenuItemTag; }
-    int currentContentviewMenuItemTag() const { return m_currentContentviewMenuItemTag; }
-    Toolbar* toolbar() const { return m_toolbar; }
-    TreeController* treeController() const { return m_treeController; }
-    LabelManager* labelManager() const { return m_labelManager.get(); }
+    int currentContentviewMenuItemTag() const override { return m_currentContentviewMenuItemTag; }
+    Toolbar* toolbar() const override { return m_toolbar; }
+    TreeController* treeController() const override { return m_treeController; }
+    LabelManager* labelManager() const override { return m_labelManager.get(); }
     QTabWidget* tabview() const;
     QSlider* sizeRange() const;
     MyImageBrowserViewController* imageBrowserViewController() const { return m_imageBrowserViewController; }
     MyTableViewController* tableviewController() const { return m_tableviewController; }
     QAction* menuItemWithTag(int tag) const;
     // Whether the window shows a content (viewer mode) rather than the library.
-    bool isViewerMode() const;
+    bool isViewerMode() const override;
     // Text of a key in the "InfoPlist" strings table.
     static QString infoPlistString(const char* key);
     // Runs a command the user gave; an error it raises is shown, never passed to the event loop.
@@ -123,7 +127,7 @@ public:
     Qt::DropAction validateDrop(const QMimeData* data, const TreeNode* proposedItem) const;
     bool acceptDrop(const QMimeData* data, const TreeNode* item);
     void menuNeedsUpdate(QMenu* menu, const QModelIndex& clickedRow);
-    QTreeView* outlineView() const;
+    QTreeView* outlineView() const override;
     QMenu* outlineMenu() const;
     LabelCommands* labelCommands() const { return m_labelCommands.get(); }
 
@@ -172,7 +176,7 @@ public slots:
     void back();
     // Viewer commands (ViewerMode).
     void enableFullScreen();
-    void disableFullScreen();
+    void disableFullScreen() override;
     void goToNextPage();
     void goToPreviousPage();
     void zoomIn();

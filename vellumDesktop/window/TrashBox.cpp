@@ -7,6 +7,7 @@
 
 #include "platform/AutoSaveAlertDlgController.h"
 #include "window/LabelNames.h"
+#include "window/LibraryView.h"
 #include "window/MyWindowController.h"
 #include "common/QNBundle.h"
 #include "platform/TreeController.h"
@@ -29,7 +30,7 @@ QString localized(const char* key)
 
 } // namespace
 
-TrashBox::TrashBox(MyWindowController& window) : m_window(window), m_outlineMenu(std::make_unique<QMenu>())
+TrashBox::TrashBox(LibraryView& view) : m_view(view), m_outlineMenu(std::make_unique<QMenu>())
 { }
 
 TrashBox::~TrashBox() = default;
@@ -38,7 +39,7 @@ void TrashBox::menuNeedsUpdate(QMenu* menu, const QModelIndex& clickedRow)
 {
     if (!clickedRow.isValid())
         return;
-    const TreeNode* node = m_window.treeController()->nodeForIndex(clickedRow);
+    const TreeNode* node = m_view.treeController()->nodeForIndex(clickedRow);
     // The trash box is the root of that title; a label below may carry the same title.
     const bool onTrashBox = node && !node->parentNode() && node->nodeTitle() == LabelNames::trashBox();
     for (QAction* action : menu->actions())
@@ -47,7 +48,7 @@ void TrashBox::menuNeedsUpdate(QMenu* menu, const QModelIndex& clickedRow)
         return;
     if (!m_clearItem) {
         m_clearItem = std::make_unique<QAction>(localized("VLCMClearTrashbox"));
-        QObject::connect(m_clearItem.get(), &QAction::triggered, &m_window,
+        QObject::connect(m_clearItem.get(), &QAction::triggered, m_clearItem.get(),
                          [this] { MyWindowController::runCommand([this] { clearGarbage(); }); });
     }
     m_clearItem->setEnabled(true);
@@ -100,7 +101,7 @@ void TrashBox::clearGarbage()
     }
     for (const auto& file : files)
         RemoveContentsFile(folder, file);
-    m_window.UpdateAllView();
+    m_view.UpdateAllView();
 }
 
 void TrashBox::RemoveContentsFile(const std::string& folder, const std::optional<std::string>& fileName)

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-class MyWindowController;
+class LibraryView;
 class QAction;
 class QMenu;
 
@@ -13,7 +13,7 @@ class QMenu;
 // rows stay, so they can be downloaded again). Main thread only.
 class TrashBox final {
 public:
-    explicit TrashBox(MyWindowController& window);
+    explicit TrashBox(LibraryView& view);
     ~TrashBox();
     TrashBox(const TrashBox&) = delete;
     TrashBox& operator=(const TrashBox&) = delete;
@@ -31,7 +31,7 @@ public:
     static void RemoveContentsFile(const std::string& folder, const std::optional<std::string>& fileName);
 
 private:
-    MyWindowController& m_window;
+    LibraryView& m_view;
     std::unique_ptr<QMenu> m_outlineMenu;
     std::unique_ptr<QAction> m_clearItem;
 };

@@ -19,6 +19,7 @@
 #include "viewer/FullScreenView.h"
 #include "viewer/MyVellumViewController.h"
 #include "window/MyWindowController.h"
+#include "window/ViewerWindow.h"
 #include "viewer/PageNumberField.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
@@ -54,7 +55,7 @@ const QStringList& ViewerMode::documentItemIdentifiers()
     return identifiers;
 }
 
-ViewerMode::ViewerMode(MyWindowController& window, Views views)
+ViewerMode::ViewerMode(ViewerWindow& window, Views views)
     : m_window(window), m_views(std::move(views)), m_printer(std::make_unique<QPrinter>())
 {
     // The overlay with the button that leaves full screen lies above the web view's content.

@@ -10,12 +10,12 @@
 
 class FullScreenView;
 class MyVellumViewController;
-class MyWindowController;
 class QAction;
 class QPrinter;
 class QPushButton;
 class QWidget;
 class ToolbarItem;
+class ViewerWindow;
 
 // The library window's viewer mode: opening a content in the web display or the built-in
 // display, the toolbar of that mode, paging, zooming, printing and full screen. The window
@@ -30,7 +30,7 @@ public:
     };
 
     // Puts the full-screen overlay with its close button into the web view.
-    ViewerMode(MyWindowController& window, Views views);
+    ViewerMode(ViewerWindow& window, Views views);
     ~ViewerMode() override;
     ViewerMode(const ViewerMode&) = delete;
     ViewerMode& operator=(const ViewerMode&) = delete;
@@ -102,7 +102,7 @@ private:
     void nameToolbarItems();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    MyWindowController& m_window;
+    ViewerWindow& m_window;
     Views m_views;
     QWidget* m_closeFullScreenView = nullptr;
     QPushButton* m_closeFullScreenBtn = nullptr;
