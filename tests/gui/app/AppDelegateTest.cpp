@@ -29,6 +29,7 @@
 #include "tests/gui/support/LibraryFixture.h"
 #include "app/MainThread.h"
 #include "window/MyWindowController.h"
+#include "window/SyncWindow.h"
 #include "platform/ProgressDialogController.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
@@ -175,6 +176,34 @@ private:
     std::string m_archive;
     std::string m_signature;
     std::atomic<int> m_fetches{0};
+};
+
+// A window seen only as a synchronisation run sees it: notes what the run asks of it, on the
+// main thread, without a progress dialog.
+class RecordingSyncWindow : public SyncWindow {
+public:
+    explicit RecordingSyncWindow(QStringList& calls) : m_calls(calls) { }
+
+    std::shared_ptr<ProgressDialogController> GetProgressDlgCtrl() const override
+    {
+        m_calls << "dialog";
+        return nullptr;
+    }
+    void UpdateAllView() override { m_calls << "views"; }
+    void UpdateOutlineView(const std::optional<QString>& labelPath) override
+    {
+        m_calls << "outline " + labelPath.value_or("<none>");
+    }
+    void DownloadContents() override { m_calls << "offer"; }
+
+private:
+    QStringList& m_calls;
+};
+
+// The same window as a QObject, which a run leaves alone once it is destroyed.
+class ClosableSyncWindow final : public QObject, public RecordingSyncWindow {
+public:
+    using RecordingSyncWindow::RecordingSyncWindow;
 };
 
 } // namespace
@@ -674,6 +703,51 @@ private slots:
         QCOMPARE(m_alerts->messages().size(), std::size_t(1));
         QVERIFY(m_alerts->messages().front().find(localized("VLErrS3Maintenance")) != std::string::npos);
         QVERIFY(!dialog->window()->isVisible());
+    }
+
+    // What a run asks of its window, in order: the dialog first; after a run that succeeded the
+    // redraws, and after a download the offer of contents; after a failure nothing more.
+    void aSynchronisationRunReportsToItsWindow_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("upload") << false << false << QStringList{"dialog", "views", "outline <none>"};
+        QTest::newRow("download") << true << false << QStringList{"dialog", "views", "outline <none>", "offer"};
+        QTest::newRow("failed download") << true << true << QStringList{"dialog"};
+    }
+    void aSynchronisationRunReportsToItsWindow()
+    {
+        QFETCH(bool, download);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, calls);
+        QStringList asked;
+        RecordingSyncWindow window(asked);
+        MainThread().DetachThreadS3Sync(&window, download, [fails](QNProgress::IControl*, bool, CancelRequest&) {
+            if (fails)
+                throw QNException(QNExceptionName::kURLConnect, 50012, "maintenance");
+        });
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        QCOMPARE(asked, calls);
+        QCOMPARE(m_alerts->messages().size(), std::size_t(fails ? 1 : 0));
+    }
+
+    // A window closed while its run goes on is not reached once the run ends.
+    void aSynchronisationRunLeavesAClosedWindowAlone()
+    {
+        QStringList asked;
+        auto window = std::make_unique<ClosableSyncWindow>(asked);
+        std::atomic<bool> closed{false};
+        MainThread().DetachThreadS3Sync(window.get(), true, [&closed](QNProgress::IControl*, bool, CancelRequest&) {
+            while (!closed)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        QTRY_COMPARE(asked, QStringList{"dialog"});
+        window.reset();
+        closed = true;
+        QTRY_COMPARE(MainThread::RunningCount(), 0);
+        QCOMPARE(asked, QStringList{"dialog"});
+        QVERIFY(m_alerts->messages().empty());
     }
 
     // The progress dialog's Cancel ends a synchronisation whose server has stopped answering:
