@@ -28,6 +28,8 @@ public:
     double totalReceived() const { return m_totalReceived; }
 
 private:
+    static int percentOf(double received, double contentSize);
+
     QNProgress::IControl* m_progress = nullptr;
     double m_contentSize = 0;
     double m_totalReceived = 0;
@@ -35,6 +37,4 @@ private:
     std::FILE* m_file = nullptr;
     bool m_refused = false;
     long long m_shownStep = -1;
-
-    static int percentOf(double received, double contentSize);
 };

@@ -35,6 +35,9 @@ public:
     static constexpr std::size_t kTagSize = 16;
 
 private:
+    struct Encryptor;
+    struct Decryptor;
+
     // The 32 key bytes, or nullopt when the configured key is unusable.
     const std::optional<QNBytes>& key();
 
@@ -45,8 +48,6 @@ private:
     // Keyed once and used for every value this instance encrypts or decrypts (each value brings
     // its nonce): setting the key is what a read or write of many rows would otherwise spend its
     // time on.
-    struct Encryptor;
-    struct Decryptor;
     std::unique_ptr<Encryptor> m_encryptor;
     std::unique_ptr<Decryptor> m_decryptor;
 };

@@ -52,12 +52,12 @@ public:
     QLabel* noticeText() const { return m_noticeText; }
     QLabel* noticeImage() const { return m_noticeImage; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 signals:
     // A download of this item ended (finished, failed or cancelled) and its operation stopped.
     void downloadEnded();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     enum class State { Idle, Downloading, Cancelling };

@@ -70,6 +70,9 @@ public:
     static std::vector<FileItem> getContentsAndThumb(const QStringList& labelIDs);
     static std::vector<FileItem> getTrashBoxContentsAndThumb();
 
+    // Downloads of contents whose file has gone missing.
+    ContentViewDownloads* downloads() const { return m_downloads; }
+
 signals:
     // After every selection change: the answer of haveSalesInfoInSelection.
     void salesInfoInSelection(const QString& id);
@@ -103,11 +106,5 @@ private:
     ContentsArrangement* m_arrangement = nullptr;
     RefillWhenShown* m_refillWhenShown = nullptr;
     int m_zoom = 128;
-
-    // Downloads of contents whose file has gone missing
-public:
-    ContentViewDownloads* downloads() const { return m_downloads; }
-
-private:
     ContentViewDownloads* m_downloads = nullptr;
 };

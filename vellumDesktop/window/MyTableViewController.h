@@ -53,6 +53,9 @@ public:
     // The row dictionaries for the label IDs.
     static std::vector<QVariantMap> getContentsInfo(const QStringList& labelIDs);
 
+    // Downloads of contents whose file has gone missing.
+    ContentViewDownloads* downloads() const { return m_downloads; }
+
 signals:
     // After every click: the answer of haveSalesInfoInSelection.
     void salesInfoInSelection(const QString& id);
@@ -83,11 +86,5 @@ private:
     ContentsArrangement* m_arrangement = nullptr;
     RefillWhenShown* m_refillWhenShown = nullptr;
     std::function<QStringList()> m_currentLabelIDs;
-
-    // Downloads of contents whose file has gone missing
-public:
-    ContentViewDownloads* downloads() const { return m_downloads; }
-
-private:
     ContentViewDownloads* m_downloads = nullptr;
 };

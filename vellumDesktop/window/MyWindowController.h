@@ -147,6 +147,13 @@ public:
     // The label messages to the web library, sent in order on a thread of their own.
     LabelMessageQueue* labelMessages() const { return m_labelMessages.get(); }
 
+    // Document viewer: viewer mode and its two displays.
+    ViewerMode* viewerMode() const { return m_viewerMode.get(); }
+    void setHiddenCloseFullScreenBtn();
+
+    // The open download dialogs.
+    const std::vector<std::unique_ptr<DCInfoDlgCollectionCtrl>>& dcInfoDlgArray() const { return m_dcInfoDlgArray; }
+
 public slots:
     // Label and trash commands.
     void addFolderAction();
@@ -196,6 +203,10 @@ private:
     void validateToolbar() const;
     // False, after telling the user, when the internet is not reachable.
     bool checkNetworkReachable() const;
+    void setUpLabelCommands();
+    void setUpBrowsing();
+    void updateStatus();
+    bool showsList() const;
 
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<Ui::MainWindow> m_ui;
@@ -213,15 +224,12 @@ private:
     std::function<bool()> m_internetReachable;
 
     // Label and trash commands; the queue goes last, sending what is left.
-    void setUpLabelCommands();
     std::unique_ptr<LabelMessageQueue> m_labelMessages;
     std::unique_ptr<LabelCommands> m_labelCommands;
     std::unique_ptr<ContentsFiling> m_contentsFiling;
     std::unique_ptr<TrashBox> m_trashBox;
 
-    void setUpBrowsing();
-    void updateStatus();
-    bool showsList() const;
+    // Browsing: search, sort order, status bar and details pane.
     ContentsArrangement* m_arrangement = nullptr;
     ContentsSearchField* m_searchField = nullptr;
     QLabel* m_statusLabel = nullptr;
@@ -229,17 +237,8 @@ private:
     QAction* m_detailsPaneAction = nullptr;
 
     // Document viewer: viewer mode and its two displays.
-public:
-    ViewerMode* viewerMode() const { return m_viewerMode.get(); }
-    void setHiddenCloseFullScreenBtn();
-
-private:
     std::unique_ptr<ViewerMode> m_viewerMode;
 
-    // Download dialog
-public:
-    const std::vector<std::unique_ptr<DCInfoDlgCollectionCtrl>>& dcInfoDlgArray() const { return m_dcInfoDlgArray; }
-
-private:
+    // The download dialogs.
     std::vector<std::unique_ptr<DCInfoDlgCollectionCtrl>> m_dcInfoDlgArray;
 };
