@@ -3,7 +3,7 @@
 protected, private, or whose private section has a declaration after a data member (class
 constants are not data: they may come first). Exits 1 when it lists any.
 
-Usage: scripts/check-class-layout [SOURCE_DIR [FOLDER...]]
+Usage: check_class_layout.py [SOURCE_DIR [FOLDER...]]
 The folders default to the application's and the programs' sources.
 """
 import os
@@ -190,7 +190,7 @@ FOLDERS = ['vellumDesktop', 'common', 'sqlite', 'tools/weblibd', 'vellumctl', 'v
 
 
 def main():
-    source_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
+    source_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..')
     folders = sys.argv[2:] or FOLDERS
     found = []
     for folder in folders:
