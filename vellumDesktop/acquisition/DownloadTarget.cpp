@@ -21,9 +21,9 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void flushFolderOf(const std::string& path)
+void flushFolder(const std::string& folder)
 {
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -116,7 +116,7 @@ std::optional<DownloadTarget::Refusal> DownloadTarget::commit()
     m_committed = true;
     // The rename is durable only once the folder is on disk too.
     if (m_flush == Flush::InCommit)
-        flushFolderOf(m_finalPath);
+        flushFolder(folderOf(m_finalPath));
     return std::nullopt;
 }
 
@@ -137,7 +137,7 @@ std::optional<std::string> DownloadTarget::MakeDurable(const std::vector<std::st
             folders.push_back(folder);
     }
     for (const auto& folder : folders)
-        flushFolderOf(folder + "/");
+        flushFolder(folder);
     return std::nullopt;
 }
 

@@ -25,11 +25,12 @@ public:
     static constexpr std::int64_t kMaxThumbnailBytes = 32LL * 1024 * 1024;
 
     // nullopt on success: the file at `path` is then complete (as long as announced, a PDF when
-    // `limits` asks for one) and on disk (with Flush::ByCaller, once the caller made it durable). A transfer that stops is an error with the transport's
-    // code; a body the limits refuse is an error with code 0. An HTTP status of 400 or more
-    // raises the store-download error ("VellumDesktopException" "VLErrDownload" with the status
-    // under "HTTP" and the address under "URL"). After an error neither `path` (a reserved empty
-    // name is removed too) nor a temporary file remains.
+    // `limits` asks for one) and on disk (with Flush::ByCaller, once the caller made it durable).
+    // A transfer that stops is an error with the transport's code; a body the limits refuse is an
+    // error with code 0. An HTTP status of 400 or more raises the store-download error
+    // ("VellumDesktopException" "VLErrDownload" with the status under "HTTP" and the address
+    // under "URL"). After an error neither `path` (a reserved empty name is removed too) nor a
+    // temporary file remains.
     static std::optional<Error> Fetch(const std::string& url, const std::string& path, QNProgress::IControl* progress,
                                       std::int32_t from, std::int32_t to, const DownloadTarget::Limits& limits,
                                       const std::atomic<bool>* cancel = nullptr,
