@@ -206,6 +206,12 @@ void DCInfoDlgCollectionCtrl::AllDownload()
         m_ui->collectionView->verticalScrollBar()->setValue(0);
 }
 
+void DCInfoDlgCollectionCtrl::AllDownloadHidden(std::function<void()> updateAllView)
+{
+    m_updateAllView = std::move(updateAllView);
+    AllDownload();
+}
+
 void DCInfoDlgCollectionCtrl::cancelEverything()
 {
     m_queue->cancelAllOperations();

@@ -33,6 +33,9 @@ public:
     QDialog* window() const { return m_window.get(); }
 
     void AllDownload();
+    // Downloads every content of the list without showing the dialog; `updateAllView` redraws
+    // the parent's views as each download ends.
+    void AllDownloadHidden(std::function<void()> updateAllView);
     void AllCancel();
     // Asks the parent to redraw and closes the dialog; its downloads go on.
     void Close();

@@ -7,8 +7,6 @@ class ContentsStatusText final {
 public:
     // `shown` of the label's `total` contents are shown (equal when nothing is filtered out).
     static QString text(int shown, int total, bool filtered, int selected);
-
-private:
-    // The entry "<key>.one" or "<key>.other", with the numbers put in.
+    // The entry "<key>.one" or "<key>.other" for the count (the numbers still to put in).
     static QString plural(const char* key, int count);
 };

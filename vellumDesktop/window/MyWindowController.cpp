@@ -39,6 +39,8 @@
 #include "library/LabelMessageQueue.h"
 #include "library/LabelSelection.h"
 #include "window/LabelNames.h"
+#include "window/ContentsCatalog.h"
+#include "window/LibraryCloudStatus.h"
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"
 #include "platform/ProgressDialogController.h"
@@ -88,6 +90,12 @@ MyWindowController::MyWindowController(QObject* parent)
 {
     m_ui->setupUi(m_window.get());
     setUpWindow();
+    // The purchases a synchronisation learnt of without their files, until they are downloaded.
+    try {
+        m_cloudStatus->setMissingCount(CountMissingPurchases());
+    } catch (const FrameworkException&) {
+        // An unreadable library says so in its views; the hint waits for the next redraw.
+    }
 }
 
 MyWindowController::~MyWindowController()
@@ -310,6 +318,10 @@ void MyWindowController::setUpBrowsing()
     m_statusLabel = new QLabel(m_window.get());
     m_statusLabel->setObjectName(QStringLiteral("ContentsStatus"));
     m_window->statusBar()->addWidget(m_statusLabel);
+    m_cloudStatus = new LibraryCloudStatus(m_window.get());
+    m_window->statusBar()->addPermanentWidget(m_cloudStatus);
+    connect(m_cloudStatus, &LibraryCloudStatus::downloadRequested, this,
+            guarded(&MyWindowController::DownloadContents));
     connect(m_imageBrowserViewController, &MyImageBrowserViewController::shownChanged, this,
             &MyWindowController::updateStatus);
     connect(m_tableviewController, &MyTableViewController::shownChanged, this, &MyWindowController::updateStatus);
@@ -534,6 +546,13 @@ QString MyWindowController::selectedTabLabel() const
 
 void MyWindowController::UpdateAllView()
 {
+    RefreshLibraryViews();
+    if (m_progressDlgCtrl)
+        m_progressDlgCtrl->close();
+}
+
+void MyWindowController::RefreshLibraryViews()
+{
     const QStringList ids = GetCurrentLabelID();
     if (selectedTabLabel() != kListTabLabel) {
         if (ids.front() == LabelNames::trashBoxID())
@@ -543,8 +562,14 @@ void MyWindowController::UpdateAllView()
     } else {
         m_tableviewController->updateTableView(ids);
     }
-    if (m_progressDlgCtrl)
-        m_progressDlgCtrl->close();
+    m_cloudStatus->setMissingCount(CountMissingPurchases());
+}
+
+int MyWindowController::CountMissingPurchases() const
+{
+    const auto records = ContentsCatalog::current()->records();
+    return static_cast<int>(std::count_if(records->records.begin(), records->records.end(),
+                                          [](const CatalogRecord& r) { return r.deleteFlag == 0 && !r.fileExists; }));
 }
 
 void MyWindowController::handleTabChanged(int index)
@@ -707,6 +732,23 @@ void MyWindowController::PerformSync(bool download)
 }
 
 // ---- Download dialog
+
+void MyWindowController::DownloadMissingQuietly()
+{
+    const auto running = std::find_if(m_dcInfoDlgArray.begin(), m_dcInfoDlgArray.end(),
+                                      [](const auto& dialog) { return dialog->isDownloading(); });
+    if (running != m_dcInfoDlgArray.end()) {
+        (*running)->Reload();
+        (*running)->AllDownload();
+        return;
+    }
+    for (auto& dialog : m_dcInfoDlgArray)
+        dialog->Close();
+    m_dcInfoDlgArray.clear();
+    auto dialog = std::make_unique<DCInfoDlgCollectionCtrl>();
+    dialog->AllDownloadHidden([this] { RefreshLibraryViews(); });
+    m_dcInfoDlgArray.push_back(std::move(dialog));
+}
 
 void MyWindowController::DownloadContents()
 {

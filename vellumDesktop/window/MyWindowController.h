@@ -20,6 +20,7 @@ class QLabel;
 class DCInfoDlgCollectionCtrl;
 class ImageAndTextCell;
 class LabelCommands;
+class LibraryCloudStatus;
 class LabelManager;
 class LabelMessageQueue;
 class MainToolbar;
@@ -59,6 +60,11 @@ public:
 
     // Redraws the current content view for the selected label; closes the progress dialog.
     void UpdateAllView() override;
+    // Redraws the current content view and the hint of purchases not on this computer, leaving
+    // the progress dialog alone (a run the user started may be showing it).
+    void RefreshLibraryViews();
+    // The contents the web library knows that this computer lacks (not deleted, file missing).
+    int CountMissingPurchases() const;
     // Selects the label (a path as stored in the label table) when the tree has it, else
     // rebuilds the tree from the label table.
     void UpdateOutlineView(const std::optional<QString>& labelPath) override;
@@ -77,6 +83,9 @@ public:
     // a new one is shown, except that a dialog whose downloads still run is shown again with
     // its list brought up to date (its downloads go on).
     void DownloadContents() override;
+    // Downloads the purchases not on this computer without a dialog in the way (a dialog whose
+    // downloads run takes them on); the views redraw as each arrives.
+    void DownloadMissingQuietly();
     // Shows a content (type code 1, 2 or 10 as decimal text) in viewer mode; raises
     // QNException "VLMsgNonSupportedContents" for any other type, leaving library mode as it is.
     void OpenPDFContents(const QString& downloadId, const QString& filePath, const QString& fileType);
@@ -135,6 +144,8 @@ public:
     ContentsArrangement* arrangement() const { return m_arrangement; }
     ContentsSearchField* searchField() const { return m_searchField; }
     QLabel* statusLabel() const { return m_statusLabel; }
+    // The status bar's part about background synchronisations and purchases not here.
+    LibraryCloudStatus* cloudStatus() const { return m_cloudStatus; }
     ContentsDetailsPane* detailsPane() const { return m_detailsPane; }
     // The View menu's item that shows or hides the details pane.
     QAction* detailsPaneAction() const { return m_detailsPaneAction; }
@@ -233,6 +244,7 @@ private:
     ContentsArrangement* m_arrangement = nullptr;
     ContentsSearchField* m_searchField = nullptr;
     QLabel* m_statusLabel = nullptr;
+    LibraryCloudStatus* m_cloudStatus = nullptr;
     ContentsDetailsPane* m_detailsPane = nullptr;
     QAction* m_detailsPaneAction = nullptr;
 
