@@ -1,6 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QKeySequence>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -12,7 +15,10 @@
 #include "library/AccountStore.h"
 #include "platform/AutoSaveAlertDlgController.h"
 #include "library/AutoSaveSettings.h"
+#include "app/BackgroundSync.h"
 #include "app/CancelRequest.h"
+#include "app/DataFileDrop.h"
+#include "acquisition/DataFileCheck.h"
 #include "download/ContentViewDownloads.h"
 #include "common/FrameworkException.h"
 #include "library/ErrorReport.h"
@@ -63,6 +69,8 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_progressDlgCtrl(P
 
 AppDelegate::~AppDelegate()
 {
+    // A background run reports to the window: it ends first.
+    m_backgroundSync.reset();
     // An update step still waiting for its server ends within a second; its result is dropped.
     *m_updateCancel = true;
     if (m_updateWorker.joinable())
@@ -249,6 +257,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_myWindowController->tableviewController()->downloads()->setStarter(startDownload);
     m_myWindowController->imageBrowserViewController()->downloads()->setStarter(startDownload);
     m_myWindowController->showWindow();
+    addPurchaseEntries();
     addAccountMenuItem();
 
     bool hasAccount = true;
@@ -259,6 +268,14 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     if (!hasAccount)
         ShowAccountDialog();
+
+    // The library keeps itself current: a run once the window is painted, then now and then.
+    m_backgroundSync = std::make_unique<BackgroundSync>(m_myWindowController.get());
+    m_backgroundSync->setCanRun([] { return AccountStore::HasAccount(); });
+    m_backgroundSync->setDownloader([this] { m_myWindowController->DownloadMissingQuietly(); });
+    if (auto* view = m_myWindowController->window()->findChild<QMenu*>(QStringLiteral("menuView")))
+        m_backgroundSync->addMenuEntries(view);
+    m_backgroundSync->start();
 }
 
 void AppDelegate::addAccountMenuItem()
@@ -282,26 +299,87 @@ void AppDelegate::ShowAccountDialog()
     m_accountDialog->open();
 }
 
-QString AppDelegate::OpenFileMarker()
-{
-    const QString temporary = QDir::cleanPath(QString::fromStdString(QNUtil::temporaryDirectory()));
-    return QStringLiteral("/%1/VL").arg(QFileInfo(temporary).fileName());
-}
-
 bool AppDelegate::applicationOpenFile(const QString& path)
 {
-    // Judged on the path without "." and ".." parts, so "VL1/../../x" does not pass.
-    const QString cleaned = QDir::cleanPath(path);
-    if (!cleaned.contains(OpenFileMarker()))
-        return false;
+    const QString cleaned = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     try {
+        // The file itself decides, not the folder it lies in: browsers save purchases wherever
+        // the user keeps downloads.
+        const auto verdict = DataFileCheck::Check(cleaned.toStdString());
+        if (verdict != DataFileCheck::Verdict::DataFile)
+            throw QNException(QNExceptionName::kDesktop, 0, DataFileCheck::RefusalText(cleaned.toStdString(), verdict));
         m_filename = cleaned;
-        m_mainthread = std::make_shared<MainThread>();
-        m_mainthread->DetachThreadMain(cleaned.toStdString(), this);
+        m_pendingFiles.push_back(cleaned);
+        startNextRegistration();
+        return true;
     } catch (...) {
         ErrorReport::Alert(std::current_exception(), QNBundle::mainBundle()->identifier(), "VellumDesktop");
+        return false;
     }
-    return true;
+}
+
+void AppDelegate::startNextRegistration()
+{
+    if (m_registering || m_pendingFiles.empty())
+        return;
+    const QString next = m_pendingFiles.front();
+    m_pendingFiles.pop_front();
+    m_registering = true;
+    try {
+        m_mainthread = std::make_shared<MainThread>();
+        m_mainthread->DetachThreadMain(next.toStdString(), this);
+    } catch (...) {
+        m_registering = false;
+        ErrorReport::Alert(std::current_exception(), QNBundle::mainBundle()->identifier(), "VellumDesktop");
+    }
+}
+
+void AppDelegate::RegistrationEnded()
+{
+    m_registering = false;
+    startNextRegistration();
+}
+
+void AppDelegate::addPurchaseEntries()
+{
+    QMainWindow* window = m_myWindowController->window();
+    if (auto* menu = window->findChild<QMenu*>(QStringLiteral("menuLibrary"))) {
+        auto* item = new QAction(
+            QString::fromStdString(QNBundle::mainBundle()->localizedString("VLMenuAddPurchase", std::nullopt)), menu);
+        item->setObjectName(QStringLiteral("actionAddPurchase"));
+        item->setShortcut(QKeySequence::Open);
+        menu->insertAction(menu->actions().value(0), item);
+        if (menu->actions().size() > 1)
+            menu->insertSeparator(menu->actions().value(1));
+        connect(item, &QAction::triggered, this, &AppDelegate::chooseDataFiles);
+    }
+    auto* drop = new DataFileDrop(window);
+    connect(drop, &DataFileDrop::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& path : paths)
+            applicationOpenFile(path);
+    });
+}
+
+void AppDelegate::chooseDataFiles()
+{
+    auto localized = [](const char* key) {
+        return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+    };
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    // Qt's own dialog: the same on every desktop, and one the tests can drive.
+    auto* dialog = new QFileDialog(m_myWindowController->window(), localized("VLTitleAddPurchase"), folder,
+                                   localized("VLFilterDataFiles") + ";;" + localized("VLFilterAllFiles"));
+    dialog->setObjectName(QStringLiteral("AddPurchaseDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& paths) {
+        for (const QString& path : paths)
+            applicationOpenFile(path);
+    });
+    dialog->open();
 }
 
 void AppDelegate::UpdateWindow(const std::optional<QString>& labelPath)
@@ -333,8 +411,12 @@ void AppDelegate::reachabilityChanged(Reachability* monitor)
 
 void AppDelegate::updateStatus(Reachability* monitor)
 {
-    if (monitor == m_hostReach.get() && monitor->currentReachabilityStatus() != Reachability::Status::NotReachable)
+    if (monitor == m_hostReach.get() && monitor->currentReachabilityStatus() != Reachability::Status::NotReachable) {
         startSendOfflineLog();
+        // The server can be reached again: what changed meanwhile comes in.
+        if (m_backgroundSync)
+            m_backgroundSync->networkCameBack();
+    }
 }
 
 void AppDelegate::startSendOfflineLog()

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "update/UpdateOffer.h"
 
 class AccountDialogController;
+class BackgroundSync;
 class CancelRequest;
 class MainThread;
 class MyWindowController;
@@ -61,9 +63,14 @@ public:
     // Starts the network status monitors, opens the library window and, when no account is
     // recorded, offers the account dialog.
     void applicationDidFinishLaunching();
-    // Accepts a data file that lies in a "VL" folder of the user's temporary folder and
-    // registers it on a worker thread; false (and nothing started) for any other path.
+    // A file the user opened (file manager, command line, Add Purchase, a drop): a store's data
+    // file for this library is registered on a worker thread, wherever it lies, after the files
+    // opened before it; true. Anything else is refused with one alert that says why; false.
     bool applicationOpenFile(const QString& path);
+    // The registration run of the last file has ended: the next file waiting starts. Main thread.
+    void RegistrationEnded();
+    // Data files accepted and not yet started.
+    int waitingFiles() const { return static_cast<int>(m_pendingFiles.size()); }
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
     // Stores the selected label in "last_label".
     void applicationWillTerminate();
@@ -82,8 +89,6 @@ public:
     // Opens the account dialog (not waiting).
     void ShowAccountDialog();
 
-    // "/<last component of the temporary folder>/VL": the part every accepted path contains.
-    static QString OpenFileMarker();
     // What "last_label" keeps for a label ID: the label's name; the trash box's localized name;
     // else the ID itself (the All-contents and Unlabeled names).
     static QString LabelNameToKeep(const QString& labelID);
@@ -94,6 +99,8 @@ public:
     Reachability* internetReach() const { return m_internetReach.get(); }
     const QString& filename() const { return m_filename; }
     AccountDialogController* accountDialog() const { return m_accountDialog.get(); }
+    // The synchronisations nobody asks for; exists once the window does.
+    BackgroundSync* backgroundSync() const { return m_backgroundSync.get(); }
 
     // The upload synchronisation that auto-save starts; by default the window's synchronise
     // command.
@@ -124,6 +131,10 @@ private:
     void FinishUpdate(const UpdateOffer& offer, const UpdateDownload& download);
     void startSendOfflineLog();
     void addAccountMenuItem();
+    // "Add Purchase..." at the top of the Library menu, and drops of files on the window.
+    void addPurchaseEntries();
+    void chooseDataFiles();
+    void startNextRegistration();
 
     std::unique_ptr<MyWindowController> m_myWindowController;
     std::shared_ptr<ProgressDialogController> m_progressDlgCtrl;
@@ -131,8 +142,12 @@ private:
     std::unique_ptr<Reachability> m_internetReach;
     QString m_filename;
     std::shared_ptr<MainThread> m_mainthread;
+    // Files opened while a registration runs wait their turn: one progress dialog, one run.
+    std::deque<QString> m_pendingFiles;
+    bool m_registering = false;
     std::shared_ptr<MainThread> m_syncThread;
     std::unique_ptr<AccountDialogController> m_accountDialog;
+    std::unique_ptr<BackgroundSync> m_backgroundSync;
     std::function<void()> m_autoSaveSyncStarter;
     std::function<void()> m_offlineLogSender;
     int m_reachabilityInterval = 30000;

@@ -46,6 +46,21 @@ void MainThread::DetachThreadMain(const std::string& fileName, AppDelegate* appD
 
 void MainThread::threadMain(const std::string& fileName, QPointer<AppDelegate> appDelegate)
 {
+    // However the run ends, the delegate hears of it and starts the next file waiting.
+    struct EndNotice {
+        QPointer<AppDelegate>& delegate;
+        ~EndNotice()
+        {
+            try {
+                MainThreadDispatcher::performAndWait([this] {
+                    if (delegate)
+                        delegate->RegistrationEnded();
+                });
+            } catch (...) {
+                // The application is going away: nothing waits for the next file.
+            }
+        }
+    } endNotice{appDelegate};
     std::shared_ptr<ProgressDialogController> dialog;
     MainThreadDispatcher::performAndWait([&] {
         if (!appDelegate)

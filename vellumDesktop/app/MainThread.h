@@ -21,8 +21,8 @@ public:
     void DetachThreadMain(const std::string& fileName, AppDelegate* appDelegate);
     // The file-open run: register the file, then UpdateWindow with its label and
     // AutoSaveToWebLibrary on the main thread. Every error is shown, after which UpdateWindow
-    // runs with no label and the auto-save question is skipped. A delegate gone in between is
-    // left alone.
+    // runs with no label and the auto-save question is skipped. At the end, also after an
+    // error, RegistrationEnded on the main thread. A delegate gone in between is left alone.
     void threadMain(const std::string& fileName, QPointer<AppDelegate> appDelegate);
 
     // The synchronisation engine's run in one direction (download when true), reporting to the

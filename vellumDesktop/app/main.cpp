@@ -13,6 +13,7 @@
 #include "common/AlertPresenter.h"
 #include "app/AppDelegate.h"
 #include "app/AppStartup.h"
+#include "app/FirstPaintProbe.h"
 #include "download/DCInfoDlgCollectionCtrl.h"
 #include "common/FrameworkException.h"
 #include "library/ErrorReport.h"
@@ -106,6 +107,8 @@ int run(QApplication& app, int argc, char** argv)
         });
         delegate.applicationWillFinishLaunching();
         delegate.applicationDidFinishLaunching();
+        if (MyWindowController* window = delegate.windowController())
+            FirstPaintProbe::watch(window->window());
         // A file given as a plain argument goes the way of a file the desktop opens.
         if (launchFile && !commandFile && !delegate.quittingForUpdate()) {
             const QString path = absolute(*launchFile);

@@ -496,47 +496,46 @@ private slots:
         QVERIFY(!next.accountDialog()); // an account is recorded: not offered again
     }
 
-    void openFileNeedsTheTemporaryVLFolder_data()
+    void openFileRefusesWhatIsNotADataFileWithOneAlert_data()
     {
-        QTest::addColumn<QString>("path"); // "$T" is the temporary folder
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("documents folder") << QDir::homePath() + "/Documents/VL1/a.vld" << false;
-        QTest::newRow("temporary folder itself") << "$T/a.vld" << false;
-        QTest::newRow("other folder of it") << "$T/XY1/a.vld" << false;
-        QTest::newRow("climbing out with ..") << "$T/VL1/../../elsewhere/a.vld" << false;
-        QTest::newRow("a VL folder of the temporary folder") << "$T/VL1234/purchase.vld" << true;
+        QTest::addColumn<QString>("path"); // "$H" is a home folder of the test's
+        QTest::addColumn<QByteArray>("bytes"); // the file's bytes; "<dir>" a folder, "<none>" nothing
+        QTest::addColumn<QString>("reasonKey");
+        QTest::newRow("a text file in Downloads")
+            << "$H/Downloads/notes.vld" << QByteArray("hello") << "VLErrNotADataFile";
+        QTest::newRow("the header, then nothing a library can open")
+            << "$H/Downloads/VL1/a.vld" << QByteArray("VLDATA not really") << "VLErrDataFileOtherLibrary";
+        QTest::newRow("a folder") << "$H/Downloads/folder.vld" << QByteArray("<dir>") << "VLErrNotADataFile";
+        QTest::newRow("a file gone meanwhile")
+            << "$H/Downloads/gone.vld" << QByteArray("<none>") << "VLErrDataFileMissing";
     }
-    void openFileNeedsTheTemporaryVLFolder()
+    void openFileRefusesWhatIsNotADataFileWithOneAlert()
     {
         QFETCH(QString, path);
-        QFETCH(bool, accepted);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reasonKey);
         LibraryFixture library;
-        ScopedTempDir temporary;
-        ScopedEnv tmpdir("TMPDIR", temporary.path());
-        path.replace("$T", QString::fromStdString(temporary.path()));
-        if (accepted) {
-            fs::create_directories(fs::path(path.toStdString()).parent_path());
-            // Not a data file of this library: registration fails before any download.
-            std::ofstream(path.toStdString()) << "VLDATA not really";
-        }
+        ScopedTempDir home;
+        path.replace("$H", QString::fromStdString(home.path()));
+        fs::create_directories(fs::path(path.toStdString()).parent_path());
+        if (bytes == "<dir>")
+            fs::create_directories(path.toStdString());
+        else if (bytes != "<none>")
+            std::ofstream(path.toStdString()) << bytes.toStdString();
 
         AppDelegate delegate;
         useLoopbackServerHost();
         delegate.applicationDidFinishLaunching();
-        QCOMPARE(delegate.applicationOpenFile(path), accepted);
-        if (!accepted) {
-            QCOMPARE(MainThread::RunningCount(), 0);
-            QVERIFY(delegate.filename().isEmpty());
-            QVERIFY(m_alerts->messages().empty());
-            return;
-        }
-        QCOMPARE(delegate.filename(), QDir::cleanPath(path));
-        // The worker ran: its error was shown and the progress dialog closed again.
-        QTRY_COMPARE(MainThread::RunningCount(), 0);
-        QCOMPARE(m_alerts->messages().size(), std::size_t(1));
-        QVERIFY(!delegate.GetProgressDlgCtrl()->window()->isVisible());
-        // After an error the auto-save question is skipped.
-        QVERIFY(!VellumConfigFile().GetConfigInfo("msgflag_autosave"));
+        QVERIFY(!delegate.applicationOpenFile(path));
+        // Refused at once: no worker started, nothing waits, and the user read why.
+        QCOMPARE(MainThread::RunningCount(), 0);
+        QCOMPARE(delegate.waitingFiles(), 0);
+        QVERIFY(delegate.filename().isEmpty());
+        const auto messages = m_alerts->messages();
+        QCOMPARE(messages.size(), std::size_t(1));
+        QVERIFY2(messages[0].find(localized(reasonKey.toUtf8().constData())) != std::string::npos, messages[0].c_str());
+        QVERIFY2(messages[0].find(fs::path(path.toStdString()).filename().string()) != std::string::npos,
+                 messages[0].c_str());
     }
 
     void autoSaveSettings_data()
@@ -772,6 +771,8 @@ private slots:
         VellumConfigFile config;
         config.SetConfigInfo("production_host", "localhost:" + std::to_string(server.port()));
         config.SetConfigInfo("ca_bundle", certificates.caFile());
+        // Only the run started here asks the stalled server.
+        config.SetConfigInfo("auto_sync_interval", "0");
 
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
