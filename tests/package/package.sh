@@ -103,7 +103,8 @@ validate)
 desktop)
   work="$(mktemp -d)"
   pids=()
-  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+  trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; pkill -f "^$work/root/usr/bin/vellumDesktop" || true
+        [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
   root="$(unpack "$work")"
   before="$(snapshot "$root")"
   export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
@@ -152,24 +153,46 @@ settings.update({"production_host": host, "ca_bundle": ca})
 with open(path, "wb") as f:
     plistlib.dump(settings, f)
 PY
-  mkdir -p "$TMPDIR/VLpackage"
+  # The desktop's road for a purchase: the browser saves it in ~/Downloads, and opening it
+  # (xdg-open, a file manager) starts the program the MIME database names for its type. Both the
+  # type and the desktop entry come from the package, installed for this user only.
+  mkdir -p "$HOME/Downloads" "$XDG_DATA_HOME/applications" "$XDG_DATA_HOME/mime/packages"
   "$weblibd" admin --data "$server" purchase --user reader --contents-id "$contents_id" \
-    --library-id "$library_id" --out "$TMPDIR/VLpackage/purchase.vld" --tag Packaged >/dev/null
-
-  "$bin/vellumDesktop" -cmd open -i "$TMPDIR/VLpackage/purchase.vld" >"$work/desktop.log" 2>&1 &
+    --library-id "$library_id" --out "$HOME/Downloads/purchase.vld" --tag Packaged >/dev/null
+  cp "$root/usr/share/applications/vellum-desktop.desktop" "$XDG_DATA_HOME/applications/"
+  cp "$root/usr/share/mime/packages/vellum-data.xml" "$XDG_DATA_HOME/mime/packages/"
+  update-mime-database "$XDG_DATA_HOME/mime" >/dev/null
+  update-desktop-database "$XDG_DATA_HOME/applications"
+  export PATH="$bin:$PATH" XDG_DATA_DIRS="$XDG_DATA_HOME:/usr/share"
+  type="$(xdg-mime query filetype "$HOME/Downloads/purchase.vld")"
+  [ "$type" = "application/x-vellum-data" ] || fail "the data file's type is \"$type\""
+  handler="$(xdg-mime query default application/x-vellum-data)"
+  [ "$handler" = "vellum-desktop.desktop" ] || fail "the type opens with \"$handler\""
+  # xdg-open waits for the program it starts; it wants a display only to decide to start one.
+  DISPLAY="${DISPLAY:-:0}" xdg-open "$HOME/Downloads/purchase.vld" >"$work/desktop.log" 2>&1 &
   pids+=($!)
   echo "package desktop: work in $work"
+  registered() { "$bin/vellumctl" list 2>/dev/null | grep -F "$1" | grep -q "$2"; }
   for _ in $(seq 600); do
-    "$bin/vellumctl" list 2>/dev/null | grep -q "$title" && break
+    registered "$title" Packaged && break
     kill -0 "${pids[1]}" 2>/dev/null || fail "the desktop program ended: $(cat "$work/desktop.log")"
     sleep 0.2
   done
-  "$bin/vellumctl" list | grep "$title" | grep -q "Packaged" || fail "the purchase was not registered: $(cat "$work/desktop.log")"
+  registered "$title" Packaged || fail "xdg-open did not register the purchase: $(cat "$work/desktop.log")"
+
+  # The running program takes the next purchase from a later launch ("-cmd open -i" here).
+  contents_id2="$("$weblibd" admin --data "$server" add-publication --file "$work/store/$number.pdf" \
+    --type QNPDF --title "Second $title" --author "$author" 2>/dev/null)"
+  "$weblibd" admin --data "$server" purchase --user reader --contents-id "$contents_id2" \
+    --library-id "$library_id" --out "$HOME/Downloads/second.vld" --tag Again >/dev/null
+  "$bin/vellumDesktop" -cmd open -i "$HOME/Downloads/second.vld" >>"$work/desktop.log" 2>&1
+  for _ in $(seq 600); do registered "Second $title" Again && break; sleep 0.2; done
+  registered "Second $title" Again || fail "the running program did not register the second purchase"
   # The window's start-up that follows (update check off in a system install) writes nothing
   # under the prefix either.
   sleep 3
   [ "$before" = "$(snapshot "$root")" ] || fail "something was written under the prefix"
-  echo "package desktop: ok (\"$title\" registered by the installed program)"
+  echo "package desktop: ok (\"$title\" opened with xdg-open and a second purchase registered by the installed program)"
   ;;
 
 *)
