@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vellumctl/TerminalText.h"
+
 namespace JsonOutput {
 
 namespace {
@@ -9,7 +11,10 @@ namespace {
 template <typename Json>
 void PrintDocument(std::FILE* out, const Json& document)
 {
-    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    // The dump escapes the C0 controls only; the others that would act on a terminal are
+    // escaped too.
+    const std::string text =
+        TerminalText::EscapeHiddenControls(document.dump(2, ' ', false, Json::error_handler_t::replace));
     std::fputs(text.c_str(), out);
     std::fputc('\n', out);
 }

@@ -1,5 +1,7 @@
 #include "vellumctl/TerminalText.h"
 
+#include <cstdio>
+
 namespace TerminalText {
 
 namespace {
@@ -36,7 +38,48 @@ std::size_t validSequence(std::string_view text, std::size_t at)
     return length;
 }
 
+// The code point of a valid sequence of `length` bytes at `at`.
+char32_t codePoint(std::string_view text, std::size_t at, std::size_t length)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    if (length == 1)
+        return byte(0);
+    char32_t value = byte(0) & (0xFFu >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i)
+        value = value << 6 | (byte(i) & 0x3Fu);
+    return value;
+}
+
 } // namespace
+
+bool IsHiddenControl(char32_t c)
+{
+    return c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+std::string EscapeHiddenControls(std::string_view json)
+{
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size();) {
+        const std::size_t length = static_cast<unsigned char>(json[i]) < 0x80 ? 1 : validSequence(json, i);
+        if (length == 0) {
+            out += json[i++];
+            continue;
+        }
+        const char32_t c = codePoint(json, i, length);
+        if (IsHiddenControl(c)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out.append(json.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
 
 std::string Printable(std::string_view text, bool keepLineBreaks)
 {
@@ -59,9 +102,12 @@ std::string Printable(std::string_view text, bool keepLineBreaks)
             out += kReplacement;
             ++i;
         } else {
-            // U+0080..U+009F are the C1 controls (two bytes, C2 80..C2 9F).
-            const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-            if (!c1)
+            // C1 controls and the bidirectional controls are dropped (they reorder what follows);
+            // the line and paragraph separators break lines as a line feed would.
+            const char32_t code = codePoint(text, i, length);
+            if (code == 0x2028 || code == 0x2029)
+                out += keepLineBreaks ? '\n' : ' ';
+            else if (!IsHiddenControl(code))
                 out.append(text.substr(i, length));
             i += length;
         }
