@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <strings.h>
@@ -270,7 +271,13 @@ QNHttpTransfer::Result QNHttpTransfer::perform(const QNURLRequest& request, cons
     }
     BodyFile bodyFile;
     if (const auto& path = request.bodyFile()) {
-        bodyFile.file.reset(std::fopen(path->c_str(), "rbe"));
+        // A body is a file of the caller's own folders: never one a symbolic link leads to.
+        const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0) {
+            bodyFile.file.reset(::fdopen(fd, "rb"));
+            if (!bodyFile.file)
+                ::close(fd);
+        }
         struct stat info { };
         if (!bodyFile.file || ::fstat(::fileno(bodyFile.file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
             result.errorCode = CURLE_READ_ERROR;

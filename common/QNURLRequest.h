@@ -35,7 +35,8 @@ public:
     const std::string& body() const { return m_body; }
     void setHTTPBody(std::string body) { m_body = std::move(body); }
     // A body read from this file while it is sent, in place of body(): memory stays flat
-    // whatever the file's size. The file is opened when the exchange starts.
+    // whatever the file's size. The file is opened when the exchange starts, never through a
+    // symbolic link, and must be a regular file.
     const std::optional<std::string>& bodyFile() const { return m_bodyFile; }
     void setHTTPBodyFile(std::string path) { m_bodyFile = std::move(path); }
     int timeoutSeconds() const { return m_timeout; }

@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "acquisition/ContentDownload.h"
 #include "vellumctl/InterruptWatcher.h"
+#include "library/ContentsReader.h"
 #include "library/LibraryStartup.h"
 #include "cloudstorage/OperationQueue.h"
 #include "common/QNException.h"
+#include "common/VLLog.h"
 #include "sync/S3Sync.h"
 #include "vellumctl/TerminalProgress.h"
 #include "vellumctl/TerminalText.h"
@@ -95,11 +98,24 @@ public:
     std::string failure;
 };
 
-bool hasFile(const std::string& folder, const VellumDB_contentstable& row)
+// Whether the content's own file is here: a non-empty regular file of the contents folder, not
+// a symbolic link (a download replaces a link with the file).
+bool hasFile(const VellumDB_contentstable& row)
 {
-    std::error_code error;
-    return row.file_name && !row.file_name->empty() &&
-           std::filesystem::file_size(folder + "/" + *row.file_name, error) > 0 && !error;
+    const std::string path = ContentsReader::contentsFilePath(row.file_name);
+    struct stat info { };
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
+// Whether the row names a file of the contents folder; one that names anything else (a database
+// from elsewhere may) is written to the log and left out.
+bool namesContentsFile(const VellumDB_contentstable& row)
+{
+    if (!ContentsReader::contentsFilePath(row.file_name).empty())
+        return true;
+    VLLog::Write(VLLOG_LOCATION(),
+                 "content " + std::to_string(row.id) + " names no file of the contents folder; it is left out");
+    return false;
 }
 
 } // namespace
@@ -109,7 +125,6 @@ int DownloadCommand::run(const std::string& target)
     LibraryStartup::Run();
     VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
     const std::string library = *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
-    const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
 
     std::vector<VellumDB_contentstable> rows;
     {
@@ -129,10 +144,10 @@ int DownloadCommand::run(const std::string& target)
     std::vector<VellumDB_contentstable> wanted;
     for (const auto& row : rows) {
         const bool supported = VellumUtil::isSupportedContentsType(std::atoi(row.file_type.value_or("0").c_str()));
-        if (row.delete_flag != 1 && supported && !hasFile(folder, row))
+        if (row.delete_flag != 1 && supported && namesContentsFile(row) && !hasFile(row))
             wanted.push_back(row);
         else if (target != "--all")
-            std::fprintf(m_out, "%d: %s\n", row.id, hasFile(folder, row) ? "already here" : "not downloadable");
+            std::fprintf(m_out, "%d: %s\n", row.id, hasFile(row) ? "already here" : "not downloadable");
     }
     if (wanted.empty())
         return 0;
@@ -163,7 +178,7 @@ int DownloadCommand::run(const std::string& target)
     for (auto& item : items) {
         item->sync.DeleteTempFile();
         const auto row = VellumDB_contentstable{wanted[item->index]};
-        if (hasFile(folder, row)) {
+        if (hasFile(row)) {
             std::fprintf(m_out, "%d: downloaded\n", item->id);
         } else if (!cancelled) {
             ++failed;

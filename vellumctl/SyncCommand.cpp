@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "vellumctl/InterruptWatcher.h"
+#include "library/ContentsReader.h"
 #include "library/LibraryStartup.h"
 #include "common/QNException.h"
 #include "common/QNHttpCancelScope.h"
@@ -54,11 +55,11 @@ int SyncCommand::run(bool download)
         contents.OpenContents_DB();
         std::vector<VellumDB_contentstable> rows;
         contents.GetAllData(rows);
-        const std::string folder = *VellumUtil::GetDirPath(VellumUtil::ContentsDir);
         for (const auto& row : rows) {
+            // Only a name of the contents folder is looked up: the rows may come from elsewhere.
+            const std::string path = ContentsReader::contentsFilePath(row.file_name);
             std::error_code error;
-            if (row.delete_flag != 1 &&
-                (!row.file_name || std::filesystem::file_size(folder + "/" + *row.file_name, error) == 0 || error))
+            if (row.delete_flag != 1 && (path.empty() || std::filesystem::file_size(path, error) == 0 || error))
                 ++missing;
         }
     }

@@ -50,6 +50,12 @@ bool ContentDownload::DoAfterDownload(S3SyncStorage& sync, std::int32_t contents
     if (size > 0) {
         const auto stored = sync.StoredObjectSize(S3HeadContents, *row->contents_id).value_or(0);
         if (stored == size && !sync.isCancelled()) {
+            // Storage holds what anyone of the account put there: only the content the row
+            // names replaces the content file.
+            if (!S3SyncStorage::ContentCheck(*row)(temporary)) {
+                std::filesystem::remove(temporary, error);
+                throw S3SyncStorage::StoredCopyMismatch(*row->contents_id);
+            }
             std::filesystem::rename(temporary, sync.contentPath(), error);
             moved = !error;
         }

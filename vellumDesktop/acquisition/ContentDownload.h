@@ -15,7 +15,9 @@ public:
     static void DownloadSelectedContent_V2(S3SyncStorage& sync, std::int32_t contentsRowId,
                                            VLOperationDelegate* delegate);
     // After a download ended: moves the temporary file onto the content file when its size
-    // equals the stored object's and the download was not cancelled, then removes it. Returns
-    // whether a file was moved into place. Raises what the storage exchange raises.
+    // equals the stored object's, it is the content the row names (S3SyncStorage::ContentCheck)
+    // and the download was not cancelled, then removes it. Returns whether a file was moved into
+    // place. Raises what the storage exchange raises, and StoredCopyMismatch for another file
+    // (removed; the content file stays as it was).
     static bool DoAfterDownload(S3SyncStorage& sync, std::int32_t contentsRowId);
 };

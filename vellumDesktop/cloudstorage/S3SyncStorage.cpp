@@ -5,9 +5,11 @@
 #include <iterator>
 #include <cerrno>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "common/AtomicFile.h"
+#include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "common/QNURLConnect.h"
 #include "common/QNXmlReader.h"
@@ -20,6 +22,7 @@
 #include "database/VellumDBUtil.h"
 #include "database/VellumDB_Contents.h"
 #include "database/VellumDB_ContentsInfo.h"
+#include "metadata/ContentsFileCheck.h"
 #include "common/VellumUtilPath.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +34,35 @@ std::int64_t fileSizeOf(const std::string& path)
     std::error_code error;
     const auto size = fs::file_size(path, error);
     return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+// Size of a regular file at the path itself, never through a symbolic link: a content file
+// replaced by a link to a file elsewhere is not the library's. -1 for anything else.
+std::int64_t regularFileSize(const std::string& path)
+{
+    struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
+// Whether a name read from a library database (this computer's, or the cloud copy of another's)
+// can name a file of the contents folder; a row naming anything else is written to the log and
+// left out.
+bool isContentsFileName(const std::optional<std::string>& name, std::int32_t rowId, const char* what)
+{
+    if (!name || name->empty())
+        return false;
+    if (VellumUtil::IsPlainFileName(*name))
+        return true;
+    VLLog::Write(VLLOG_LOCATION(), "content " + std::to_string(rowId) + " names its " + what +
+                                       " outside the contents folder; it is left out");
+    return false;
+}
+
+std::string localized(const std::string& key)
+{
+    return QNBundle::mainBundle()->localizedString(key, std::nullopt);
 }
 
 std::string readUserId()
@@ -89,7 +121,8 @@ S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress, std::int32_t conten
 {
     VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
     contents.OpenContents_DB();
-    if (auto row = contents.SelectDataFromID(contentsRowId); row && row->file_name && !row->file_name->empty()) {
+    if (auto row = contents.SelectDataFromID(contentsRowId);
+        row && isContentsFileName(row->file_name, row->id, "file")) {
         m_contentPath = ContentsFolder() + "/" + *row->file_name;
         m_tempPath = ContentsFolder() + "/" + RandomHex(4);
     }
@@ -184,7 +217,7 @@ std::optional<std::int64_t> S3SyncStorage::StoredObjectSize(int headKind, const 
 }
 
 bool S3SyncStorage::FetchChecked(int kind, const std::string& name, const std::string& destination,
-                                 VLOperationDelegate* delegate, bool cancellable)
+                                 VLOperationDelegate* delegate, bool cancellable, const FileCheck& accept)
 {
     const bool database = kind == S3GetDatabase;
     const std::string objectName = database ? m_userId : name;
@@ -201,6 +234,11 @@ bool S3SyncStorage::FetchChecked(int kind, const std::string& name, const std::s
         if (get->statusCode() == 200 && !(cancellable && m_cancelled)) {
             const auto size = StoredObjectSize(database ? S3HeadDatabase : S3HeadContents, objectName);
             if (size && *size == fileSizeOf(scratch) && !(cancellable && m_cancelled)) {
+                // A file that is not what the library knows never replaces anything.
+                if (accept && !accept(scratch)) {
+                    fs::remove(scratch, ignored);
+                    throw StoredCopyMismatch(name);
+                }
                 fs::rename(scratch, destination, ignored);
                 moved = !ignored;
             }
@@ -215,13 +253,20 @@ bool S3SyncStorage::FetchChecked(int kind, const std::string& name, const std::s
 
 bool S3SyncStorage::GetObjectFromS3(int kind, const std::string& name, const std::string& destination)
 {
-    return FetchChecked(kind, name, destination, nullptr, false);
+    return FetchChecked(kind, name, destination, nullptr, false, {});
 }
 
 bool S3SyncStorage::GetObjectFromS3_V2(int kind, const std::string& name, const std::string& destination,
-                                       VLOperationDelegate* delegate)
+                                       VLOperationDelegate* delegate, const FileCheck& accept)
 {
-    return FetchChecked(kind, name, destination, delegate, true);
+    return FetchChecked(kind, name, destination, delegate, true, accept);
+}
+
+QNException S3SyncStorage::StoredCopyMismatch(const std::string& name)
+{
+    VLLog::Write(VLLOG_LOCATION(), "the stored object of content " + name +
+                                       " is not that content; it was removed and the library left as it was");
+    return QNException(QNExceptionName::kDesktop, 0, localized("VLErrStoredCopyMismatch"));
 }
 
 bool S3SyncStorage::GetObjectFromS3_V3(int kind, const std::string& name, VLOperationDelegate* delegate)
@@ -280,20 +325,30 @@ void S3SyncStorage::GetNewContentsForS3(const std::string& libraryDBPath)
     for (const auto& row : rows) {
         if (m_cancelled)
             return;
-        if (!row.file_name || row.file_name->empty() || !hasObjectName(row))
+        if (!isContentsFileName(row.file_name, row.id, "file") || !hasObjectName(row))
             continue;
         const std::string file = folder + "/" + *row.file_name;
-        const std::int64_t size = fileSizeOf(file);
-        if (size < 0 || fs::is_directory(file))
+        // Only the library's own regular files go to storage (the objects are readable by anyone
+        // with their address): no link, folder or device, which the sender also refuses.
+        const std::int64_t size = regularFileSize(file);
+        if (size < 0) {
+            if (fs::is_symlink(file))
+                VLLog::Write(VLLOG_LOCATION(),
+                             "content " + std::to_string(row.id) + ": its file is a symbolic link; it is not uploaded");
             continue;
+        }
         try {
+            // The same size is taken for the same file: reading every content again on every run
+            // would cost its whole size. Only this account's computers can write its objects, and
+            // every download checks what it fetched against the contents ID (ContentsFileCheck),
+            // so a stored object with other bytes is refused wherever it is fetched.
             if (auto stored = StoredObjectSize(S3HeadContents, *row.contents_id); stored && *stored == size)
                 continue;
             SetObjectToS3(S3PutContents, *row.contents_id, folder + "/upload_s3", file);
             auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
-            if (info && info->thumb_filename && !info->thumb_filename->empty()) {
+            if (info && isContentsFileName(info->thumb_filename, row.id, "thumbnail")) {
                 const std::string thumb = folder + "/" + *info->thumb_filename;
-                if (fileSizeOf(thumb) >= 0)
+                if (regularFileSize(thumb) >= 0)
                     SetObjectToS3(S3PutContents, *row.contents_id + "_thumb", folder + "/upload_thumb_s3", thumb);
             }
         } catch (const QNException& error) {
@@ -326,9 +381,10 @@ void S3SyncStorage::DownloadS3Thumbnail(const std::string& libraryDBPath)
         if (m_cancelled)
             return;
         auto info = infos.SelectDataByColumn("id", std::to_string(row.id));
-        if (info && info->thumb_filename && !info->thumb_filename->empty()) {
+        if (info && isContentsFileName(info->thumb_filename, row.id, "thumbnail")) {
             const std::string thumb = folder + "/" + *info->thumb_filename;
-            if (QNUtil::fileExists(thumb))
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(thumb, error)))
                 continue;
             if (row.thumb_url && !row.thumb_url->empty()) {
                 try {
@@ -397,9 +453,17 @@ void S3SyncStorage::DownloadSelectedContent(std::int32_t contentsRowId, VLOperat
     VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
     contents.OpenContents_DB();
     auto row = contents.SelectDataFromID(contentsRowId);
-    if (!row || !hasObjectName(*row) || !row->file_name || row->file_name->empty())
+    if (!row || !isContentsFileName(row->file_name, row->id, "file") || !hasObjectName(*row))
         return;
-    GetObjectFromS3_V2(S3GetContents, *row->contents_id, ContentsFolder() + "/" + *row->file_name, delegate);
+    GetObjectFromS3_V2(S3GetContents, *row->contents_id, ContentsFolder() + "/" + *row->file_name, delegate,
+                       ContentCheck(*row));
+}
+
+S3SyncStorage::FileCheck S3SyncStorage::ContentCheck(const VellumDB_contentstable& row)
+{
+    return [type = row.file_type.value_or(""), id = row.contents_id.value_or("")](const std::string& path) {
+        return ContentsFileCheck::Holds(path, type, id);
+    };
 }
 
 void S3SyncStorage::SetCancel()

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "cloudstorage/OperationQueue.h"
+#include "common/QNException.h"
 #include "common/QNProgress.h"
+#include "database/VellumDB_contentstable.h"
 #include "protocol/VLOperation.h"
 #include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
 
@@ -35,9 +38,14 @@ public:
     // Fetches an object into a scratch file and moves it onto the destination when its size
     // matches the stored object's.
     bool GetObjectFromS3(int kind, const std::string& name, const std::string& destination);
-    // The same, cancellable through SetCancel, with the delegate on the fetch.
+    // Whether a fetched file (its scratch path) is the object that was asked for.
+    using FileCheck = std::function<bool(const std::string& path)>;
+
+    // The same, cancellable through SetCancel, with the delegate on the fetch. With `accept`, a
+    // fetched file it refuses is removed, logged and raised as StoredCopyMismatch; the
+    // destination stays as it was.
     bool GetObjectFromS3_V2(int kind, const std::string& name, const std::string& destination,
-                            VLOperationDelegate* delegate);
+                            VLOperationDelegate* delegate, const FileCheck& accept = {});
     // Queues a streaming download of the content object into the temporary path; returns at once.
     bool GetObjectFromS3_V3(int kind, const std::string& name, VLOperationDelegate* delegate);
     bool CopyObjectOnS3(int kind, const std::string& sourcePath, const std::string& destinationName,
@@ -52,8 +60,15 @@ public:
     void GetNewContentsForS3(const std::string& libraryDBPath);
     // Fetches every missing thumbnail of the database's contents.
     void DownloadS3Thumbnail(const std::string& libraryDBPath);
-    // Fetches one content's file from storage (synchronously).
+    // Fetches one content's file from storage (synchronously), keeping it only when it is the
+    // content the row names (ContentCheck). Rows naming a file outside the contents folder are
+    // logged and left out.
     void DownloadSelectedContent(std::int32_t contentsRowId, VLOperationDelegate* delegate);
+    // The check of a content's file: its contents ID as the row's type defines it.
+    static FileCheck ContentCheck(const VellumDB_contentstable& row);
+    // The error of a stored object that is not the content it is named after ("VellumDesktopException",
+    // the localized "VLErrStoredCopyMismatch"); the mismatch is written to the log.
+    static QNException StoredCopyMismatch(const std::string& name);
     // Size of a stored object ("Content-Length" of a HEAD, kind 2 or 3); nullopt when it is missing.
     std::optional<std::int64_t> StoredObjectSize(int headKind, const std::string& name, std::string* bucket = nullptr);
 
@@ -95,7 +110,7 @@ protected:
                                                               std::optional<std::string> uploadPath = std::nullopt,
                                                               VLOperationDelegate* delegate = nullptr);
     bool FetchChecked(int kind, const std::string& name, const std::string& destination, VLOperationDelegate* delegate,
-                      bool cancellable);
+                      bool cancellable, const FileCheck& accept);
 
 private:
     std::string m_userId;

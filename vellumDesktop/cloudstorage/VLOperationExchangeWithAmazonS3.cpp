@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "common/QNException.h"
 #include "common/QNHttpTransfer.h"
@@ -205,7 +206,8 @@ QNURLRequest VLOperationExchangeWithAmazonS3::makeS3Request(const VLDTOGetAwsInf
     if (m_kind == S3PutContents || m_kind == S3PutDatabase) {
         // The file is sent as it is read, so that a large content takes no more memory than a small one.
         if (m_uploadPath) {
-            if (!std::ifstream(*m_uploadPath, std::ios::binary))
+            struct stat info { };
+            if (::lstat(m_uploadPath->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
                 throw QNException(QNExceptionName::kOSError, 0, "Could not read " + *m_uploadPath);
             request.setHTTPBodyFile(*m_uploadPath);
         }

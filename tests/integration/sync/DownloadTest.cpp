@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "acquisition/ContentDownload.h"
@@ -14,6 +15,8 @@
 #include "protocol/VLDTO.h"
 #include "protocol/VLOperation.h"
 #include "database/VellumDB_Contents.h"
+#include "metadata/PDFStamper.h"
+#include "tests/support/pdf/MetadataFixture.h"
 
 namespace {
 
@@ -27,9 +30,16 @@ public:
 
     void operationDidFinish(VLOperation&, const std::shared_ptr<VLDTO>& answer) override
     {
-        ContentDownload::DoAfterDownload(sync, id);
+        std::string failure;
+        try {
+            ContentDownload::DoAfterDownload(sync, id);
+        } catch (const QNException& error) {
+            failure = error.reason();
+        }
         std::lock_guard lock(mutex);
         finished.push_back(answer->getStatus().value_or(""));
+        if (!failure.empty())
+            errors.push_back(failure);
     }
     void operationDidErrorCatch(VLOperation&, const std::shared_ptr<VLDTO>& answer) override
     {
@@ -48,6 +58,14 @@ public:
     std::atomic<double> receivedLength = 0;
 };
 
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 class DownloadTest : public SyncFixture {
 protected:
     // Two store publications and three contents held only in storage, known to the library
@@ -59,15 +77,13 @@ protected:
             const std::string contentsId = stock("QNPDF", "Store title " + std::to_string(n));
             serverContent("storedownload" + std::to_string(n), contentsId, "Store " + std::to_string(n));
         }
-        S3SyncStorage storage(nullptr);
         for (int n = 1; n <= 3; ++n) {
-            const std::string contentsId = "st" + std::to_string(n) + "content";
-            const std::string source = contentsFolder() + "/source" + std::to_string(n);
-            writeFile(source, std::string(1000 * n, static_cast<char>('a' + n)));
+            // A PDF content is named by its digest.
+            const std::string bytes(1000 * n, static_cast<char>('a' + n));
+            const std::string contentsId = digestOf(bytes);
             // The account has the content before its object is stored: the server signs only then.
             serverContent("clouddownload" + std::to_string(n), contentsId, "Cloud " + std::to_string(n));
-            ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, contentsId, contentsFolder() + "/upload_s3", source));
-            std::filesystem::remove(source);
+            storeContent(contentsId, bytes);
         }
         S3Sync sync(nullptr);
         ASSERT_TRUE(sync.DownloadProcess());
@@ -172,4 +188,76 @@ TEST_F(DownloadTest, CancelMidDownloadLeavesNoPartialFile)
         EXPECT_FALSE(std::filesystem::exists(item.sync.temporaryPath())) << c.name;
         weblibd::FaultInjector::clear(m_server->database(), "");
     }
+}
+
+// Storage holds whatever was put under a content's name. A stored object of the content's size
+// but other bytes is never kept, neither by the download dialog (and vellumctl) nor by the
+// window's download, and the content file stays as it was: a PDF content is checked by its
+// digest, a QNPDF content by the contents-ID tag it carries.
+TEST_F(DownloadTest, AStoredSubstituteOfTheSameSizeIsNeverKept)
+{
+    const std::string plain = m_bundle->path() + "/plain.pdf";
+    writeFile(plain, MetadataFixture().bytes());
+    const std::string tagged = m_bundle->path() + "/tagged.pdf";
+    const std::string otherTag = m_bundle->path() + "/other-tag.pdf";
+    PDFStamper::stamp(plain, tagged, "qnpdfcontent0001");
+    PDFStamper::stamp(plain, otherTag, "qnpdfcontent0002");
+    serverContent("cloudqnpdf", "qnpdfcontent0001", "Cloud QNPDF", "", 100, "2");
+    storeContent("qnpdfcontent0001", readFile(tagged));
+    {
+        S3Sync sync(nullptr);
+        ASSERT_TRUE(sync.DownloadProcess());
+    }
+
+    struct Case {
+        const char* name;
+        std::string downloadId;
+        std::string original;
+        std::string substitute;
+    };
+    const std::vector<Case> cases = {
+        {"PDF, another file of its size", "clouddownload2", std::string(2000, 'c'), std::string(2000, 'x')},
+        {"QNPDF, the tag of another content", "cloudqnpdf", readFile(tagged), readFile(otherTag)},
+        {"QNPDF, the tag cut away", "cloudqnpdf", readFile(tagged), std::string(readFile(tagged).size(), ' ')},
+    };
+    const std::string mismatch = localized("VLErrStoredCopyMismatch");
+    const auto before = namesIn(contentsFolder());
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.substitute.size(), c.original.size()) << c.name;
+        const auto row = rowOf(c.downloadId);
+        storeContent(*row.contents_id, c.substitute);
+        writeFile(contentFile(c.downloadId), "the file as it was");
+
+        auto queue = std::make_shared<OperationQueue>(3);
+        DownloadItem dialog(row.id, queue);
+        dialog.start();
+        queue->waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(dialog.errors, std::vector<std::string>{mismatch}) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dialog.sync.temporaryPath())) << c.name;
+
+        S3Sync window(nullptr);
+        try {
+            window.DownloadSelectedContent(row.id, nullptr);
+            ADD_FAILURE() << c.name << ": the window's download kept the substitute";
+        } catch (const QNException& error) {
+            EXPECT_EQ(error.reason(), mismatch) << c.name;
+        }
+        EXPECT_EQ(readFile(contentFile(c.downloadId)), "the file as it was") << c.name;
+
+        // The content itself passes the same check on both ways.
+        storeContent(*row.contents_id, c.original);
+        std::filesystem::remove(contentFile(c.downloadId));
+        window.DownloadSelectedContent(row.id, nullptr);
+        EXPECT_TRUE(readFile(contentFile(c.downloadId)) == c.original) << c.name;
+        std::filesystem::remove(contentFile(c.downloadId));
+        DownloadItem again(row.id, queue);
+        again.start();
+        queue->waitUntilAllOperationsAreFinished();
+        EXPECT_TRUE(again.errors.empty()) << c.name;
+        EXPECT_TRUE(readFile(contentFile(c.downloadId)) == c.original) << c.name;
+    }
+    auto expected = before;
+    for (const auto& c : cases)
+        expected.insert(*rowOf(c.downloadId).file_name);
+    EXPECT_EQ(namesIn(contentsFolder()), expected) << "no fetched substitute is left in the contents folder";
 }

@@ -10,7 +10,9 @@
 #include "acquisition/ContentDownload.h"
 #include "cloudstorage/OperationQueue.h"
 #include "common/QNUtilDate.h"
+#include "metadata/PDFStamper.h"
 #include "sync/S3Sync.h"
+#include "tests/support/pdf/MetadataFixture.h"
 #include "tests/support/fixtures/SyncFixture.h"
 #include "protocol/VLOperation.h"
 #include "database/VellumDBUtil.h"
@@ -33,12 +35,12 @@ protected:
         identity.UpdateData({"ac", "secret-code-2"});
     }
 
-    // A content of the mail account on the server, known only there.
+    // A QNPDF content of the mail account on the server, known only there.
     void serverContentOfMailUser(const std::string& downloadId, const std::string& contentsId, const std::string& title)
     {
         serverExec("INSERT INTO contents(download_id, user_id, contents_id, file_type, title, author, file_size,"
                    " original_file_name, page_count, label_id, download_date, changed) VALUES('" +
-                   downloadId + "', '" + kMailUser + "', '" + contentsId + "', '1', '" + title +
+                   downloadId + "', '" + kMailUser + "', '" + contentsId + "', '2', '" + title +
                    "', 'A', 5, 'x.pdf', 1,"
                    " '', '2026-01-02 03:04:05', " +
                    std::to_string(serverNow() - 100) + ")");
@@ -86,7 +88,13 @@ TEST_F(OutsideNamesTest, MailAddressAccountSynchronisesAndDownloads)
     localContent("thisdevicedownload", oddId, "This device", "this device bytes");
     serverContentOfMailUser("serverdownload1", "s@1 x", "From the server");
     store(S3PutContents, "s@1 x_thumb", "stored thumbnail");
-    store(S3PutContents, "s@1 x", "stored content bytes");
+    // The content carries its odd contents ID in its tag: a download keeps only that content.
+    const std::string plain = contentsFolder() + "/plain-source";
+    writeFile(plain, MetadataFixture().bytes());
+    PDFStamper::stamp(plain, plain, "s@1 x");
+    const std::string stored = readFile(plain);
+    std::filesystem::remove(plain);
+    store(S3PutContents, "s@1 x", stored);
 
     const std::string minuteBefore = QNUtil::formatUTC(QNUtil::now(), "%Y%m%d%H%M");
     {
@@ -125,5 +133,5 @@ TEST_F(OutsideNamesTest, MailAddressAccountSynchronisesAndDownloads)
     queue->waitUntilAllOperationsAreFinished();
     EXPECT_FALSE(finisher.failed);
     EXPECT_TRUE(finisher.moved);
-    EXPECT_EQ(readFile(contentsFolder() + "/" + *rowOf("serverdownload1").file_name), "stored content bytes");
+    EXPECT_TRUE(readFile(contentsFolder() + "/" + *rowOf("serverdownload1").file_name) == stored);
 }

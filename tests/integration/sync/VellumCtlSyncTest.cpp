@@ -15,6 +15,8 @@
 #include "cloudstorage/S3SyncStorage.h"
 #include "tests/support/fixtures/SyncFixture.h"
 #include "database/VellumDBUtil.h"
+#include "database/VellumDB_Contents.h"
+#include "database/VellumDB_ContentsInfo.h"
 #include "tests/support/FileContents.h"
 
 namespace {
@@ -84,14 +86,9 @@ TEST_F(VellumCtlSyncTest, SyncThenDownloadEverything)
 {
     const std::string storeId = stock("QNPDF", "Store title");
     serverContent("storedownload1", storeId, "From the store");
-    serverContent("clouddownload1", "cloud1content", "From storage");
-    {
-        S3SyncStorage storage(nullptr);
-        const std::string source = contentsFolder() + "/source";
-        writeFile(source, "stored content bytes");
-        ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, "cloud1content", contentsFolder() + "/upload_s3", source));
-        std::filesystem::remove(source);
-    }
+    const std::string cloudId = digestOf("stored content bytes");
+    serverContent("clouddownload1", cloudId, "From storage");
+    storeContent(cloudId, "stored content bytes");
     auto sync = vellumctl({"sync", "--download"});
     ASSERT_EQ(sync.exitCode, 0) << sync.err;
     EXPECT_NE(sync.out.find("synchronised (download)"), std::string::npos) << sync.out;
@@ -184,4 +181,70 @@ TEST_F(VellumCtlSyncTest, CtrlCEndsAStalledMessageExchangePromptly)
     EXPECT_LT(run.secondsAfterSignal, 5.0) << "the server holds its answer back 12 s";
     std::printf("vellumctl sync ended %.2f s after Ctrl-C\n", run.secondsAfterSignal);
     EXPECT_EQ(libraryState(), synced);
+}
+
+// The library database names each content's file and thumbnail, and a database from elsewhere
+// (the cloud copy of another computer) may name anything. Neither a name leading out of the
+// contents folder nor a content file replaced by a symbolic link makes vellumctl send a file from
+// outside to storage (whose content objects anyone with the address can read), and no download
+// writes outside the library; such rows are left out and the others go on.
+TEST_F(VellumCtlSyncTest, NamesFromTheDatabaseStayInsideTheLibrary)
+{
+    namespace fs = std::filesystem;
+    const std::string outside = m_bundle->path() + "/outside";
+    fs::create_directories(outside);
+    writeFile(outside + "/secret.txt", "the user's secret");
+    // "../../../../" and on from there to the outside folder, whatever the temporary folder is.
+    const fs::path up = (fs::path(contentsFolder()) / "../../../..").lexically_normal();
+    const auto leading = [&](const std::string& name) {
+        return "../../../../" + (fs::path(outside) / name).lexically_relative(up).string();
+    };
+    const auto rename = [&](std::int32_t id, std::optional<std::string> file, std::optional<std::string> thumb) {
+        if (file) {
+            VellumDB_Contents contents(libraryPath());
+            contents.OpenContents_DB();
+            auto row = *contents.SelectDataFromID(id);
+            fs::remove(contentsFolder() + "/" + *row.file_name);
+            row.file_name = file;
+            contents.UpdateData(row);
+        }
+        if (thumb) {
+            auto info = infoOf(id);
+            fs::remove(contentsFolder() + "/" + *info.thumb_filename);
+            info.thumb_filename = thumb;
+            VellumDB_ContentsInfo infos(libraryPath());
+            infos.OpenContents_DB();
+            infos.UpdateData(info);
+        }
+    };
+    ASSERT_EQ(fs::weakly_canonical(contentsFolder() + "/" + leading("secret.txt")), fs::path(outside) / "secret.txt");
+
+    localContent("fine", "finecontent", "Fine", "fine bytes");
+    rename(localContent("leadsout", "leak1", "Leads out", "x"), leading("secret.txt"), std::nullopt);
+    const auto linked = localContent("linked", "leak2", "Linked", "x");
+    fs::remove(contentsFolder() + "/fleak2");
+    fs::create_symlink(outside + "/secret.txt", contentsFolder() + "/fleak2");
+    rename(localContent("thumbout", "leak3", "Thumb out", "x"), std::nullopt, leading("secret.txt"));
+    const std::string wanted = "content wanted here";
+    const auto writer = localContent("writer", digestOf(wanted), "Writer", wanted);
+    rename(writer, leading("written.pdf"), leading("thumb.png"));
+
+    auto upload = vellumctl({"sync"});
+    ASSERT_EQ(upload.exitCode, 0) << upload.err;
+    EXPECT_EQ(storedObject(S3GetContents, "finecontent"), "fine bytes") << "the other contents were uploaded";
+    for (const char* name : {"leak1", "leak2", "leak3_thumb"})
+        EXPECT_FALSE(storedObject(S3GetContents, name)) << name << " was uploaded from outside the library";
+    EXPECT_TRUE(fs::is_symlink(contentsFolder() + "/fleak2")) << linked;
+
+    // The content and thumbnail of the last row are in storage: fetching them must not follow its names.
+    storeContent(digestOf(wanted), wanted);
+    storeContent(digestOf(wanted) + "_thumb", "thumbnail bytes");
+    auto thumbnails = vellumctl({"sync", "--download"});
+    EXPECT_EQ(thumbnails.exitCode, 0) << thumbnails.err;
+    auto download = vellumctl({"download", std::to_string(writer)});
+    EXPECT_NE(download.out.find(std::to_string(writer) + ": not downloadable"), std::string::npos) << download.out;
+    vellumctl({"download", "--all"});
+    EXPECT_FALSE(fs::exists(outside + "/written.pdf")) << "a download wrote outside the library";
+    EXPECT_FALSE(fs::exists(outside + "/thumb.png")) << "a thumbnail was written outside the library";
+    EXPECT_EQ(readFile(outside + "/secret.txt"), "the user's secret");
 }
