@@ -3,6 +3,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <strings.h>
 
 #include "QNPdfLib/Exception.h"
 #include "library/LibraryRunLock.h"
@@ -12,6 +13,7 @@
 #include "common/QNUtilFile.h"
 #include "common/QNUtilSystem.h"
 #include "protocol/SalesIconFiles.h"
+#include "protocol/VLDTOSetContents.h"
 #include "protocol/VLServerConnectionWrapper.h"
 #include "database/VellumDB.h"
 #include "database/VellumDBSession.h"
@@ -41,6 +43,11 @@ std::string localized(const std::string& key)
 [[noreturn]] void raiseDesktop(const std::string& key)
 {
     throw QNException(QNExceptionName::kDesktop, 0, localized(key));
+}
+
+bool isPlainHttp(const std::string& address)
+{
+    return address.size() >= 7 && ::strncasecmp(address.c_str(), "http://", 7) == 0;
 }
 
 std::string now()
@@ -131,6 +138,23 @@ int ContentsDownloader::contentsType() const
     if (!type.empty() && type.find_first_not_of("0123456789") == std::string::npos)
         return type.size() <= 2 ? std::stoi(type) : 0;
     return VellumUtil::contentsTypeStrToEnum(type);
+}
+
+bool ContentsDownloader::IsUsableLabelPath(const std::string& tag)
+{
+    std::size_t depth = 1;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = tag.find('/', start);
+        const std::size_t end = slash == std::string::npos ? tag.size() : slash;
+        if (end == start)
+            return false; // an empty label name
+        if (slash == std::string::npos)
+            return true;
+        if (++depth > kMaxLabelDepth)
+            return false;
+        start = slash + 1;
+    }
 }
 
 std::string ContentsDownloader::GetSpecifledLabel() const
@@ -243,7 +267,34 @@ bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const
     }
     VLPRMSetContents params{m_account.getUserID(), m_account.getLibraryID(), m_account.getAccessCode(), {record}};
     auto answer = VLServerConnectionWrapper::AnnounceContents(params);
-    return answer && answer->hasStatus("10000");
+    if (answer && answer->hasStatus("10000"))
+        return true;
+    m_refusal = RefusalText(answer, downloadId);
+    return false;
+}
+
+std::string ContentsDownloader::RefusalText(const std::shared_ptr<VLDTO>& answer, const std::string& downloadId)
+{
+    // The record's own refusal says more than the answer's status ("no contents accepted").
+    std::string status = answer ? answer->getStatus().value_or("") : std::string();
+    std::string description = answer ? answer->getStatusDescription().value_or("") : std::string();
+    if (auto set = std::dynamic_pointer_cast<VLDTOSetContents>(answer)) {
+        for (const auto& refused : set->getErrorInfo()) {
+            if (refused.DownloadID == downloadId) {
+                status = refused.Status;
+                description = refused.StatusDescription;
+                break;
+            }
+        }
+    }
+    // No answer at all is no refusal: the server was not reached.
+    std::string text =
+        localized(answer && answer->isConnectionError() ? "VLErrNetworkNotReachable" : "VLErrContentRefused");
+    if (!description.empty())
+        text += "\n" + description;
+    if (!status.empty())
+        text += " (" + status + ")";
+    return text;
 }
 
 std::optional<FileDownload::Error> ContentsDownloader::startDownload(std::string& contentsPath, std::string& thumbPath)
@@ -431,6 +482,7 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
             throw QNException(QNExceptionName::kOSError, 0, *failure);
     }
     transaction.Commit();
+    m_committed = true;
     if (!supported)
         VLServerConnectionWrapper::RaiseUnsupportedContents();
     return id;
@@ -462,8 +514,18 @@ std::string ContentsDownloader::Register()
     const auto downloadId = GetDownloadID();
     if (!downloadId || downloadId->empty()) {
         // Say why the data file gave nothing, where we know it.
-        if (m_dataFile->state() == QNpdfdFile::State::NotForThisLibrary)
+        switch (m_dataFile->state()) {
+        case QNpdfdFile::State::NotForThisLibrary:
             raiseDesktop("VLErrDataFileOtherLibrary");
+        case QNpdfdFile::State::Missing:
+            raiseDesktop("VLErrDataFileMissing");
+        case QNpdfdFile::State::NotAFile:
+            raiseDesktop("VLErrNotADataFile");
+        case QNpdfdFile::State::NotXml:
+            raiseDesktop("VLErrDataFileDamaged");
+        case QNpdfdFile::State::Read:
+            break;
+        }
         raiseDesktop("VLMsgHavenotDownloadID");
     }
     if (isExistDownloadID(*downloadId))
@@ -471,6 +533,14 @@ std::string ContentsDownloader::Register()
     const int type = contentsType();
     if (!VellumUtil::isSupportedContentsType(type))
         raiseDesktop("VLMsgNonSupportedContents");
+    if (const std::string tag = meta("Tag"); !tag.empty() && !IsUsableLabelPath(tag))
+        raiseDesktop("VLErrDataFileLabel");
+    // The message exchange leaves encryption only in debug mode; the store's addresses too.
+    if (!VLServerConnectionWrapper::isAccessStaging()) {
+        for (const char* key : {"ContentsURL", "ThumbURL"})
+            if (isPlainHttp(meta(key)))
+                raiseDesktop("VLErrDataFilePlainHttp");
+    }
 
     VellumUtil::ProgressUpdate(m_progress, 10, "VLMsgOptionCheck", true);
     if (!m_options.count("Input"))
@@ -479,6 +549,27 @@ std::string ContentsDownloader::Register()
     VellumUtil::ProgressUpdate(m_progress, 20, "VLMsgDownloading", true);
     std::string contentsPath;
     std::string thumbPath;
+    try {
+        RegisterFetched(type, *downloadId, contentsPath, thumbPath);
+    } catch (...) {
+        // What a registration fetched is kept only by its commit: nothing else names it.
+        if (!m_committed) {
+            if (m_filesOnDisk.valid())
+                m_filesOnDisk.wait();
+            if (!contentsPath.empty())
+                QNUtil::removeFileIfExist(contentsPath);
+            if (!thumbPath.empty())
+                QNUtil::removeFileIfExist(thumbPath);
+        }
+        throw;
+    }
+    VellumUtil::ProgressUpdate(m_progress, 100, "VLMsgComplete", true);
+    return GetSpecifledLabel();
+}
+
+void ContentsDownloader::RegisterFetched(int type, const std::string& downloadId, std::string& contentsPath,
+                                         std::string& thumbPath)
+{
     if (auto error = startDownload(contentsPath, thumbPath))
         throw QNException("", 0,
                           QNUtil::format("Contents Download Error : \n    Code = %d, Description = \"%s", error->code,
@@ -492,18 +583,13 @@ std::string ContentsDownloader::Register()
         }
     }
     const std::string contentsId = GetContentsID(contentsPath, type);
-    if (!RegistUserContents(contentsId, *downloadId)) {
-        QNUtil::removeFileIfExist(contentsPath);
-        QNUtil::removeFileIfExist(thumbPath);
-        throw QNException("", 0, localized("VLMsgExistDownloadID"));
-    }
+    if (!RegistUserContents(contentsId, downloadId))
+        throw QNException("", 0, m_refusal);
 
     VellumUtil::ProgressUpdate(m_progress, 80, "VLMsgRegistering", true);
     // The store's record is fetched first, so that the library is written once, and no exchange
     // with the server happens while its write lock is held. Without an answer the rows are
     // written as the data file describes them.
     const auto storeRecord = VLServerConnectionWrapper::FetchContentsInfo(contentsId, m_account);
-    AddToDB(contentsPath, thumbPath, contentsId, *downloadId, storeRecord);
-    VellumUtil::ProgressUpdate(m_progress, 100, "VLMsgComplete", true);
-    return GetSpecifledLabel();
+    AddToDB(contentsPath, thumbPath, contentsId, downloadId, storeRecord);
 }

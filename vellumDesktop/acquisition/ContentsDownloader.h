@@ -21,8 +21,8 @@ class VLDTO;
 
 // Registers one store data file: fetches the content and its thumbnail into the contents folder,
 // identifies the content, announces it to the web library and writes its library rows. One
-// instance serves one data file; every failure leaves Process as an exception (files fetched
-// before a later failure stay, except after the server's refusal). Worker threads only.
+// instance serves one data file; every failure leaves Process as an exception naming its cause,
+// and a registration that does not commit removes the files it fetched. Worker threads only.
 class ContentsDownloader final {
 public:
     // Options: "Input" = the data file's path. The progress control may be null.
@@ -32,6 +32,12 @@ public:
     // other registration or synchronisation of the library (LibraryRunLock).
     std::string Process();
 
+    // A "Tag" deeper than this many labels is refused: every level is a label row.
+    static constexpr std::size_t kMaxLabelDepth = 32;
+
+    // Whether a "Tag" names a label path this library can hold: no empty label name (no leading,
+    // trailing or doubled "/") and at most kMaxLabelDepth levels.
+    static bool IsUsableLabelPath(const std::string& tag);
     // "Tag" when present and non-empty, else the localized "VLMsgUnlabeled".
     std::string GetSpecifledLabel() const;
     // The global download ID; nullopt when the data file has neither form.
@@ -40,7 +46,8 @@ public:
     bool isExistDownloadID(const std::string& downloadId) const;
     // A sales ID of at least 10000 that library_sales does not hold yet.
     std::int32_t GeneratSalesID() const;
-    // Announces the content; true when the server accepted it ("10000").
+    // Announces the content; true when the server accepted it ("10000"). Otherwise the reason
+    // (RefusalText) is kept for the error Process raises.
     bool RegistUserContents(const std::string& contentsId, const std::string& downloadId);
     // Store entries 1 to 10 of the data file that have a title, address or icon address.
     std::vector<Sales> GetSalesInfo() const;
@@ -57,9 +64,15 @@ public:
 
     const QNpdfdFile& dataFile() const { return *m_dataFile; }
 
+    // The localized refusal followed by what the server said of the record (or of the request)
+    // and its status.
+    static std::string RefusalText(const std::shared_ptr<VLDTO>& answer, const std::string& downloadId);
+
 private:
     // Process after the run lock is taken.
     std::string Register();
+    // Register from the download to the commit; fills the paths as soon as they are reserved.
+    void RegisterFetched(int type, const std::string& downloadId, std::string& contentsPath, std::string& thumbPath);
     // A new sales ID, drawn through the table (inside the registration's transaction).
     static std::int32_t GeneratSalesID(VellumDB_Sales& sales);
     std::string meta(const std::string& key) const;
@@ -80,4 +93,8 @@ private:
     VellumDBSession* m_session = nullptr; // while Process runs
     // What flushes the files startDownload fetched; its answer is the failure, if any.
     std::future<std::optional<std::string>> m_filesOnDisk;
+    // Whether AddToDB committed rows naming the fetched files.
+    bool m_committed = false;
+    // Why the server did not accept the content (RegistUserContents).
+    std::string m_refusal;
 };

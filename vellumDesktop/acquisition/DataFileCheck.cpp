@@ -39,6 +39,8 @@ DataFileCheck::Verdict DataFileCheck::Check(const std::string& path, const std::
         return Verdict::DataFile;
     case QNpdfdFile::State::Missing:
         return Verdict::Missing;
+    case QNpdfdFile::State::NotAFile:
+        return Verdict::NotAFile;
     case QNpdfdFile::State::NotForThisLibrary:
         return Verdict::OtherLibrary;
     case QNpdfdFile::State::NotXml:

@@ -1,5 +1,7 @@
 #include "metadata/QNpdfdFile.h"
 
+#include <filesystem>
+
 #include "common/DataFileCipher.h"
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
@@ -9,6 +11,11 @@ QNpdfdFile::QNpdfdFile(std::string path, const std::string& libraryId) : m_path(
 {
     if (!QNUtil::fileExists(m_path)) {
         m_state = State::Missing;
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(m_path, error)) {
+        m_state = State::NotAFile;
         return;
     }
     auto plain = DataFileCipher(libraryId).decipherFile(m_path);

@@ -5,11 +5,11 @@
 #include "common/QNXmlValue.h"
 
 // A store's content data file: XML enciphered for the receiving library. Reads the file once at
-// construction; a missing, foreign (enciphered for another library), damaged or non-XML file
-// gives no dictionary, and state() tells which.
+// construction; a missing file, a path that is no regular file (a folder), a foreign (enciphered
+// for another library, or damaged) or non-XML file gives no dictionary, and state() tells which.
 class QNpdfdFile {
 public:
-    enum class State { Read, Missing, NotForThisLibrary, NotXml };
+    enum class State { Read, Missing, NotAFile, NotForThisLibrary, NotXml };
 
     // `libraryId` keys the cipher: the ID of the library that receives the file.
     QNpdfdFile(std::string path, const std::string& libraryId);

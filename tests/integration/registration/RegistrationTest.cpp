@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "common/ChildProcess.h"
 #include "common/DataFileCipher.h"
 #include "tools/weblibd/FaultInjector.h"
+#include "acquisition/ContentsDownloader.h"
 #include "acquisition/OpenContentsFile.h"
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
@@ -22,6 +25,7 @@
 #include "database/VellumDB_ContentsSales.h"
 #include "database/VellumDB_ContentsTag.h"
 #include "database/VellumDB_Label.h"
+#include "metadata/QNpdfdFile.h"
 #include "common/VellumUtilFile.h"
 #include "common/VellumUtilPath.h"
 
@@ -110,6 +114,53 @@ void createTables()
     links.CreateTable();
 }
 
+std::string xmlText(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A copy of the store's data file with some values replaced, enciphered for the same library.
+std::string alteredDataFile(const std::string& dataFile, const std::string& libraryId,
+                            const std::map<std::string, std::string>& changes)
+{
+    QNpdfdFile original(dataFile, libraryId);
+    std::map<std::string, std::string> values;
+    for (const auto& [key, value] : *original.GetDataDict())
+        if (value.isString())
+            values[key] = value.string();
+    for (const auto& [key, value] : changes)
+        values[key] = value;
+    std::string xml = "<VellumData>";
+    for (const auto& [key, value] : values)
+        xml += "<" + key + ">" + xmlText(value) + "</" + key + ">";
+    xml += "</VellumData>";
+    static int altered = 0;
+    const std::string path = dataFile + ".altered" + std::to_string(++altered) + ".vld";
+    DataFileCipher(libraryId).encipherToFile(xml, path);
+    return path;
+}
+
+std::string dataValue(const std::string& dataFile, const std::string& libraryId, const std::string& key)
+{
+    return QNpdfdFile(dataFile, libraryId).GetMetaData(key).value_or("");
+}
+
 } // namespace
 
 TEST_F(RegistrationFixture, QnpdfContentEndToEndThroughTheCommandLine)
@@ -194,7 +245,7 @@ TEST_F(RegistrationFixture, RefusedDataFilesDownloadNothing)
         {"not for this library", purchase(contentsId, {}, "0123456789abcdef0123456789abcdef"),
          "VLErrDataFileOtherLibrary"},
         {"unsupported type", purchase(stock("EPUB", "Book")), "VLMsgNonSupportedContents"},
-        {"missing data file", m_bundle->path() + "/nowhere.vld", "VLMsgHavenotDownloadID"},
+        {"missing data file", m_bundle->path() + "/nowhere.vld", "VLErrDataFileMissing"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registrationError(c.dataFile), localized(c.key)) << c.name;
@@ -217,7 +268,9 @@ TEST_F(RegistrationFixture, ServerRefusalRemovesTheDownloadedFiles)
 {
     const std::string dataFile = purchase(stock("PDF", "Refused"));
     weblibd::FaultInjector::set(m_server->database(), "SetContents", weblibd::FaultInjector::parse("status=10099"));
-    EXPECT_EQ(registrationError(dataFile), localized("VLMsgExistDownloadID"));
+    const std::string error = registrationError(dataFile);
+    EXPECT_EQ(error.rfind(localized("VLErrContentRefused"), 0), 0u) << error;
+    EXPECT_NE(error.find("(10099)"), std::string::npos) << error;
     EXPECT_EQ(filesIn(contentsFolder()), 0u);
     EXPECT_TRUE(contentsRows().empty());
 }
@@ -358,4 +411,110 @@ TEST_F(RegistrationFixture, BusyDatabaseStopsTheRegistration)
     EXPECT_EQ(filesIn(contentsFolder()), files);
     EXPECT_EQ(registrationError(dataFile), localized("VLMsgExistDownloadID"));
     EXPECT_EQ(contentsRows().size(), 1u);
+}
+
+// A registration that does not commit leaves nothing of what it fetched, whichever step after
+// the download failed: the content file and its thumbnail go with the failure.
+TEST_F(RegistrationFixture, FailedRegistrationsRemoveWhatTheyFetched)
+{
+    ASSERT_EQ(registrationError(purchase(stock("PDF", "Kept"))), "");
+    const std::size_t files = filesIn(contentsFolder());
+    ASSERT_EQ(files, 2u);
+
+    struct Case {
+        const char* name;
+        std::string dataFile;
+        std::function<void()> before;
+        std::function<void()> after;
+    };
+    const std::string thumbless = purchase(stock("PDF", "No thumbnail"));
+    sqlite3* holder = nullptr;
+    const std::vector<Case> cases = {
+        {"the thumbnail is missing at the store",
+         alteredDataFile(thumbless, libraryId(),
+                         {{"ThumbURL", dataValue(thumbless, libraryId(), "ContentsURL") + "-missing"}}),
+         {},
+         {}},
+        {"a QNPDF without its tag",
+         alteredDataFile(purchase(stock("PDF", "Untagged")), libraryId(), {{"ContentsType", "QNPDF"}}),
+         {},
+         {}},
+        {"the library is busy at the commit", purchase(stock("PDF", "Busy at commit")),
+         [&] {
+             VellumDBDetail::DatabaseConnection::SetBusyTimeout(200);
+             ASSERT_EQ(sqlite3_open(library().c_str(), &holder), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+         },
+         [&] {
+             sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+             sqlite3_close(holder);
+             VellumDBDetail::DatabaseConnection::SetBusyTimeout(VellumDBDetail::DatabaseConnection::kBusyTimeoutMs);
+         }},
+    };
+    std::size_t leftOver = 0;
+    for (const auto& c : cases) {
+        if (c.before)
+            c.before();
+        const std::string error = registrationError(c.dataFile);
+        if (c.after)
+            c.after();
+        EXPECT_NE(error, "") << c.name;
+        EXPECT_EQ(filesIn(contentsFolder()), files + leftOver) << c.name << ": " << error;
+        leftOver = filesIn(contentsFolder()) - files;
+    }
+    std::printf("%zu failed registrations left %zu files\n", cases.size(), leftOver);
+    EXPECT_EQ(contentsRows().size(), 1u);
+}
+
+// Each refusal of a data file, or of the server, names its own cause, and none downloads
+// anything: a file that is no data file, bad XML, a label path that would make thousands of
+// labels or an empty label name, an address that would fetch the content unencrypted, text the
+// web library finds too long.
+TEST_F(RegistrationFixture, EachRefusalNamesItsCause)
+{
+    std::filesystem::create_directories(contentsFolder());
+    const std::string contentsId = stock("PDF", "Causes");
+    const std::string store = purchase(contentsId);
+    const auto altered = [&](const std::map<std::string, std::string>& changes) {
+        return alteredDataFile(store, libraryId(), changes);
+    };
+    const std::string damaged = m_bundle->path() + "/damaged.vld";
+    DataFileCipher(libraryId()).encipherToFile("<VellumData><DownloadID>d1</Download", damaged);
+    std::string deep = "L";
+    for (std::size_t level = 1; level <= ContentsDownloader::kMaxLabelDepth; ++level)
+        deep += "/L";
+    struct Case {
+        const char* name;
+        std::string dataFile;
+        std::string expected; // the whole message, or its start
+    };
+    const std::vector<Case> cases = {
+        {"a folder", m_bundle->path(), localized("VLErrNotADataFile")},
+        {"damaged XML", damaged, localized("VLErrDataFileDamaged")},
+        {"4,000 slashes", altered({{"Tag", std::string(4000, '/')}}), localized("VLErrDataFileLabel")},
+        {"an empty label name", altered({{"Tag", "Novels//SF"}}), localized("VLErrDataFileLabel")},
+        {"a trailing slash", altered({{"Tag", "Novels/"}}), localized("VLErrDataFileLabel")},
+        {"one level too deep", altered({{"Tag", deep}}), localized("VLErrDataFileLabel")},
+        {"plain http content address", altered({{"ContentsURL", "http://127.0.0.1:9/c.pdf"}}),
+         localized("VLErrDataFilePlainHttp")},
+        {"plain http thumbnail address", altered({{"ThumbURL", "HTTP://127.0.0.1:9/t.png"}}),
+         localized("VLErrDataFilePlainHttp")},
+        {"text too long for the web library", altered({{"Title", std::string(5000, 't')}}),
+         localized("VLErrContentRefused") + "\ntext too long (20010)"},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::string error = registrationError(c.dataFile);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(error.substr(0, c.expected.size()), c.expected) << c.name << ": " << error;
+        EXPECT_EQ(filesIn(contentsFolder()), 0u) << c.name;
+        std::printf("%s: refused in %.2f s\n", c.name, seconds);
+    }
+    EXPECT_TRUE(contentsRows().empty());
+
+    // The deepest path still allowed files the content under one label per level.
+    deep.erase(deep.size() - 2);
+    ASSERT_EQ(registrationError(altered({{"Tag", deep}})), "");
+    EXPECT_EQ(countRows("library_label"), static_cast<int>(ContentsDownloader::kMaxLabelDepth) + 1)
+        << "its labels and the trash box";
 }
