@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
+#include "common/PropertyListBudget.h"
+#include "common/QNException.h"
 #include "common/QNUtilFile.h"
 
 std::optional<std::string> PropertyListFile::readAll(const std::string& path, std::size_t maxBytes)
@@ -35,22 +37,44 @@ std::optional<std::string> PropertyListFile::readAll(const std::string& path, st
 
 std::unique_ptr<PList::Dictionary> PropertyListFile::readDictionary(const std::string& path)
 {
-    auto bytes = readAll(path);
-    if (!bytes || bytes->empty())
+    // The size is checked before reading, so that a huge file is never read into memory.
+    struct stat status { };
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uint64_t>(status.st_size) > PropertyListBudget::kMaxBytes)
+        overBudget(path, "larger than " + std::to_string(PropertyListBudget::kMaxBytes) + " bytes");
+    const auto bytes = readAll(path, PropertyListBudget::kMaxBytes);
+    if (!bytes)
         return nullptr;
+    return parseDictionary(*bytes, path);
+}
+
+std::unique_ptr<PList::Dictionary> PropertyListFile::parseDictionary(std::string_view bytes, const std::string& path)
+{
+    if (bytes.empty())
+        return nullptr;
+    if (const auto over = PropertyListBudget::Exceeded(bytes))
+        overBudget(path, *over);
     plist_t root = nullptr;
-    if (plist_is_binary(bytes->data(), static_cast<uint32_t>(bytes->size())))
-        plist_from_bin(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+    if (plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     else
-        plist_from_xml(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);
+        plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
         return nullptr;
     if (plist_get_node_type(root) != PLIST_DICT) {
         plist_free(root);
         return nullptr;
     }
-    auto dict = std::make_unique<PList::Dictionary>(root);
-    return dict;
+    return std::make_unique<PList::Dictionary>(root);
+}
+
+void PropertyListFile::overBudget(const std::string& path, const std::string& why)
+{
+    throw QNException(QNExceptionName::kDesktop, 0,
+                      "The file '" + path + "' is " + why +
+                          ", more than any settings file of this application holds. It was not read and is left as "
+                          "it is; move it aside to start afresh.",
+                      {{"path", path}});
 }
 
 bool PropertyListFile::writeDictionary(const std::string& path, const PList::Dictionary& dictionary,
