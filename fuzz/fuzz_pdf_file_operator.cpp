@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::uint32_t n = 0; n < pdf.xrefTable().size() && n < 64; ++n) {
             attempt([&] {
                 if (const auto object =
-                        pdf.resolveObject(n, static_cast<std::uint32_t>(pdf.xrefTable()[n].generation))) {
+                        pdf.resolveObject(n, static_cast<std::uint32_t>(pdf.xrefTable().entry(n).generation))) {
                     (void)object->toString();
                 }
             });

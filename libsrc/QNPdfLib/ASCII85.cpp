@@ -1,37 +1,31 @@
 #include "QNPdfLib/ASCII85.h"
 
-#include <string>
+#include "QNPdfLib/Exception.h"
 
 namespace QNPdfLib {
 
 namespace {
-void flushGroup(std::string& out, const std::uint32_t (&digits)[5], int count)
+// Walks the data once, handing each decoded group (its value and its byte count) to `group`.
+template <typename Group>
+void eachGroup(const BinaryData& data, Group group)
 {
-    // A partial group of n characters is padded with 'u' (84) and gives n - 1 bytes.
-    std::uint64_t value = 0;
-    for (int i = 0; i < 5; ++i) {
-        value = value * 85 + (i < count ? digits[i] : 84);
-    }
-    const auto word = static_cast<std::uint32_t>(value); // an overflowing group wraps, as in most readers
-    for (int i = 0; i < count - 1; ++i) {
-        out.push_back(static_cast<char>(word >> (24 - 8 * i)));
-    }
-}
-} // namespace
-
-BinaryData ASCII85::Decode(const BinaryData& data)
-{
-    std::string out;
-    out.reserve(static_cast<std::size_t>(data.GetDataSize()) / 5 * 4 + 4);
     std::uint32_t digits[5] = {};
     int count = 0;
+    const auto flush = [&](int length) {
+        // A partial group of n characters is padded with 'u' (84) and gives n - 1 bytes.
+        std::uint64_t value = 0;
+        for (int i = 0; i < 5; ++i) {
+            value = value * 85 + (i < length ? digits[i] : 84);
+        }
+        group(static_cast<std::uint32_t>(value), length - 1); // an overflowing group wraps, as in most readers
+    };
     for (std::uint32_t i = 0; i < data.GetDataSize(); ++i) {
         const char c = static_cast<char>(data[i]);
         if (c == '~') {
             break; // "~>" ends the data
         }
         if (c == 'z' && count == 0) {
-            out.append(4, '\0');
+            group(0, 4);
             continue;
         }
         if (c < '!' || c > 'u') {
@@ -39,14 +33,31 @@ BinaryData ASCII85::Decode(const BinaryData& data)
         }
         digits[count++] = static_cast<std::uint32_t>(c - '!');
         if (count == 5) {
-            flushGroup(out, digits, 5);
+            flush(5);
             count = 0;
         }
     }
     if (count > 1) {
-        flushGroup(out, digits, count);
+        flush(count);
     }
-    return BinaryData(out);
+}
+} // namespace
+
+BinaryData ASCII85::Decode(const BinaryData& data, std::uint32_t budget)
+{
+    std::uint64_t size = 0;
+    eachGroup(data, [&](std::uint32_t, int bytes) { size += static_cast<std::uint64_t>(bytes); });
+    if (size > budget) {
+        QNPDF_THROW("ASCII85Decode", "decoded data exceed their budget.");
+    }
+    BinaryData out = BinaryData::WithSize(static_cast<std::uint32_t>(size));
+    std::uint8_t* next = out.GetData();
+    eachGroup(data, [&](std::uint32_t word, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            *next++ = static_cast<std::uint8_t>(word >> (24 - 8 * i));
+        }
+    });
+    return out;
 }
 
 } // namespace QNPdfLib

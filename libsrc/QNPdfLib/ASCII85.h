@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "QNPdfLib/BinaryData.h"
 
 namespace QNPdfLib {
@@ -7,8 +9,9 @@ namespace QNPdfLib {
 // white space ignored, a final partial group, and "~>" ending the data.
 class ASCII85 final {
 public:
-    // Never fails: characters outside the alphabet are skipped.
-    static BinaryData Decode(const BinaryData& data);
+    // Characters outside the alphabet are skipped. The decoded size is counted before anything
+    // is allocated: beyond `budget` bytes it raises Exception.
+    static BinaryData Decode(const BinaryData& data, std::uint32_t budget = 0xFFFFFFFFu);
 };
 
 } // namespace QNPdfLib

@@ -16,12 +16,10 @@ bool isDigit(std::uint8_t c)
     return c >= '0' && c <= '9';
 }
 
-// The next unsigned integer in [pos, end), skipping white space; -1 when there is none.
+// The next unsigned integer in [pos, end), skipping white space and comments; -1 when there is none.
 std::int64_t nextInteger(const BinaryData& data, std::uint32_t& pos, std::uint32_t end)
 {
-    while (pos < end && PdfInterpreter::isWhiteSpace(data[pos])) {
-        ++pos;
-    }
+    pos = std::min(end, PdfInterpreter::skipWhiteSpaceAndComments(data, pos));
     if (pos >= end || !isDigit(data[pos])) {
         return -1;
     }

@@ -122,15 +122,6 @@ bool tableEntry(const std::string& line, std::int64_t& offset, std::int64_t& gen
     return true;
 }
 
-std::uint32_t bigEndianField(const std::uint8_t* bytes, std::uint32_t width)
-{
-    std::uint32_t value = 0;
-    for (std::uint32_t i = 0; i < width; ++i) {
-        value = (value << 8) | bytes[i]; // only the last four bytes survive the shifts
-    }
-    return value;
-}
-
 bool startsWith(const BinaryData& data, const char* text)
 {
     const std::size_t length = std::char_traits<char>::length(text);
@@ -212,8 +203,7 @@ void PdfFileOperator::open(const std::string& path, int providerType)
 
 void PdfFileOperator::resetTable()
 {
-    m_xref.clear();
-    m_filled.clear();
+    m_table.clear();
     m_trailer = {};
     m_catalog = {};
     m_objectStreams.clear();
@@ -312,13 +302,22 @@ void PdfFileOperator::readSections()
 
 std::uint32_t PdfFileOperator::skipWhiteSpace(std::uint32_t offset)
 {
+    // Comments count as white space; one may run on over several pieces.
     IDataProvider& data = provider();
+    bool inComment = false;
     while (offset < data.size()) {
         const BinaryData piece = data.read(offset, static_cast<std::uint32_t>(std::min<std::uint64_t>(
                                                        data.size(), static_cast<std::uint64_t>(offset) + kLineChunk)));
         std::uint32_t i = 0;
-        while (i < piece.GetDataSize() && PdfInterpreter::isWhiteSpace(piece[i])) {
-            ++i;
+        for (; i < piece.GetDataSize(); ++i) {
+            const std::uint8_t c = piece[i];
+            if (c == '\r' || c == '\n') {
+                inComment = false;
+            } else if (c == '%') {
+                inComment = true;
+            } else if (!inComment && !PdfInterpreter::isWhiteSpace(c)) {
+                break;
+            }
         }
         offset += i;
         if (i < piece.GetDataSize() || piece.GetDataSize() == 0) {
@@ -343,33 +342,18 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::getOneXrefAndTrailer(std::uint32_t 
     return readXrefStream(start);
 }
 
-void PdfFileOperator::growTable(std::uint64_t size, const char* operation)
+std::uint64_t PdfFileOperator::xrefStreamBudget()
 {
-    // Every object takes bytes of the file: a table larger than the file is a damaged file,
-    // and growing it would only exhaust memory.
-    if (size > static_cast<std::uint64_t>(provider().size()) + 1) {
-        QNPDF_THROW(operation, "cross-reference size does not fit the file.");
-    }
-    if (size > m_xref.size()) {
-        m_xref.resize(static_cast<std::size_t>(size));
-        m_filled.resize(static_cast<std::size_t>(size), false);
-    }
-}
-
-void PdfFileOperator::setEntry(std::uint32_t number, const XrefEntry& entry)
-{
-    // Sections are read newest first: an entry once set stays.
-    if (number < m_xref.size() && !m_filled[number]) {
-        m_xref[number] = entry;
-        m_filled[number] = true;
-    }
+    const std::uint64_t all = std::clamp<std::uint64_t>(2ULL * provider().size(), 8ULL << 20, 256ULL << 20);
+    return all > m_table.streamBytes() ? all - m_table.streamBytes() : 0;
 }
 
 PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefTable()
 {
     IDataProvider& data = provider();
-    // Free entries are set after the hybrid file's /XRefStm is read: they mark the objects that
-    // only the stream lists.
+    // Free entries count after the hybrid file's /XRefStm: they mark the objects that only the
+    // stream lists. Entries are kept as they are read: as many as the lines present.
+    std::vector<XrefEntry> inUse;
     std::vector<XrefEntry> freed;
     std::uint32_t trailerAt = 0;
     for (;;) {
@@ -388,7 +372,9 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefTable()
         if (!subsectionHeader(data.readLine(kLineChunk, kMaxLine).GetDataByString(), first, count)) {
             QNPDF_THROW(kGetOne, "invalid xref subsection header.");
         }
-        growTable(static_cast<std::uint64_t>(first + count), kGetOne);
+        if (first + count > 0xFFFFFFFFLL) {
+            QNPDF_THROW(kGetOne, "invalid xref subsection header.");
+        }
         for (std::int64_t j = 0; j < count; ++j) {
             std::int64_t offset = 0;
             std::int64_t generation = 0;
@@ -401,13 +387,10 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefTable()
             entry.objNumber = static_cast<std::int32_t>(first + j);
             entry.generation = static_cast<std::int32_t>(generation);
             entry.kind = kind;
-            if (kind == 'n') {
-                setEntry(static_cast<std::uint32_t>(first + j), entry);
-            } else {
-                freed.push_back(entry);
-            }
+            (kind == 'n' ? inUse : freed).push_back(entry);
         }
     }
+    m_table.addEntries(std::move(inUse));
     const PdfObjPtr<PdfObjDictionary> trailer = readTrailerAt(trailerAt, true);
     if (trailer) {
         const PdfObjPtr<PdfObjNumeric> stream = trailer->getObjNumeric(PdfKey::XRefStm);
@@ -419,9 +402,7 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefTable()
             readXrefStream(static_cast<std::uint32_t>(at)); // its own trailer and Prev are not the file's
         }
     }
-    for (const XrefEntry& entry : freed) {
-        setEntry(static_cast<std::uint32_t>(entry.objNumber), entry);
-    }
+    m_table.addEntries(std::move(freed));
     return trailer;
 }
 
@@ -478,7 +459,6 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefStream(std::uint32_t offset
     if (size < 0) {
         QNPDF_THROW(kGetOne, "invalid /Size value.");
     }
-    growTable(static_cast<std::uint64_t>(size), kGetOne);
 
     // Subsections: every (first, count) pair of /Index, or objects 0 to Size - 1 without it.
     std::vector<std::pair<std::int64_t, std::int64_t>> subsections;
@@ -498,16 +478,13 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefStream(std::uint32_t offset
     }
     const std::int64_t entrySize = width[0] + width[1] + width[2];
     std::uint64_t rows = 0;
+    std::vector<XrefTable::Subsection> listed;
     for (const auto& [first, count] : subsections) {
-        if (first < 0 || count < 0) {
+        if (first < 0 || count < 0 || first + count > 0xFFFFFFFFLL) {
             QNPDF_THROW(kGetOne, "invalid /Index or /W value.");
         }
-        growTable(static_cast<std::uint64_t>(first + count), kGetOne);
         rows += static_cast<std::uint64_t>(count);
-        // Subsections list distinct objects: no more of them than the table can hold.
-        if (rows > m_xref.size()) {
-            QNPDF_THROW(kGetOne, "invalid /Index or /W value.");
-        }
+        listed.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count)});
     }
     if (width[0] < 0 || width[1] < 0 || width[2] < 0 || width[0] > kMaxFieldWidth || width[1] > kMaxFieldWidth ||
         width[2] > kMaxFieldWidth) {
@@ -515,38 +492,21 @@ PdfObjPtr<PdfObjDictionary> PdfFileOperator::readXrefStream(std::uint32_t offset
     }
 
     // The entries need rows x entry size bytes, one more per row for a predictor: the data may
-    // not inflate beyond that (and a little slack for writers that pad).
+    // not inflate beyond that (and a little slack for writers that pad), nor beyond what the
+    // file's cross-reference streams may keep. The rows are then read from the data when asked
+    // for, so the table never costs more than the data that list its entries.
     BinaryData entries = data.read(stream->dataStart(), stream->dataEnd());
     const std::uint64_t needed = rows * static_cast<std::uint64_t>(entrySize + 1);
-    processStreamFilter(dictionary, entries,
-                        static_cast<std::uint32_t>(std::min<std::uint64_t>(needed + kXrefStreamSlack, 0xFFFFFFFFULL)));
+    const std::uint64_t budget =
+        std::min<std::uint64_t>({needed + kXrefStreamSlack, xrefStreamBudget(), 0xFFFFFFFFULL});
+    processStreamFilter(dictionary, entries, static_cast<std::uint32_t>(budget));
     if (entrySize > 0 && rows > entries.GetDataSize() / static_cast<std::uint64_t>(entrySize)) {
         QNPDF_THROW(kGetOne, "cross-reference stream data too short for /Index and /W.");
     }
-
-    const std::uint8_t* field = entries.GetData();
-    for (const auto& [first, count] : subsections) {
-        for (std::int64_t j = 0; j < count; ++j, field += entrySize) {
-            // Without a type field every entry is an object in use, as the PDF standard says.
-            const std::uint32_t type = width[0] == 0 ? 1 : bigEndianField(field, static_cast<std::uint32_t>(width[0]));
-            const std::uint32_t second = bigEndianField(field + width[0], static_cast<std::uint32_t>(width[1]));
-            const std::uint32_t third =
-                bigEndianField(field + width[0] + width[1], static_cast<std::uint32_t>(width[2]));
-            XrefEntry entry;
-            entry.objNumber = static_cast<std::int32_t>(first + j);
-            if (type == 1) {
-                entry.offset = static_cast<std::int32_t>(second);
-                entry.generation = static_cast<std::int32_t>(third);
-                entry.kind = 'n';
-            } else if (type == 2) {
-                entry.generation = 0;
-                entry.kind = 'c';
-                entry.streamNumber = second;
-                entry.streamIndex = third;
-            }
-            setEntry(static_cast<std::uint32_t>(first + j), entry);
-        }
-    }
+    m_table.addStream(std::move(entries),
+                      {static_cast<std::uint32_t>(width[0]), static_cast<std::uint32_t>(width[1]),
+                       static_cast<std::uint32_t>(width[2])},
+                      std::move(listed));
     return dictionary;
 }
 
@@ -594,16 +554,15 @@ bool PdfFileOperator::rebuildTable()
     m_rebuildTried = true;
     IDataProvider& data = provider();
     const std::uint32_t size = data.size();
-    std::vector<XrefEntry> savedTable = std::move(m_xref);
-    std::vector<bool> savedFilled = std::move(m_filled);
+    XrefTable savedTable = std::move(m_table);
     const PdfObjPtr<PdfObjDictionary> savedTrailer = m_trailer;
     resetTable();
     const auto restore = [&] {
-        m_xref = std::move(savedTable);
-        m_filled = std::move(savedFilled);
+        m_table = std::move(savedTable);
         m_trailer = savedTrailer;
         return false;
     };
+    std::vector<XrefEntry> found; // one per object header, in the order of the file
 
     std::deque<std::uint32_t> trailers; // keyword positions, the newest kept
     std::deque<std::uint32_t> xrefMarks; // positions of "/XRef", the newest kept
@@ -636,14 +595,12 @@ bool PdfFileOperator::rebuildTable()
                 if (start < 0 || number >= size) {
                     return;
                 }
-                // Later in the file is newer: the last body found for a number wins.
-                growTable(static_cast<std::uint64_t>(number) + 1, kGetAll);
-                XrefEntry& entry = m_xref[number];
+                XrefEntry entry;
                 entry.offset = static_cast<std::int32_t>(from + static_cast<std::uint32_t>(start));
                 entry.objNumber = static_cast<std::int32_t>(number);
                 entry.generation = static_cast<std::int32_t>(generation);
                 entry.kind = 'n';
-                m_filled[number] = true;
+                found.push_back(entry);
             });
             const auto keep = [](std::deque<std::uint32_t>& list, std::uint32_t at) {
                 list.push_back(at);
@@ -676,8 +633,8 @@ bool PdfFileOperator::rebuildTable()
     std::vector<std::uint32_t> streams;
     for (auto mark = xrefMarks.rbegin(); mark != xrefMarks.rend(); ++mark) {
         std::int64_t owner = -1;
-        for (const XrefEntry& entry : m_xref) {
-            if (entry.kind == 'n' && static_cast<std::uint32_t>(entry.offset) < *mark && entry.offset > owner) {
+        for (const XrefEntry& entry : found) {
+            if (static_cast<std::uint32_t>(entry.offset) < *mark && entry.offset > owner) {
                 owner = entry.offset;
             }
         }
@@ -685,6 +642,9 @@ bool PdfFileOperator::rebuildTable()
             streams.push_back(static_cast<std::uint32_t>(owner));
         }
     }
+    // Later in the file is newer: the last body found for a number wins.
+    std::reverse(found.begin(), found.end());
+    m_table.addEntries(std::move(found));
     for (std::uint32_t at : streams) {
         try {
             const PdfObjPtr<PdfObjDictionary> dictionary = readXrefStream(at);
@@ -707,19 +667,20 @@ bool PdfFileOperator::rebuildTable()
 PdfObjPtr<PdfObjIndirect> PdfFileOperator::getIndirectObj(std::uint32_t number, std::uint32_t generation)
 {
     IDataProvider& data = provider();
-    if (number >= m_xref.size()) {
+    if (number >= m_table.size()) {
         QNPDF_THROW(kGetIndirect, "invlaid object-number");
     }
     // An entry in use must point at the object's own header; when it does not, the table is
     // wrong and the objects are looked for in the file instead.
-    if (m_xref[number].kind == 'n' && !objectHeaderAt(static_cast<std::uint32_t>(m_xref[number].offset), number)) {
+    const XrefEntry entry = m_table.entry(number);
+    if (entry.kind == 'n' && !objectHeaderAt(static_cast<std::uint32_t>(entry.offset), number)) {
         if (rebuildTable()) {
             return getIndirectObj(number, generation);
         }
         QNPDF_THROW(kGetIndirect, "\"obj\" not found.");
     }
     // A free entry's offset -1 reads as a position past any file, which the search refuses.
-    const auto offset = static_cast<std::uint32_t>(m_xref[number].offset);
+    const auto offset = static_cast<std::uint32_t>(entry.offset);
     const std::int64_t obj = data.find(BinaryData("obj"), offset, -1, kSearchChunk);
     if (obj < 0) {
         QNPDF_THROW(kGetIndirect, "\"obj\" not found.");
@@ -753,10 +714,10 @@ PdfObjPtr<PdfObj> PdfFileOperator::interpretIndirect(const PdfObjPtr<PdfObjIndir
 
 PdfObjPtr<PdfObj> PdfFileOperator::resolveObject(std::uint32_t number, std::uint32_t generation)
 {
-    if (number >= m_xref.size()) {
+    if (number >= m_table.size()) {
         QNPDF_THROW(kGetIndirect, "invlaid object-number");
     }
-    const XrefEntry entry = m_xref[number];
+    const XrefEntry entry = m_table.entry(number);
     if (entry.kind == 'n' && static_cast<std::uint32_t>(entry.generation) == generation) {
         return interpretIndirect(getIndirectObj(number, generation));
     }
@@ -778,10 +739,11 @@ const ObjectStream& PdfFileOperator::objectStream(std::uint32_t number)
     const char* const operation = "PdfFileOperator::objectStream";
     // An object stream lies in the file itself: one kept in another object stream is refused,
     // so that resolving never recurses.
-    if (number >= m_xref.size() || m_xref[number].kind != 'n') {
+    const XrefEntry entry = number < m_table.size() ? m_table.entry(number) : XrefEntry();
+    if (entry.kind != 'n') {
         QNPDF_THROW(operation, StringFormat("object stream %u not found.", number));
     }
-    const PdfObjPtr<PdfObj> object = resolveObject(number, static_cast<std::uint32_t>(m_xref[number].generation));
+    const PdfObjPtr<PdfObj> object = resolveObject(number, static_cast<std::uint32_t>(entry.generation));
     const PdfObjPtr<PdfObjStream> stream =
         object && object->type() == PdfObj::Stream ? PdfObjPtr<PdfObjStream>(object) : PdfObjPtr<PdfObjStream>();
     const PdfObjPtr<PdfObjName> type =
@@ -927,10 +889,7 @@ void PdfFileOperator::processStreamFilter(const PdfObjPtr<PdfObjDictionary>& dic
                 }
             }
         } else if (name == PdfKey::ASCII85Decode) {
-            data = ASCII85::Decode(data);
-            if (data.GetDataSize() > budget) {
-                QNPDF_THROW(kFilter, "decoded data exceed their budget.");
-            }
+            data = ASCII85::Decode(data, budget); // counted before anything is allocated
         } else {
             QNPDF_THROW(kFilter, "unsupported filter: " + name);
         }

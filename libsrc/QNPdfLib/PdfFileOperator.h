@@ -16,6 +16,7 @@
 #include "QNPdfLib/PdfObjPtr.h"
 #include "QNPdfLib/PdfObjStream.h"
 #include "QNPdfLib/XrefEntry.h"
+#include "QNPdfLib/XrefTable.h"
 
 namespace QNPdfLib {
 
@@ -26,7 +27,9 @@ namespace QNPdfLib {
 // mixing both (the newest entry wins), objects kept in object streams. When the data do not
 // read as written, the table is rebuilt by scanning the file for its objects.
 // Budgets for hostile input: decoded stream data are bounded by what each stream is for, at
-// most kMaxFilters filters, object streams cached up to kObjectStreamCache at a time.
+// most kMaxFilters filters, object streams cached up to kObjectStreamCache at a time; the table
+// holds what the sections list (a declared /Size sizes nothing) and the decoded cross-reference
+// streams it keeps stay within twice the file (at least 8 MiB, at most 256 MiB).
 // One instance per thread; every failure raises Exception.
 class PdfFileOperator {
 public:
@@ -84,7 +87,7 @@ public:
     // Undoes predictor 12 (PNG Up); any other raises.
     void processPredictor(int predictor, std::uint32_t columns, BinaryData& data);
 
-    const std::vector<XrefEntry>& xrefTable() const { return m_xref; }
+    const XrefTable& xrefTable() const { return m_table; }
     const PdfObjPtr<PdfObjDictionary>& trailer() const { return m_trailer; }
     // Offset of the newest cross-reference section (the file's startxref value).
     std::uint32_t startxref() const { return m_startxref; }
@@ -112,9 +115,8 @@ private:
     bool objectHeaderAt(std::uint32_t offset, std::uint32_t number);
     std::uint32_t skipWhiteSpace(std::uint32_t offset);
     const ObjectStream& objectStream(std::uint32_t number);
-    // Grows the table to `size` entries; a size beyond what the file can hold raises.
-    void growTable(std::uint64_t size, const char* operation);
-    void setEntry(std::uint32_t number, const XrefEntry& entry);
+    // Decoded bytes the cross-reference streams of this file may keep in the table.
+    std::uint64_t xrefStreamBudget();
     void resetTable();
     IDataProvider& provider();
 
@@ -123,8 +125,7 @@ private:
     bool m_rebuilt = false;
     bool m_rebuildTried = false;
     std::unique_ptr<IDataProvider> m_provider;
-    std::vector<XrefEntry> m_xref;
-    std::vector<bool> m_filled; // entries already set by a newer section
+    XrefTable m_table;
     PdfObjPtr<PdfObjDictionary> m_trailer;
     PdfObjPtr<PdfObjDictionary> m_catalog;
     std::map<std::uint32_t, std::shared_ptr<const ObjectStream>> m_objectStreams;

@@ -76,7 +76,24 @@ bool PdfInterpreter::isNumeric(std::uint8_t c)
 
 bool PdfInterpreter::isDelimiter(std::uint8_t c)
 {
-    return isWhiteSpace(c) || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']';
+    return isWhiteSpace(c) || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' ||
+           c == '{' || c == '}' || c == '%';
+}
+
+std::uint32_t PdfInterpreter::skipComment(const BinaryData& piece, std::uint32_t pos)
+{
+    while (pos < piece.GetDataSize() && piece[pos] != '\r' && piece[pos] != '\n') {
+        ++pos;
+    }
+    return pos;
+}
+
+std::uint32_t PdfInterpreter::skipWhiteSpaceAndComments(const BinaryData& piece, std::uint32_t pos)
+{
+    while (pos < piece.GetDataSize() && (isWhiteSpace(piece[pos]) || piece[pos] == '%')) {
+        pos = piece[pos] == '%' ? skipComment(piece, pos) : pos + 1;
+    }
+    return pos;
 }
 
 std::uint32_t PdfInterpreter::skipWhiteSpaceCharacter(const BinaryData& piece, std::uint32_t pos)
@@ -265,6 +282,9 @@ PdfInterpreter::TokenType PdfInterpreter::getNextPdfDataToken(std::uint32_t base
         case '-':
             object = getNumericObject(base, piece, pos);
             return TokenObject;
+        case '%':
+            pos = skipComment(piece, pos); // a comment is white space
+            continue;
         default:
             break;
         }

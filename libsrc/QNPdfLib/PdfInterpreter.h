@@ -47,6 +47,10 @@ public:
 
     static std::uint32_t skipWhiteSpaceCharacter(const BinaryData& piece, std::uint32_t pos);
     static std::uint32_t skipNumericCharacter(const BinaryData& piece, std::uint32_t pos);
+    // From a '%' to the end of its line (the CR or LF that ends it is not skipped).
+    static std::uint32_t skipComment(const BinaryData& piece, std::uint32_t pos);
+    // White space and comments, which stand wherever white space may.
+    static std::uint32_t skipWhiteSpaceAndComments(const BinaryData& piece, std::uint32_t pos);
     // After one CR LF, CR or LF at pos; pos when there is none.
     static std::uint32_t skipSingleCrlf(const BinaryData& piece, std::uint32_t pos);
     // Before one CR LF, CR or LF that ends just before pos; pos when there is none.

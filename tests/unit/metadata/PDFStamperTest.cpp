@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 
 #include "metadata/ContentsIDTag.h"
 #include "QNPdfLib/Exception.h"
@@ -165,7 +168,7 @@ TEST_F(PDFStamperTest, QnpdfCommandLine)
     const std::string in = write(MetadataFixture());
     const std::string stamped = m_dir.file("stamped.pdf");
     std::string broken = readFile(in);
-    broken.insert(broken.find("xref\n"), "% moved\n"); // startxref now misses the table
+    broken.insert(broken.find("xref\n"), "moved\n"); // startxref now misses the table
     writeFile(m_dir.file("broken.pdf"), broken);
     struct Case {
         std::vector<std::string> args;

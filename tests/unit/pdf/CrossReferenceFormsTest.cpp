@@ -118,8 +118,8 @@ TEST_F(CrossReferenceFormsTest, ObjectsInObjectStreamsAndEveryIndexPair)
     PdfFileOperator op;
     op.open(path, DataProviderMemoryMapFile);
     EXPECT_TRUE(op.getCatalogDictionary()->existObj("Changed")) << "the catalog of the newest section";
-    EXPECT_EQ(op.xrefTable()[1].streamNumber, 8u);
-    EXPECT_EQ(op.xrefTable()[2].streamNumber, 5u);
+    EXPECT_EQ(op.xrefTable().entry(1).streamNumber, 8u);
+    EXPECT_EQ(op.xrefTable().entry(2).streamNumber, 5u);
 }
 
 TEST_F(CrossReferenceFormsTest, HybridFileAndUpdatesMixingBothKinds)

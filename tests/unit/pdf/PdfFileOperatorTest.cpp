@@ -98,9 +98,9 @@ TEST_F(PdfFileOperatorTest, IncrementalUpdateKeepsTheNewerEntry)
     pdf.classicSection(3, 1, "<</Size 4/Root 1 0 R/ID[" + kId + kId + "]/Prev " + std::to_string(firstTable) + ">>");
     PdfFileOperator& op = open(pdf);
     ASSERT_EQ(op.xrefTable().size(), 4u);
-    EXPECT_EQ(op.xrefTable()[3].offset, static_cast<std::int32_t>(pdf.offsetOf(3)));
-    EXPECT_NE(op.xrefTable()[3].offset, static_cast<std::int32_t>(oldOffset));
-    EXPECT_EQ(op.xrefTable()[1].kind, 'n'); // from the older section
+    EXPECT_EQ(op.xrefTable().entry(3).offset, static_cast<std::int32_t>(pdf.offsetOf(3)));
+    EXPECT_NE(op.xrefTable().entry(3).offset, static_cast<std::int32_t>(oldOffset));
+    EXPECT_EQ(op.xrefTable().entry(1).kind, 'n'); // from the older section
     EXPECT_EQ(op.getXmpMetaDataStream()->dataLength(), xmp2.size());
     EXPECT_TRUE(op.trailer()->existObj("Prev")); // the newest trailer is the file's
 }
@@ -122,11 +122,11 @@ TEST_F(PdfFileOperatorTest, CrossReferenceStreamWithW121)
     pdf.xrefStream(4, {0, 1, 2, 1, 1}, "/Root 1 0 R/ID[" + kId + "<ff>]");
     PdfFileOperator& op = open(pdf);
     ASSERT_EQ(op.xrefTable().size(), 5u);
-    EXPECT_EQ(op.xrefTable()[0].offset, -1);
-    EXPECT_EQ(op.xrefTable()[1].offset, static_cast<std::int32_t>(pdf.offsetOf(1)));
-    EXPECT_EQ(op.xrefTable()[1].kind, 'n');
-    EXPECT_EQ(op.xrefTable()[2].offset, -1); // kept in an object stream: no offset of its own
-    EXPECT_EQ(op.xrefTable()[2].kind, 'c');
+    EXPECT_EQ(op.xrefTable().entry(0).offset, -1);
+    EXPECT_EQ(op.xrefTable().entry(1).offset, static_cast<std::int32_t>(pdf.offsetOf(1)));
+    EXPECT_EQ(op.xrefTable().entry(1).kind, 'n');
+    EXPECT_EQ(op.xrefTable().entry(2).offset, -1); // kept in an object stream: no offset of its own
+    EXPECT_EQ(op.xrefTable().entry(2).kind, 'c');
     EXPECT_EQ(op.getCatalogDictionary()->objNumber(), 1u);
     EXPECT_EQ(op.getFileID(), (std::vector<std::string>{kIdText, "ff"}));
     EXPECT_EQ(op.getXmpMetaDataStream()->dataLength(), kXmp.size());
@@ -143,8 +143,38 @@ TEST_F(PdfFileOperatorTest, ClassicUpdateOnTopOfACrossReferenceStream)
     pdf.object(3, metadataBody(kXmp));
     pdf.classicSection(1, 3, "<</Size 4/Root 1 0 R/ID[" + kId + kId + "]/Prev " + std::to_string(streamAt) + ">>");
     PdfFileOperator& op = open(pdf);
-    EXPECT_EQ(op.xrefTable()[2].offset, static_cast<std::int32_t>(streamAt)); // known only to the stream
+    EXPECT_EQ(op.xrefTable().entry(2).offset, static_cast<std::int32_t>(streamAt)); // known only to the stream
     EXPECT_EQ(op.getXmpMetaDataStream()->dataLength(), kXmp.size());
+}
+
+// Generated files often carry a comment inside the trailer or an object's dictionary; it is white
+// space, whatever it holds (numbers, names, an unclosed parenthesis).
+TEST_F(PdfFileOperatorTest, CommentsAreWhiteSpaceInTrailersObjectsAndBetweenSections)
+{
+    PdfWriter file;
+    file.object(1, "<</Type/Catalog % the catalog, 2 0 R (first draft\n/Metadata 3 0 R>>");
+    file.object(3, metadataBody(kXmp));
+    file.classicSection(0, 4,
+                        "<< % written by a generator 1.0 /Root 9 0 R (beta\n/Size 4 /Root 1 0 R\n"
+                        "% the file ID follows\r/ID[" +
+                            kId + " %1\n" + kId + "]>>");
+    PdfFileOperator& op = open(file);
+    EXPECT_FALSE(op.tableRebuilt());
+    EXPECT_EQ(op.getCatalogDictionary()->objNumber(), 1u);
+    EXPECT_EQ(op.getFileID(), (std::vector<std::string>{kIdText, kIdText}));
+    EXPECT_EQ(op.getXmpMetaDataStream()->dataLength(), kXmp.size());
+
+    // Comment lines where a section begins and before the trailer keyword.
+    std::string bytes = file.bytes();
+    const std::size_t trailer = bytes.rfind("trailer");
+    bytes.insert(trailer, "% end of the table\n");
+    const std::size_t startxref = bytes.rfind("startxref\n") + 10;
+    const std::size_t section = std::stoul(bytes.substr(startxref));
+    bytes.insert(section, "% the table\n"); // startxref now points at the comment
+    writeFile(m_dir.file("c.pdf"), bytes);
+    m_operator.open(m_dir.file("c.pdf"), DataProviderMemoryMapFile);
+    EXPECT_FALSE(m_operator.tableRebuilt());
+    EXPECT_EQ(m_operator.getCatalogDictionary()->objNumber(), 1u);
 }
 
 TEST_F(PdfFileOperatorTest, LookupFailures)
@@ -186,12 +216,12 @@ TEST_F(PdfFileOperatorTest, BrokenFilesRaiseInsteadOfCrashingOrAllocating)
          body + "xref\n0 1\n0000000000 65535 f \nstartxref\n" + std::to_string(body.size()) + "\n",
          "PdfFileOperator::getOneXrefAndTrailer : \"trailer\" not found."},
         {"huge table", body + "xref\n0 4000000000\ntrailer<<>>\nstartxref\n" + std::to_string(body.size()) + "\n",
-         "PdfFileOperator::getOneXrefAndTrailer : cross-reference size does not fit the file."},
+         "PdfFileOperator::getOneXrefAndTrailer : invalid xref entry."},
         {"xref stream with huge Size",
          body +
              "9 0 obj<</Size 2000000000/W[1 2 1]/Length 4>>stream\n\x01\x00\x09\x00\nendstream endobj\nstartxref\n"s +
              std::to_string(body.size()) + "\n",
-         "PdfFileOperator::getOneXrefAndTrailer : cross-reference size does not fit the file."},
+         "PdfFileOperator::getOneXrefAndTrailer : cross-reference stream data too short for /Index and /W."},
         {"xref stream Length past the end",
          body + "9 0 obj<</Size 1/W[1 2 1]/Length 99999>>stream\n\x01\x00\x09\x00\nendstream endobj\nstartxref\n"s +
              std::to_string(body.size()) + "\n",

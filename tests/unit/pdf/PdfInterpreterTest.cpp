@@ -56,6 +56,12 @@ TEST(PdfInterpreter, FirstObjectOfThePieceInItsPrintedForm)
         {"stray >> in array", "[1>>2]", "[1  2]"},
         {"nested", "[<</A[1 2]>>]", "[<</A [1 2]>>]"},
         {"empty piece", "  % only a comment\n", "(nothing)"},
+        // A comment is white space wherever it stands, whatever it holds.
+        {"comment in a dictionary", "<< % 12 0 obj (unclosed\n/Size 5 >>", "<</Size 5>>"},
+        {"comment between key and value", "<</Size %1\r5>>", "<</Size 5>>"},
+        {"comment in an array", "[1 %2 3 /N\n4]", "[1 4]"},
+        {"comment ends a name", "/Name%x\n", "/Name"},
+        {"comment before the object", "%x 12\n7", "7"},
     };
     for (const Case& c : cases) {
         const PdfObjPtr<PdfObj> object = parse(c.text);
