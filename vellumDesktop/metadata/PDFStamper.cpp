@@ -71,6 +71,9 @@ std::string freshFileID()
     return Base16Enc(BinaryData(bytes, sizeof bytes));
 }
 
+// Object numbers and /Size stay within what a signed 32-bit number holds, as in most readers.
+constexpr std::uint64_t kMaxObjectNumber = 0x7FFFFFFF;
+
 std::string xrefLine(std::size_t offset)
 {
     return StringFormat("%010zu 00000 n \n", offset);
@@ -118,10 +121,19 @@ std::string PDFStamper::stamp(const std::string& in, const std::string& out, con
     }
     const std::string tag = ContentsIDTag::encode(contentsID, idText);
 
-    // New objects take the next free numbers: the metadata stream, then a copy of the catalog.
+    // New objects take the next free numbers: the metadata stream, then a copy of the catalog,
+    // above every number the file lists or declares (/Size may exceed the objects present).
     std::uint64_t size = pdf.xrefTable().size();
     if (const PdfObjPtr<PdfObjNumeric> declared = trailer->getObjNumeric(PdfKey::Size)) {
-        size = std::max<std::uint64_t>(size, static_cast<std::uint64_t>(std::max(0.0, declared->value())));
+        const double value = std::ceil(declared->value());
+        if (!(value >= 0 && value <= static_cast<double>(kMaxObjectNumber))) {
+            throw QNException(QNExceptionName::kInvalidParam, 0,
+                              "the PDF file declares an impossible number of objects (/Size): '" + in + "'");
+        }
+        size = std::max<std::uint64_t>(size, static_cast<std::uint64_t>(value));
+    }
+    if (size + 2 > kMaxObjectNumber) { // the new /Size is one above the catalog's number
+        throw QNException(QNExceptionName::kInvalidParam, 0, "the PDF file has no object numbers left: '" + in + "'");
     }
     const std::uint64_t metadataNumber = size;
     const std::uint64_t catalogNumber = size + 1;

@@ -12,8 +12,8 @@ public:
     // The update goes on top of any cross-reference form (classic, stream, hybrid): its /Prev
     // names the newest section, so every object of the original stays reachable; a catalog
     // kept in an object stream is written anew uncompressed. Raises QNPdfLib::Exception for a file the library cannot
-    // read and QNException "QNInvalidParam" for an encrypted file or a contents ID that does not
-    // fit the tag.
+    // read and QNException "QNInvalidParam" for an encrypted file, a /Size beyond 2^31 - 3 objects or a
+    // contents ID that does not fit the tag.
     static std::string stamp(const std::string& in, const std::string& out, const std::string& contentsID);
 
     // The XMP packet holding the tag.

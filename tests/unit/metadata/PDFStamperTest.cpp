@@ -139,6 +139,48 @@ TEST_F(PDFStamperTest, TagOfAFileStampedWithOneSubsectionPerObject)
     EXPECT_EQ(PDFMetaData(m_dir.file("split.pdf")).GetContentsID(), "C0000441");
 }
 
+// A /Size above the objects present is valid: the update numbers its objects above it and reads
+// back in our reader (and qpdf, when installed) as in any other; a /Size no file can hold is
+// refused without writing anything.
+TEST_F(PDFStamperTest, DeclaredSizeAboveTheObjectsAndAbsurdSizes)
+{
+    const auto withSize = [&](const std::string& size) {
+        PdfWriter pdf;
+        pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        pdf.object(2, "<</Type/Pages/Kids[]/Count 0>>");
+        pdf.classicSection(0, 3, "<</Size " + size + "/Root 1 0 R/ID[<0a0b><0c0d>]>>");
+        pdf.save(m_dir.file("in.pdf"));
+        return m_dir.file("in.pdf");
+    };
+    const std::string out = m_dir.file("out.pdf");
+    // What qpdf --check says, best first: 0 (nothing), 3 (warnings), 2 (errors).
+    const bool haveQpdf = std::system("command -v qpdf >/dev/null 2>&1") == 0;
+    const auto qpdfVerdict = [](const std::string& path) {
+        const int status = std::system(("qpdf --check '" + path + "' >/dev/null 2>&1").c_str());
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code == 0 ? 0 : code == 3 ? 1 : 2;
+    };
+    for (const char* size : {"2000", "3", "2147483645"}) {
+        SCOPED_TRACE(size);
+        ASSERT_LT(readFile(withSize(size)).size(), 2000u) << "more objects declared than bytes present";
+        PDFStamper::stamp(m_dir.file("in.pdf"), out, "C2000");
+        EXPECT_EQ(PDFMetaData(out).GetContentsID(), "C2000");
+        QNPdfLib::PdfFileOperator pdf;
+        pdf.open(out, QNPdfLib::DataProviderMemoryMapFile);
+        EXPECT_FALSE(pdf.tableRebuilt());
+        EXPECT_EQ(pdf.getCatalogDictionary()->objNumber(), std::max<std::uint64_t>(std::stoull(size), 3) + 1);
+        if (haveQpdf) {
+            EXPECT_LE(qpdfVerdict(out), qpdfVerdict(m_dir.file("in.pdf"))) << "qpdf finds nothing new";
+        }
+    }
+    for (const std::string& size :
+         {std::string("1") + std::string(300, '0'), std::string("2147483646"), std::string("-1")}) {
+        std::filesystem::remove(out);
+        EXPECT_THROW(PDFStamper::stamp(withSize(size), out, "C1"), QNException) << size;
+        EXPECT_FALSE(std::filesystem::exists(out)) << size;
+    }
+}
+
 TEST_F(PDFStamperTest, FileWithoutIDGetsAFreshOne)
 {
     MetadataFixture fixture;
