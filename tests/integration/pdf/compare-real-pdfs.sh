@@ -5,12 +5,16 @@
 # under /usr/share/doc (gzipped ones unpacked) is tried as shipped and in variants: qpdf's
 # cross-reference streams with object streams, its classic tables, its linearized form, its QDF
 # form, what cairo (pdftocairo) and Ghostscript write where they are installed, and our own
-# incremental update (qnpdf stamp) on top of each of these, which qpdf --check must accept and
-# qnpdf must read back. Shipped PDFs are worked on two at a time.
-# usage: compare-real-pdfs.sh QNPDF WORKDIR
+# incremental update (qnpdf stamp) on top of each of these, of which qpdf --check must say
+# nothing it did not say of the file stamped (some shipped files already draw a warning) and
+# which qnpdf must read back. Shipped PDFs are worked on two at a time.
+# usage: compare-real-pdfs.sh QNPDF WORKDIR [FOLDER...]   (the folders default to /usr/share/doc)
 set -uo pipefail
 qnpdf="$1"
 work="$2"
+shift 2
+folders=("$@")
+[ "${#folders[@]}" -gt 0 ] || folders=(/usr/share/doc)
 rm -rf "$work" && mkdir -p "$work"
 
 for tool in qpdf pdfinfo python3; do
@@ -21,6 +25,19 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # The two ID strings of qpdf's trailer, lower case, separated by one space; empty without ID.
 qpdf_id() {
   qpdf --show-object=trailer "$1" 2>/dev/null | python3 "$here/trailer-id.py"
+}
+# What qpdf --check says of a file: a line for its verdict (ok, warnings, errors), then its
+# warnings with the file's name taken out, sorted.
+qpdf_complaints() {
+  local said status
+  said="$(qpdf --check "$1" 2>&1)"
+  status=$?
+  case "$status" in
+    0) echo "verdict 0 ok" ;;
+    3) echo "verdict 1 warnings" ;;
+    *) echo "verdict 2 errors ($status)" ;;
+  esac
+  printf '%s\n' "$said" | grep -F -e 'WARNING' -e 'ERROR' | sed "s|$1|FILE|g" | sort -u
 }
 # One "key: value" field of a listing, leading blanks removed; empty when there is none.
 field() {
@@ -101,7 +118,16 @@ check_source() {
     # Our own incremental update on top of each form; qpdf must accept it and we must read it back.
     stamped="${variant%.pdf}.stamped.pdf"
     if "$qnpdf" stamp "$variant" "$stamped" C0001234 >/dev/null 2>"$work/$name.stamp.err"; then
-      qpdf --check "$stamped" >/dev/null 2>&1 || { echo "FAIL $(basename "$stamped"): qpdf --check rejects our update"; failures=$((failures + 1)); }
+      local before after added
+      before="$(qpdf_complaints "$variant")"
+      after="$(qpdf_complaints "$stamped")"
+      added="$(comm -13 <(printf '%s\n' "$before" | sed 1d) <(printf '%s\n' "$after" | sed 1d))"
+      if [[ "$(head -n 1 <<<"$after")" > "$(head -n 1 <<<"$before")" ]] || [ -n "$added" ]; then
+        echo "FAIL $(basename "$stamped"): qpdf --check says more of our update than of the file stamped:"
+        echo "  before: $(tr '\n' ';' <<<"$before")"
+        echo "  after:  $(tr '\n' ';' <<<"$after")"
+        failures=$((failures + 1))
+      fi
       check "$(basename "$stamped")" "$stamped" || failures=$((failures + 1))
       grep -q '^contents-id: C0001234$' "$work/$(basename "$stamped").info" ||
         { echo "FAIL $(basename "$stamped"): the stamped contents ID does not read back"; failures=$((failures + 1)); }
@@ -114,7 +140,7 @@ check_source() {
   echo "${#variants[@]}" >"$original.variants"
 }
 
-mapfile -d '' sources < <(find /usr/share/doc \( -name '*.pdf' -o -name '*.pdf.gz' \) -print0 2>/dev/null | sort -z)
+mapfile -d '' sources < <(find "${folders[@]}" \( -name '*.pdf' -o -name '*.pdf.gz' \) -print0 2>/dev/null | sort -z)
 for source in "${sources[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
   check_source "$source" &
@@ -131,7 +157,7 @@ for result in "$work"/*.failures; do
   checked=$((checked + 2 * $(cat "${result%.failures}.variants")))
 done
 if [ "$found" -eq 0 ]; then
-  echo "SKIP: no PDF under /usr/share/doc"
+  echo "SKIP: no PDF under ${folders[*]}"
   exit 77
 fi
 echo "$checked files checked from $found shipped PDFs, $failures failures"
