@@ -143,6 +143,7 @@ int QNPdfCommand::info(const std::string& path, std::ostream& out, std::ostream&
 int QNPdfCommand::stamp(const std::string& in, const std::string& outPath, const std::string& contentsID,
                         std::ostream& out)
 {
-    out << "tag: " << PDFStamper::stamp(in, outPath, contentsID) << "\n";
+    const std::string tag = PDFStamper::stamp(in, outPath, contentsID); // nothing printed for a refusal
+    out << "tag: " << tag << "\n";
     return 0;
 }

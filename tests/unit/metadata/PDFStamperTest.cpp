@@ -228,6 +228,7 @@ TEST_F(PDFStamperTest, QnpdfCommandLine)
         {{"info", m_dir.file("broken.pdf")}, 0, "catalog: 1\nxmp-offset: ", "note: table rebuilt\n"},
         {{"fileid", m_dir.file("missing.pdf")}, 1, "", "error: open file : 2: "},
         {{"stamp", in, stamped, ""}, 1, "", "error: contents ID must be"},
+        {{"stamp", m_dir.file("missing.pdf"), stamped, "C1"}, 1, "", "error: open file"},
         {{"frobnicate"}, 2, "", "usage: qnpdf"},
     };
     for (const Case& c : cases) {
@@ -235,6 +236,9 @@ TEST_F(PDFStamperTest, QnpdfCommandLine)
         EXPECT_EQ(QNPdfCommand::run(c.args, out, err), c.rc) << c.args[0] << err.str();
         EXPECT_NE(out.str().find(c.outHas), std::string::npos) << out.str();
         EXPECT_NE(err.str().find(c.errHas), std::string::npos) << err.str();
+        if (c.args[0] == "stamp") {
+            EXPECT_EQ(out.str().empty(), c.rc != 0) << "a refused stamp prints no tag: " << out.str();
+        }
     }
 }
 } // namespace
