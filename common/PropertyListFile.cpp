@@ -88,8 +88,12 @@ std::optional<std::string> PropertyListFile::textOf(const PList::Node* node)
     if (!node)
         return std::nullopt;
     switch (node->GetType()) {
-    case PLIST_STRING:
-        return static_cast<const PList::String*>(node)->GetValue();
+    case PLIST_STRING: {
+        // Not PList::String::GetValue: libplist asserts (and aborts) on a string holding a NUL byte.
+        std::uint64_t length = 0;
+        const char* text = plist_get_string_ptr(const_cast<PList::Node*>(node)->GetPlist(), &length);
+        return text ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+    }
     case PLIST_UINT: {
         const auto* integer = static_cast<const PList::Integer*>(node);
         return std::to_string(static_cast<std::int64_t>(integer->GetValue()));

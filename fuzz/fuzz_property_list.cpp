@@ -2,6 +2,7 @@
 // as a dictionary, as nothing, or raise the over-budget error; never crash or recurse without end.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -11,22 +12,37 @@
 #include <plist/plist++.h>
 
 namespace {
-// Visits every value as the readers do, the nested ones through an explicit stack.
+// Reads the values as the readers do (a dictionary of values, or of dictionaries of values), then
+// visits every node through an explicit stack.
 void walk(const PList::Dictionary& top)
 {
-    std::vector<const PList::Node*> pending{&top};
+    for (auto it = top.Begin(); it != top.End(); ++it) {
+        (void)PropertyListFile::textOf(it->second);
+        if (it->second && it->second->GetType() == PLIST_DICT) {
+            const auto* inner = static_cast<const PList::Dictionary*>(it->second);
+            for (auto field = inner->Begin(); field != inner->End(); ++field)
+                (void)PropertyListFile::textOf(field->second);
+        }
+    }
+    std::vector<plist_t> pending{top.GetPlist()};
     while (!pending.empty()) {
-        const PList::Node* node = pending.back();
+        const plist_t node = pending.back();
         pending.pop_back();
-        (void)PropertyListFile::textOf(node);
-        if (node->GetType() == PLIST_DICT) {
-            const auto* dict = static_cast<const PList::Dictionary*>(node);
-            for (auto it = dict->Begin(); it != dict->End(); ++it)
-                pending.push_back(it->second);
-        } else if (node->GetType() == PLIST_ARRAY) {
-            const auto* array = static_cast<const PList::Array*>(node);
-            for (unsigned i = 0; i < array->GetSize(); ++i)
-                pending.push_back((*const_cast<PList::Array*>(array))[i]);
+        if (plist_get_node_type(node) == PLIST_DICT) {
+            plist_dict_iter iter = nullptr;
+            plist_dict_new_iter(node, &iter);
+            char* key = nullptr;
+            plist_t value = nullptr;
+            for (plist_dict_next_item(node, iter, &key, &value); value;
+                 plist_dict_next_item(node, iter, &key, &value)) {
+                std::free(key);
+                key = nullptr;
+                pending.push_back(value);
+            }
+            std::free(iter);
+        } else if (plist_get_node_type(node) == PLIST_ARRAY) {
+            for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i)
+                pending.push_back(plist_array_get_item(node, i));
         }
     }
 }
