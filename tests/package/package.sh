@@ -76,28 +76,26 @@ validate)
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   root="$(unpack "$work")"
-  ran=0
-  if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$root/usr/share/applications/vellum-desktop.desktop" && ran=$((ran + 1))
-  else
-    echo "package validate: desktop-file-validate is missing (scripts/bootstrap installs desktop-file-utils)"
-  fi
-  if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/com.vellum.VellumDesktop.metainfo.xml" \
-      && ran=$((ran + 1))
-  else
-    echo "package validate: appstreamcli is missing (scripts/bootstrap installs appstream)"
-  fi
-  if command -v lintian >/dev/null; then
-    # Errors fail; warnings are listed (the README explains the ones that stay).
-    lintian --tag-display-limit 0 --suppress-tags-from-file "$(dirname "$0")/lintian-overrides" $(debs) \
-      | tee "$work/lintian.out"
-    if grep -q '^E:' "$work/lintian.out"; then fail "lintian reports errors"; fi
-    ran=$((ran + 1))
-  else
-    echo "package validate: lintian is missing (scripts/bootstrap installs it)"
-  fi
-  echo "package validate: $ran of 3 validators ran and passed"
+  # Each validator must be there (scripts/bootstrap installs them) and must pass: a missing one
+  # or one that reports an error fails the test.
+  for tool in desktop-file-validate appstreamcli lintian; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/bootstrap installs it)"
+  done
+  status=0
+  desktop-file-validate "$root/usr/share/applications/vellum-desktop.desktop" || status=$?
+  [ "$status" -eq 0 ] || fail "desktop-file-validate failed (exit $status)"
+  status=0
+  appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/com.vellum.VellumDesktop.metainfo.xml" \
+    || status=$?
+  [ "$status" -eq 0 ] || fail "appstreamcli validate failed (exit $status)"
+  # Errors fail; warnings are listed (the README explains the ones that stay).
+  status=0
+  lintian --tag-display-limit 0 --suppress-tags-from-file "$(dirname "$0")/lintian-overrides" $(debs) \
+    >"$work/lintian.out" || status=$?
+  cat "$work/lintian.out"
+  if grep -q '^E:' "$work/lintian.out"; then fail "lintian reports errors"; fi
+  [ "$status" -eq 0 ] || fail "lintian failed (exit $status)"
+  echo "package validate: 3 of 3 validators ran and passed"
   ;;
 
 desktop)
