@@ -267,8 +267,14 @@ std::string UpdateInstaller::SignatureURLFor(const std::string& downloadURL)
     return downloadURL.substr(0, end) + ".sig" + downloadURL.substr(end);
 }
 
-void UpdateInstaller::Install(const Prepared& prepared, const std::string& appPath)
+void UpdateInstaller::Install(const Prepared& prepared, const std::string& appPath, const Rename& rename)
 {
+    const auto move = [&rename](const fs::path& from, const fs::path& to, std::error_code& error) {
+        if (rename)
+            rename(from, to, error);
+        else
+            fs::rename(from, to, error);
+    };
     const fs::path app(appPath);
     const fs::path staging = app / kStagingName;
     const fs::path backup = app / kBackupName;
@@ -312,12 +318,12 @@ void UpdateInstaller::Install(const Prepared& prepared, const std::string& appPa
     std::vector<std::string> placed;
     for (const auto& name : parts) {
         if (fs::exists(fs::symlink_status(app / name))) {
-            fs::rename(app / name, backup / name, error);
+            move(app / name, backup / name, error);
             if (error)
                 break;
             movedAside.push_back(name);
         }
-        fs::rename(staging / name, app / name, error);
+        move(staging / name, app / name, error);
         if (error)
             break;
         placed.push_back(name);

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "common/QNProgress.h"
 
@@ -49,8 +52,11 @@ public:
     // top-level parts replaces the installed one (moved in whole, so a running program keeps
     // its open files), and the library folder Vellum/ is never touched. Afterwards the
     // prepared files are removed. Raises "VellumDesktopException" when it fails, after putting
-    // the installed parts back.
-    static void Install(const Prepared& prepared, const std::string& appPath);
+    // the installed parts back. `rename` moves each part aside and into place
+    // (std::filesystem::rename when empty; a test passes one that fails on a chosen part).
+    using Rename =
+        std::function<void(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)>;
+    static void Install(const Prepared& prepared, const std::string& appPath, const Rename& rename = {});
 
     // Removes the prepared files without installing them.
     static void Discard(const Prepared& prepared);

@@ -204,26 +204,61 @@ TEST_F(UpdateArchive, SignedArchiveIsInstalledAndTheLibraryKept)
     EXPECT_EQ(leftovers(), 0);
 }
 
+// A rename that fails half-way (a full disk, a part held by another program) leaves the
+// installed version as it was. The failure is made on the last part moved, so every part
+// before it has been replaced and must be put back; whoever runs the test, root included.
 TEST_F(UpdateArchive, FailedInstallationPutsTheInstalledVersionBack)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     const fs::path app = buildNewVersion();
     UpdateManifest::WriteSigned(app, keys.privateKey);
     const auto preparation = prepare(publish(), keys.publicKey);
     ASSERT_TRUE(preparation.prepared) << preparation.refusal;
-    // lib/ sorts last and cannot be moved aside (its ".." entry cannot be rewritten), so the
-    // parts already replaced must be put back.
-    bundle.writeFile("lib/old.so", "old library");
-    fs::permissions(bundle.path() + "/lib", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(UpdateInstaller::Install(*preparation.prepared, bundle.path()), QNException);
-    fs::permissions(bundle.path() + "/lib", fs::perms::owner_all);
-    EXPECT_EQ(installed("bin/vellumDesktop"), "old program");
-    EXPECT_EQ(installed("VellumResource/old-only.txt"), "old resource");
-    EXPECT_EQ(installed("lib/old.so"), "old library");
-    EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book");
-    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-new"));
-    EXPECT_FALSE(fs::exists(bundle.path() + "/.update-old"));
+    // Every part of the new version has an installed one to replace, in the order the
+    // installer meets them.
+    std::vector<std::string> parts;
+    for (const auto& entry : fs::directory_iterator(preparation.prepared->newApplication)) {
+        const std::string name = entry.path().filename().string();
+        if (name == UpdateManifest::kLibraryFolder)
+            continue;
+        parts.push_back(name);
+        bundle.writeFile(name + "/old-" + name + ".txt", "old " + name);
+    }
+    ASSERT_GE(parts.size(), 3u);
+    const fs::path last = fs::path(bundle.path()) / parts.back();
+
+    struct Case {
+        const char* name;
+        fs::path failingSource; // the rename from here fails
+    };
+    const Case cases[] = {
+        {"moving the last part aside", last},
+        {"putting the last part in place", fs::path(bundle.path()) / ".update-new" / parts.back()},
+    };
+    for (const auto& c : cases) {
+        std::vector<fs::path> moved;
+        const auto rename = [&](const fs::path& from, const fs::path& to, std::error_code& error) {
+            if (from == c.failingSource) {
+                error = std::make_error_code(std::errc::no_space_on_device);
+                return;
+            }
+            moved.push_back(from);
+            fs::rename(from, to, error);
+        };
+        try {
+            UpdateInstaller::Install(*preparation.prepared, bundle.path(), rename);
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const QNException& e) {
+            EXPECT_NE(e.reason().find("Cannot install"), std::string::npos) << c.name << ": " << e.reason();
+        }
+        EXPECT_GE(moved.size(), 2 * (parts.size() - 1)) << c.name << ": the parts before the last were replaced";
+        for (const auto& name : parts)
+            EXPECT_EQ(installed(name + "/old-" + name + ".txt"), "old " + name) << c.name << ": " << name;
+        EXPECT_EQ(installed("bin/vellumDesktop"), "old program") << c.name;
+        EXPECT_EQ(installed("VellumResource/old-only.txt"), "old resource") << c.name;
+        EXPECT_EQ(installed("Vellum/contents/book.pdf"), "the user's book") << c.name;
+        EXPECT_FALSE(fs::exists(bundle.path() + "/.update-new")) << c.name;
+        EXPECT_FALSE(fs::exists(bundle.path() + "/.update-old")) << c.name;
+    }
     UpdateInstaller::Discard(*preparation.prepared);
 }
 
