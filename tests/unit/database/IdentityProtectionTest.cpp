@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -161,6 +162,36 @@ TEST_F(IdentityProtectionTest, OlderLibraryIsReencipheredAtItsFirstStart)
     start(); // a second start changes nothing
     EXPECT_EQ(identity().libraryId, kLibraryId);
     EXPECT_EQ(identity().accessCode, "code-1");
+}
+
+// An installation key file and identity values of the released forms (64 lowercase hexadecimal
+// digits and a line end; values as VellumDBCipher stores them under that key) open as they are:
+// any change of either form would lose users' identities.
+TEST_F(IdentityProtectionTest, AnIdentityUnderAKeyFileOfTheReleasedFormOpens)
+{
+    const std::string key = "8c2e5f0a91d34b67a0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a697";
+    const std::map<std::string, std::string> rows = {
+        {"lid", "404142434445464748494a4baa039a4ca376bb7bae594e73c34717520d43a27da9caca0a88b4dc6abbf92e787a413a698fa4b5"
+                "03f2ad553e207b13d8"},
+        {"aid", "505152535455565758595a5bd2d461e0fdb54ee7e8cb92d0129c8635ca37c4cf9424"},
+        {"ac", "606162636465666768696a6beb1e4aca72c62d5334ae6c7fc1f0c118edadeadc8937"},
+    };
+    std::filesystem::create_directories(std::filesystem::path(InstallationKey::Path()).parent_path());
+    ::chmod(std::filesystem::path(InstallationKey::Path()).parent_path().c_str(), 0700);
+    std::ofstream(InstallationKey::Path()) << key << "\n";
+    ::chmod(InstallationKey::Path().c_str(), 0600);
+    execSql(identityPath(), "CREATE TABLE library_identity(name TEXT PRIMARY KEY,value TEXT NOT NULL)");
+    for (const auto& [name, value] : rows)
+        execSql(identityPath(), "INSERT INTO library_identity VALUES('" + name + "','" + value + "')");
+
+    start();
+    EXPECT_EQ(InstallationKey::Base16(), key);
+    const auto util = identity();
+    EXPECT_EQ(util.libraryId, kLibraryId);
+    EXPECT_EQ(util.userId, "user-7");
+    EXPECT_EQ(util.accessCode, "code-7");
+    for (const auto& [name, value] : rows)
+        EXPECT_EQ(stored(name), value) << name << ": kept as it was";
 }
 
 TEST_F(IdentityProtectionTest, LibraryFromAnotherComputerAsksForTheAccessCodeAgain)

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <regex>
 
 #include "tests/unit/database/DatabaseFixture.h"
@@ -81,6 +83,32 @@ TEST(VellumDBCipher, KeyComesFromTheCustomFileWithABuiltInDefault)
     const auto byDistribution = VellumDBCipher().Encrypt(std::string("lid"));
     EXPECT_EQ(VellumDBCipher(kOtherKey).Decrypt(byDistribution), "lid");
     EXPECT_EQ(VellumDBCipher().Decrypt(byDefault), std::nullopt) << "another key now";
+}
+
+// Values already stored in users' libraries, their cloud copies and identity databases must keep
+// opening: these were written in the released form (nonce, ciphertext and tag in lowercase
+// base16, AES-256-GCM), under a fixed key and under the built-in at-rest key.
+TEST(VellumDBCipher, ValuesStoredInTheReleasedFormOpen)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> key; // the built-in default when absent
+        const char* stored;
+        const char* value;
+    } cases[] = {
+        {"a user ID under a fixed key", kKey, "000102030405060708090a0befabb586d9bdeeab95b34e79c5441372a9c0fac45d49",
+         "user-1"},
+        {"an empty value under a fixed key", kKey, "0c0d0e0f1011121314151617018fc1afac2754b271297cfa6e80c4e7", ""},
+        {"a date under the built-in key", std::nullopt,
+         "18191a1b1c1d1e1f202122231beb1ab6913c070227f5999bd1939028e5ff35b8df7e07796b5f1921128009bfa5d5da",
+         "2012-05-01 13:45:00"},
+    };
+    ScopedTempDir dir;
+    ScopedEnv bundle("VELLUM_BUNDLE", dir.path()); // no custom file: the built-in key
+    for (const auto& c : cases) {
+        auto cipher = c.key ? std::make_unique<VellumDBCipher>(*c.key) : std::make_unique<VellumDBCipher>();
+        EXPECT_EQ(cipher->Decrypt(std::string(c.stored)), std::string(c.value)) << c.name;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "metadata/ContentsIDTag.h"
+#include "metadata/PDFMetaData.h"
 #include "common/QNException.h"
 
 namespace {
@@ -79,5 +80,38 @@ TEST(ContentsIDTag, TagsThatDoNotDecodeRaise)
     for (const std::string& bad : broken) {
         EXPECT_THROW(ContentsIDTag::decode(bad, kFileID), QNException) << bad;
     }
+}
+
+// Tags already stamped into store files and users' libraries must keep decoding: these were made
+// by the released format, and any change of it (key derivation, layout, packing, encoding) breaks
+// them.
+TEST(ContentsIDTag, TagsOfTheReleasedFormatDecode)
+{
+    const struct {
+        const char* fileID;
+        const char* contentsID;
+        const char* tag;
+    } cases[] = {
+        {"000102030405060708090a0b0c0d0e0f", "C0001234", "S9j4YIHiIoDacOaUjjOrHEH7kdLir0aji4TFORaO6-BrQN86"},
+        {"000102030405060708090a0b0c0d0e0f", "0123456789abcdef0123456789abcdef",
+         "Z5svQlZSHoTXtwTeEiqH3qw1RMeyEnhzGAPvxR5ZnMl9U4qq"},
+        {"5f1d7c0e9a8b4c3d2e1f00112233aabb", "\xe6\x9c\xac-\xe3\x81\xae-id",
+         "ejxbB_UYCUED6zh2nLbaZsaa04saaXHGjjlf4FXBGdxMW_pI"},
+        {"5f1d7c0e9a8b4c3d2e1f00112233aabb", "ABCDEF0123", "ijpszRHiFbDYeHWmvakjLpPs9WAosFBJMpbTwd0bJMv3-BQI"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ContentsIDTag::encode(c.contentsID, c.fileID), c.tag) << c.contentsID;
+        EXPECT_EQ(ContentsIDTag::decode(c.tag, c.fileID), c.contentsID) << c.tag;
+    }
+}
+
+// A content file stamped by the released format (kept beside this test): its tag names the
+// contents ID it was given.
+TEST(ContentsIDTag, AStampedFileOfTheReleasedFormatNamesItsContents)
+{
+    const PDFMetaData meta(std::string(VELLUM_TEST_SOURCE_DIR) + "/tests/unit/metadata/fixtures/stamped-C0001234.pdf");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataFileID), "000102030405060708090a0b0c0d0e0f");
+    EXPECT_EQ(meta.GetPDFMetaData(MetaDataContentsID), "S9j4YIHiIoDacOaUjjOrHEH7kdLir0aji4TFORaO6-BrQN86");
+    EXPECT_EQ(meta.GetContentsID(), "C0001234");
 }
 } // namespace

@@ -485,6 +485,31 @@ TEST_F(UpdateArchive, UnpackingBeyondTheSignedSizeIsRefused)
     EXPECT_NE(tooMany.refusal.find("more than 3 entries"), std::string::npos) << tooMany.refusal;
 }
 
+// Signature files made by the released signing tool, and the keys distributors hold, keep
+// working: a fixed key, statement and signature (Ed25519 is deterministic) that any change of the
+// text form or of the key and signature encoding breaks.
+TEST(UpdateArchiveSignatureText, AFileOfTheReleasedFormVerifies)
+{
+    const std::string privateKey = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+    const std::string publicKey = "03a107bff3ce10be1d70dd18e74bc09967e4d6309ba50d5f1ddc8664125531b8";
+    const std::string text = "vellum-update-archive 1\n"
+                             "sha256 5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e5e\n"
+                             "size 123456\n"
+                             "unpacked 654321\n"
+                             "entries 42\n"
+                             "signature a96292f6b1b9f3ee161b484a4c8f46d0e4b59c6abec73a40709d6555af9c40b9a74b161c7e1df0"
+                             "73d35a123eccecef43aea05cf0b14d25e9284dbb61aacc8100\n";
+    UpdateArchiveSignature::Statement expected;
+    for (int i = 0; i < 32; ++i)
+        expected.sha256 += "5e";
+    expected.size = 123456;
+    expected.unpackedBytes = 654321;
+    expected.entries = 42;
+    EXPECT_EQ(UpdateSignature::PublicKeyOf(privateKey), publicKey);
+    EXPECT_EQ(UpdateArchiveSignature::Verify(text, publicKey), expected);
+    EXPECT_EQ(UpdateArchiveSignature::Sign(expected, privateKey), text);
+}
+
 TEST(UpdateSignatureAddress, IsTheArchiveAddressWithSigOnItsPath)
 {
     const std::pair<const char*, const char*> cases[] = {
