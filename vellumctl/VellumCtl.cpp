@@ -19,7 +19,7 @@
 #include "vellumctl/JsonOutput.h"
 #include "library/LabelSelection.h"
 #include "library/LibraryDescription.h"
-#include "library/LibraryRunLock.h"
+#include "database/LibraryRunLock.h"
 #include "library/LibraryStartup.h"
 #include "vellumctl/ListCommand.h"
 #include "acquisition/OpenContentsFile.h"

@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "QNPdfLib/Exception.h"
-#include "library/LibraryRunLock.h"
+#include "database/LibraryRunLock.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "common/QNUtilCodec.h"

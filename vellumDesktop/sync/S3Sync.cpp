@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "sync/ContentsFileNames.h"
-#include "library/LibraryRunLock.h"
+#include "database/LibraryRunLock.h"
 #include "sync/LiveDatabaseSwap.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"

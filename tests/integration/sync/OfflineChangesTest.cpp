@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "tools/weblibd/FaultInjector.h"
-#include "library/LibraryRunLock.h"
+#include "database/LibraryRunLock.h"
 #include "common/QNBundle.h"
 #include "tests/support/RunProgram.h"
 #include "sync/S3Sync.h"

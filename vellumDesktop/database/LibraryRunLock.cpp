@@ -1,4 +1,4 @@
-#include "library/LibraryRunLock.h"
+#include "database/LibraryRunLock.h"
 
 #include <cerrno>
 #include <cstring>
