@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -39,7 +41,12 @@ TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
         sqlite3_close(db);
     }
     const std::string helper = std::string(std::getenv("VELLUM_BINARY_DIR")) + "/tests/sync_swap_crash_helper";
-    std::mt19937 random(std::random_device{}());
+    // The kill moments are random; the seed is printed, and VELLUM_TEST_SEED=<seed> repeats a run.
+    const char* given = std::getenv("VELLUM_TEST_SEED");
+    const unsigned seed = given && *given ? static_cast<unsigned>(std::stoul(given)) : std::random_device{}();
+    std::cout << "seed " << seed << " (VELLUM_TEST_SEED=" << seed << " repeats this run)" << std::endl;
+    RecordProperty("seed", std::to_string(seed));
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMs(2, 40);
     long long rows = 0;
     for (int kill = 0; kill < 50; ++kill) {
@@ -51,7 +58,7 @@ TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
         child.signal(SIGKILL);
         const int status = child.wait();
         ::unlink(started.c_str());
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself: " << status;
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the helper ended by itself: " << status << " (seed " << seed << ")";
 
         sqlite3* db = nullptr;
         // Opened as the application opens it: a copy cut off by the kill is rolled back here.
@@ -60,7 +67,7 @@ TEST(SwapCrashTest, KilledDuringSwapsLeavesASoundLiveDatabase)
         const long long now = std::stoll("0" + queryText(db, "SELECT count(*) FROM merged"));
         sqlite3_close(db);
         // Each run was killed after at least one finished swap: that one is never lost.
-        EXPECT_GT(now, rows) << "a finished swap was lost at kill " << kill;
+        EXPECT_GT(now, rows) << "a finished swap was lost at kill " << kill << " (seed " << seed << ")";
         rows = now;
     }
 }
