@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "common/ChildProcess.h"
 #include "tests/support/ScopedTempDir.h"
@@ -93,8 +95,13 @@ TEST(ChildProcess, NoChildOutlivesItsObject)
     EXPECT_EQ(ChildProcess::exitCode(status), -1);
 
     // One that ignores SIGTERM is killed once the grace time is over.
-    ChildProcess stubborn({"/bin/sh", "-c", "trap '' TERM; sleep 30"}, {});
-    ::usleep(200000); // let the shell set its trap
+    // The shell says when its trap is set; only then is it stopped.
+    ScopedTempDir dir;
+    const std::string ready = dir.file("ready");
+    ChildProcess stubborn({"/bin/sh", "-c", "trap '' TERM; : > \"$1\"; sleep 30", "sh", ready}, {});
+    for (int i = 0; i < 3000 && !std::filesystem::exists(ready); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(std::filesystem::exists(ready)) << "the shell did not start within 30 s";
     const int killed = stubborn.stop(200ms);
     EXPECT_TRUE(WIFSIGNALED(killed));
     EXPECT_EQ(WTERMSIG(killed), SIGKILL);

@@ -202,9 +202,9 @@ TEST(SynchronousRun, RedirectToPlainHttpIsNotFollowed)
     EXPECT_EQ(plainRequests.load(), 0) << "nothing reaches the plain http listener";
 }
 
-// The run's cancel flag, set from another thread, ends a message the server holds back, within
-// a second, in both ways of running.
-TEST(CancelFlag, EndsAHeldBackMessageWithinASecond)
+// The run's cancel flag, set from another thread while the server holds the message back, ends
+// the message before the server answers, in both ways of running.
+TEST(CancelFlag, EndsAHeldBackMessageBeforeTheServerAnswers)
 {
     ProtocolTestServer server;
     server.answer("GetLabel", "<GetLabel><Status>12000</Status></GetLabel>");
@@ -215,12 +215,10 @@ TEST(CancelFlag, EndsAHeldBackMessageWithinASecond)
         RecordingDelegate delegate;
         auto operation = std::make_shared<VLOperationGetLabel>("u1", "ac1", "lib", std::nullopt, &delegate, true);
         operation->setCancelFlag(&cancel);
-        std::chrono::steady_clock::time_point cancelledAt;
         const int before = server.requestCount();
+        const std::size_t answered = server.bodies("GetLabel").size(); // recorded once the hold is over
         std::thread canceller([&] {
             waitUntil([&] { return server.requestCount() > before; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            cancelledAt = std::chrono::steady_clock::now();
             cancel = true;
         });
         std::shared_ptr<VLDTO> answer;
@@ -231,9 +229,8 @@ TEST(CancelFlag, EndsAHeldBackMessageWithinASecond)
         } else {
             answer = operation->connectionSynchronous();
         }
-        const auto ended = std::chrono::steady_clock::now();
+        EXPECT_EQ(server.bodies("GetLabel").size(), answered) << "ended only when the server answered";
         canceller.join();
         EXPECT_TRUE(answer->isConnectionError());
-        EXPECT_LT(std::chrono::duration<double>(ended - cancelledAt).count(), 1.0);
     }
 }

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "common/ChildProcess.h"
 #include "update/RestartHelper.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScopedTempDir.h"
 
@@ -35,16 +34,15 @@ TEST(RestartHelper, StartsTheProgramOnlyAfterTheOldProcessHasEnded)
     ScopedTempDir dir;
     const std::string marker = dir.file("started");
     ChildProcess old = spawnSleep("1");
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t helper = RestartHelper::Start(kAppDir, old.pid(), {"/usr/bin/touch", marker});
+    // The program started notes whether the old process was still running then. An ended one
+    // not yet collected (a zombie, as here: the test collects it last) counts as ended.
+    const std::string note = "state=$(cut -d' ' -f3 /proc/" + std::to_string(old.pid()) +
+                             "/stat 2>/dev/null); if [ -z \"$state\" ] || [ \"$state\" = Z ]; then echo ended; "
+                             "else echo running; fi > \"$1\"";
+    const pid_t helper = RestartHelper::Start(kAppDir, old.pid(), {"/bin/sh", "-c", note, "sh", marker});
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "started while the old process still ran";
-    // The old process is not collected here: a process that has ended but is not yet collected
-    // counts as ended.
     EXPECT_EQ(waitExitCode(helper), 0);
-    EXPECT_TRUE(std::filesystem::exists(marker));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(readFile(marker), "ended\n") << "started while the old process still ran";
     old.wait();
 }
 
