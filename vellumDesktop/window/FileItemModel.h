@@ -53,6 +53,9 @@ public:
     // Whether every thumbnail asked for so far has arrived.
     bool thumbnailsSettled() const { return m_requested.empty(); }
     std::size_t thumbnailsKept() const { return m_cache.size(); }
+    // Waits until no thumbnail is being composed; what was composed is then on its way through
+    // the event loop.
+    void waitForComposing() const { m_pool.waitForDone(); }
 
 private:
     void requestThumbnail(int row) const;

@@ -651,13 +651,33 @@ private slots:
         QCOMPARE(delegate.hostReach()->host(), QString("127.0.0.1"));
         QTRY_COMPARE(sent.load(), 1);
         QVERIFY(onWorker.load());
-        // A change of the internet monitor sends nothing.
-        delegate.reachabilityChanged(delegate.internetReach());
-        QTest::qWait(50);
-        QCOMPARE(sent.load(), 1);
-        // Another change to reachable sends again.
-        delegate.reachabilityChanged(delegate.hostReach());
-        QTRY_COMPARE(sent.load(), 2);
+        // A change of the internet monitor sends nothing. A send starts its worker with the
+        // sender set at that moment, so each sender below names the change that started it.
+        std::mutex causesMutex;
+        QStringList causes;
+        const auto recordAs = [&](const QString& cause) {
+            return [&, cause] {
+                std::lock_guard lock(causesMutex);
+                causes << cause;
+            };
+        };
+        const auto recorded = [&] {
+            std::lock_guard lock(causesMutex);
+            return causes;
+        };
+        // Another change to reachable sends again. Both are told again until the host's has
+        // sent (a change told while a send is still finishing passes without one).
+        QTRY_VERIFY([&] {
+            if (!recorded().contains("host")) {
+                delegate.SetOfflineLogSender(recordAs("internet"));
+                delegate.reachabilityChanged(delegate.internetReach());
+                delegate.SetOfflineLogSender(recordAs("host"));
+                delegate.reachabilityChanged(delegate.hostReach());
+            }
+            return recorded().contains("host");
+        }());
+        // A send the internet change had started would have ended before the host's could start.
+        QVERIFY2(!recorded().contains("internet"), qPrintable(recorded().join(", ")));
     }
 
     void aSynchronisationRunRefreshesTheViewsOnlyWhenItSucceeded()

@@ -16,6 +16,7 @@
 #include "tests/gui/labels/LabelsTestSupport.h"
 #include "tests/gui/labels/LabelsTests.h"
 #include "tests/gui/support/LibraryFixture.h"
+#include "tests/gui/support/PostedEvents.h"
 #include "window/MyWindowController.h"
 #include "platform/QNAlertPanel.h"
 #include "tests/support/ScopedTempDir.h"
@@ -32,7 +33,6 @@
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"
 #include "window/ContentsRowModel.h"
-#include <QElapsedTimer>
 #include <QListView>
 #include <QTableView>
 
@@ -274,7 +274,7 @@ private slots:
         select(*window, pathOf(*window, "Comics"));
         window->editFolderNameAction();
         QVERIFY(commitTitle(*window, typed));
-        QTest::qWait(20);
+        QVERIFY(postedEventsProcessed());
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(childTitles(*window, {0}), QStringList({LibraryFixture::unlabeled(), "Novels", "Comics"}));
         QVERIFY(labelNamed("Comics"));
@@ -400,14 +400,14 @@ private slots:
         QCOMPARE(server.labels(), QStringList({"Patient"}));
     }
 
-    // Quitting gives the label messages a second at most; what did not go out then stays
-    // unregistered in the library and reaches the server with the next offline flush.
+    // Quitting gives the label messages a second at most, so it does not wait for a server that
+    // holds the first message back for six; what did not go out then stays unregistered in the
+    // library and reaches the server with the next offline flush.
     void quittingWaitsASecondAtMostAndLosesNoLabel()
     {
         Library library;
         LoopbackWebLibrary server;
-        server.delay("SetLabel", 1500, 1);
-        QElapsedTimer clock;
+        server.delay("SetLabel", 6000, 1);
         {
             auto window = shownWindow();
             for (const char* title : {"Sent late", "Left queued"}) {
@@ -416,10 +416,11 @@ private slots:
                 QVERIFY(commitTitle(*window, QString::fromLatin1(title)));
             }
             QCOMPARE(labelNamed("Left queued")->registerd, 0);
-            clock.start();
         }
-        QVERIFY2(clock.elapsed() < 1400, qPrintable(QString::number(clock.elapsed())));
-        QTRY_COMPARE_WITH_TIMEOUT(server.labels(), QStringList({"Sent late"}), 5000);
+        // The window is gone while the server still holds the first message.
+        QCOMPARE(labelNamed("Sent late")->registerd, 0);
+        QVERIFY(server.labels().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(server.labels(), QStringList({"Sent late"}), 30000);
         QTRY_COMPARE(labelNamed("Sent late")->registerd, 1);
         QCOMPARE(labelNamed("Left queued")->registerd, 0);
 

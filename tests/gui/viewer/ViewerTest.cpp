@@ -24,6 +24,7 @@
 #include "viewer/FullScreenView.h"
 #include "window/LabelManager.h"
 #include "tests/gui/support/LibraryFixture.h"
+#include "tests/gui/support/PostedEvents.h"
 #include "window/MyImageBrowserViewController.h"
 #include "viewer/MyVellumViewController.h"
 #include "window/MyWindowController.h"
@@ -458,7 +459,7 @@ private slots:
             QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
             QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
         }
-        QTest::qWait(50);
+        QVERIFY(postedEventsProcessed());
         QCOMPARE(view->currentPage(), 0);
         QVERIFY(v.window.isViewerMode());
     }

@@ -9,6 +9,7 @@
 #include "window/FileItemModel.h"
 #include "platform/ImageUtil.h"
 #include "tests/gui/support/LibraryFixture.h"
+#include "tests/gui/support/PostedEvents.h"
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"
 #include "tests/support/ScopedTempDir.h"
@@ -186,7 +187,8 @@ private slots:
         model.setItems(items);
         model.data(model.index(0), Qt::DecorationRole);
         model.setItems({});
-        QTest::qWait(50);
+        model.waitForComposing();
+        QVERIFY(postedEventsProcessed()); // the dropped thumbnail has come back
         QCOMPARE(arrived.size(), 2);
     }
 
