@@ -323,10 +323,14 @@ void BM_Upload(benchmark::State& state)
     {
         sqlite3* db = nullptr;
         sqlite3_open(setup.server.database().c_str(), &db);
-        for (const char* id : {"ab77ee", "ab77ef"})
+        for (const char* id : {"ab77ee", "ab77ef"}) {
             exec(db,
                  std::string("INSERT INTO contents(download_id, user_id, contents_id, file_type, changed) VALUES('d-") +
                      id + "', '" + kUser + "', '" + id + "', '1', 1)");
+            // The store's sale, which the storage signature asks for.
+            exec(db, std::string("INSERT INTO purchase(download_id, user_id, contents_id, created) VALUES('d-") + id +
+                         "', '" + kUser + "', '" + id + "', 1)");
+        }
         sqlite3_close(db);
     }
     setup.server.start(certificates.certFile(), certificates.keyFile());

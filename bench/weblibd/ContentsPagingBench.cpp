@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/weblibd/PurchaseRecord.h"
 #include "tools/weblibd/StoreAdmin.h"
 #include "tools/weblibd/WebLibServer.h"
 
@@ -96,7 +97,16 @@ int main(int argc, char** argv)
     const std::string account = "UserID=bench&AccessCode=bench-code-1";
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
 
-    // Register the contents from one library, 1,000 per request.
+    // The store sold them all; then one library registers them, 1,000 per request.
+    {
+        auto lock = server->database().lock();
+        server->database().connection().exec("BEGIN");
+        for (int i = 1; i <= contents; ++i) {
+            weblibd::PurchaseRecord::record(server->database(), "download" + std::to_string(i), "bench",
+                                            "contents" + std::to_string(i), clock.now());
+        }
+        server->database().connection().exec("COMMIT");
+    }
     for (int first = 0; first < contents; first += 1000) {
         int n = std::min(1000, contents - first);
         std::string body = "DataCount=" + std::to_string(n) + "&" + account + "&LibraryID=filler";

@@ -3,6 +3,7 @@
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/LabelTable.h"
 #include "tools/weblibd/MessageContext.h"
+#include "tools/weblibd/PurchaseRecord.h"
 #include "tools/weblibd/RecordList.h"
 #include "tools/weblibd/ServerClock.h"
 #include "sqlite/SqliteStatement.h"
@@ -120,15 +121,23 @@ XmlAnswer SetContentsMessage::answer(MessageContext& ctx)
         std::string problem = readRecord(ctx.params, n, r);
         const char* status = WebLibStatus::kInvalidParam;
         if (problem.empty()) {
+            // Only what the store sold to this account registers; a made-up download ID does not.
+            const auto sale = PurchaseRecord::find(ctx.db, r.downloadId);
             sqlite::SqliteStatement owner(db, "SELECT user_id FROM contents WHERE download_id = ?");
             owner.bind(1, r.downloadId);
-            if (!owner.step()) {
-                insertContents(ctx, r, now);
-            } else if (owner.textAt(0) == ctx.auth.userId) {
-                fillEmptyFields(ctx, r);
-            } else {
+            const bool recorded = owner.step();
+            if ((sale && sale->userId != ctx.auth.userId) || (recorded && owner.textAt(0) != ctx.auth.userId)) {
                 problem = "the download ID belongs to another account";
                 status = WebLibStatus::kOtherAccount;
+            } else if (!sale) {
+                problem = "the store sold no such download ID to this account";
+                status = WebLibStatus::kNotFound;
+            } else if (sale->contentsId != r.contentsId) {
+                problem = "the contents ID is not the one sold with this download ID";
+            } else if (recorded) {
+                fillEmptyFields(ctx, r);
+            } else {
+                insertContents(ctx, r, now);
             }
         }
         if (!problem.empty())

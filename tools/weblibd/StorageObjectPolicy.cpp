@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "sqlite/SqliteStatement.h"
-#include "tools/weblibd/WebLibDatabase.h"
+#include "tools/weblibd/PurchaseRecord.h"
 
 namespace weblibd {
 
@@ -28,15 +27,29 @@ std::string withoutTemporarySuffix(const std::string& name)
     return name;
 }
 
-bool ownsContents(WebLibDatabase& db, const std::string& userId, const std::string& contentsId)
+// Whether the account may have the request signed on the object `object` (a content's name, or
+// its thumbnail's: "<contents ID>_thumb"), given as `name` (maybe with a temporary suffix).
+// Reading needs the store's sale of the content to the account. The object under its final name
+// is what every buyer downloads, so it changes (PUT, a copy onto it, DELETE) only while the store
+// has sold the content to this account alone. Temporary objects stay open to every buyer: nobody
+// downloads them, and carrying one onto the final name takes the sole buyer.
+bool allowsContentObject(WebLibDatabase& db, const std::string& userId, const std::string& verb,
+                         const std::string& name)
 {
-    if (contentsId.empty()) {
-        return false;
+    static const std::string kThumb = "_thumb";
+    const std::string object = withoutTemporarySuffix(name);
+    std::string contentsId = object;
+    if (!PurchaseRecord::sold(db, userId, contentsId)) {
+        const bool thumb =
+            object.size() > kThumb.size() && object.compare(object.size() - kThumb.size(), kThumb.size(), kThumb) == 0;
+        contentsId = thumb ? object.substr(0, object.size() - kThumb.size()) : std::string();
+        if (!PurchaseRecord::sold(db, userId, contentsId)) {
+            return false;
+        }
     }
-    sqlite::SqliteStatement select(db.connection(),
-                                   "SELECT 1 FROM contents WHERE user_id = ? AND contents_id = ? LIMIT 1");
-    select.bind(1, userId).bind(2, contentsId);
-    return select.step();
+    const bool changes = verb == "PUT" || verb == "DELETE";
+    const bool temporary = object != name;
+    return !changes || temporary || !PurchaseRecord::soldToAnother(db, userId, contentsId);
 }
 
 bool isBackupOf(const std::string& name, const std::string& userId)
@@ -110,14 +123,7 @@ bool StorageObjectPolicy::allows(WebLibDatabase& db, const std::string& userId, 
         if (name.find('/') != std::string::npos || name.compare(0, 2, rest, 0, 2) != 0) {
             return false;
         }
-        const std::string object = withoutTemporarySuffix(name);
-        static const std::string kThumb = "_thumb";
-        if (ownsContents(db, userId, object)) {
-            return true;
-        }
-        return object.size() > kThumb.size() &&
-               object.compare(object.size() - kThumb.size(), kThumb.size(), kThumb) == 0 &&
-               ownsContents(db, userId, object.substr(0, object.size() - kThumb.size()));
+        return allowsContentObject(db, userId, verb, name);
     }
     return false;
 }

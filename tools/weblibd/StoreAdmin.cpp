@@ -13,6 +13,7 @@
 #include "tools/weblibd/ContentsIdStamper.h"
 #include "common/DataFileCipher.h"
 #include "common/QNUtilCodec.h"
+#include "tools/weblibd/PurchaseRecord.h"
 #include "tools/weblibd/SalesRecords.h"
 #include "tools/weblibd/ServerTempFile.h"
 #include "tools/weblibd/ServerClock.h"
@@ -255,6 +256,7 @@ std::string StoreAdmin::purchase(const Purchase& given)
         throw std::invalid_argument("the download ID " + purchase.downloadId + " was used before");
     }
     insert.run();
+    PurchaseRecord::record(m_db, globalId, purchase.userId, purchase.contentsId, now);
     sqlite::SqliteStatement sales(m_db.connection(),
                                   "INSERT OR IGNORE INTO contents_sales(download_id, sales_id)"
                                   " SELECT ?, sales_id FROM publication_sales WHERE contents_id = ?");

@@ -62,7 +62,25 @@ CREATE TABLE IF NOT EXISTS fault(
   api TEXT PRIMARY KEY, kind TEXT NOT NULL, status TEXT NOT NULL DEFAULT '',
   delay_ms INTEGER NOT NULL DEFAULT 0, remaining INTEGER NOT NULL DEFAULT -1);
 CREATE TABLE IF NOT EXISTS setting(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS purchase(
+  download_id TEXT PRIMARY KEY, user_id TEXT NOT NULL REFERENCES account(user_id),
+  contents_id TEXT NOT NULL, created INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS purchase_by_cid ON purchase(contents_id, user_id);
 )SQL";
+
+// A data folder from before the store kept its sales apart: the contents rows of the store's own
+// publications stand for the sales (it cannot tell a purchase from a claim any more); rows of
+// contents the store never offered were claims, not sales.
+const char* const kSalesFromContents = "INSERT OR IGNORE INTO purchase(download_id, user_id, contents_id, created)"
+                                       " SELECT download_id, user_id, contents_id, changed FROM contents"
+                                       " WHERE contents_id IN (SELECT contents_id FROM publication)";
+
+bool hasTable(sqlite::SqliteConnection& db, const char* name)
+{
+    sqlite::SqliteStatement select(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    select.bind(1, std::string(name));
+    return select.step();
+}
 
 std::string prepareFolder(const std::string& dataDir)
 {
@@ -81,7 +99,15 @@ WebLibDatabase::WebLibDatabase(const std::string& dataDir) : m_dataDir(dataDir),
     options.busyTimeoutMs = 10000;
     options.setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON";
     m_db.open(options);
+    // One transaction: the sales are carried over exactly once, or not at all and again next time.
+    m_db.exec("BEGIN IMMEDIATE");
+    const bool hadSales = hasTable(m_db, "purchase");
+    const bool hadContents = hasTable(m_db, "contents");
     m_db.exec(kSchema);
+    if (hadContents && !hadSales) {
+        m_db.exec(kSalesFromContents);
+    }
+    m_db.exec("COMMIT");
 }
 
 std::string WebLibDatabase::setting(const std::string& key, const std::string& fallback)

@@ -44,6 +44,7 @@ protected:
                    "', 'A', 5, 'x.pdf', 1,"
                    " '', '2026-01-02 03:04:05', " +
                    std::to_string(serverNow() - 100) + ")");
+        serverSold(downloadId, contentsId);
     }
 
     void store(int kind, const std::string& name, const std::string& bytes)

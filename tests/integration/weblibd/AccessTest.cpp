@@ -8,6 +8,7 @@ TEST_P(AccessTest, WrongCredentialsAreRefusedWithoutData)
 {
     // Alice has a content, a label and library libA.
     std::string aliceBody = std::string("&UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libA";
+    sell("alice", "d1", "c1");
     post("SetContents", "DataCount=1" + aliceBody + "&DownloadID1=d1&ContentsID1=c1&Title1=secret");
     post("SetLabel", "DataCount=1" + aliceBody + "&ID1=0123456789abcdef&Name1=private");
 

@@ -1,6 +1,9 @@
 // GetAwsInfo: Amazon S3 signature version 2, checked on the worked examples of Amazon's
 // documentation (key AKIAIOSFODNN7EXAMPLE, bucket johnsmith).
 #include <cctype>
+#include <fstream>
+
+#include "tools/weblibd/PassThroughStamper.h"
 
 #include "tools/weblibd/AwsSignatureV2.h"
 #include "tools/weblibd/StorageSettings.h"
@@ -72,12 +75,40 @@ protected:
     // Alice owns the content ab12cd, bob the content cd34ef.
     void ownContents()
     {
+        sell("alice", "d-alice", "ab12cd");
+        sell("bob", "d-bob", "cd34ef");
         post("SetContents", "DataCount=1&" + alice() + "&DownloadID1=d-alice&ContentsID1=ab12cd&Title1=A");
         post("SetContents", std::string("DataCount=1&UserID=bob&AccessCode=") + kBobCode +
                                 "&LibraryID=libB&DownloadID1=d-bob&ContentsID1=cd34ef&Title1=B");
     }
 
+    // A publication of the store; returns its contents ID.
+    std::string publish(const std::string& bytes)
+    {
+        const std::string file = m_dir.file("p" + std::to_string(++m_publications) + ".pdf");
+        std::ofstream(file, std::ios::binary) << bytes;
+        weblibd::StoreAdmin::Publication publication;
+        publication.file = file;
+        publication.type = "PDF"; // named by the file's MD5
+        weblibd::PassThroughStamper stamper;
+        return admin().addPublication(publication, stamper);
+    }
+    // The store sells the publication to the account; returns the download ID its library registers.
+    std::string buy(const std::string& userId, const std::string& contentsId)
+    {
+        weblibd::StoreAdmin::Purchase purchase;
+        purchase.userId = userId;
+        purchase.contentsId = contentsId;
+        purchase.libraryId = "0123456789abcdef0123456789abcdef";
+        purchase.outPath = m_dir.file("sale" + std::to_string(++m_sales) + ".vld");
+        purchase.baseUrl = "https://store.example";
+        return admin().purchase(purchase);
+    }
+    static std::string contentsPath(const std::string& name) { return "/contents/" + name.substr(0, 2) + "/" + name; }
+
     static constexpr const char* kDate = "Tue, 27 Mar 2007 19:36:42 GMT";
+    int m_publications = 0;
+    int m_sales = 0;
 };
 
 TEST_P(AwsInfoTest, AnswersTheSignatureOfAmazonsExamplesOverHttp)
@@ -201,6 +232,69 @@ TEST_P(AwsInfoTest, SignsOnlyForAKnownAccountAndItsOwnObjects)
         EXPECT_EQ(doc.one("/GetAwsInfo/Status"), c.status) << c.name;
         EXPECT_EQ(doc.count("/GetAwsInfo/HMAC"), std::string(c.status) == "50000" ? 1u : 0u) << c.name;
         EXPECT_EQ(doc.text().find(kAliceCode), std::string::npos) << c.name;
+    }
+}
+TEST_P(AwsInfoTest, OnlyTheStoresSalesCountAndSharedObjectsStayReadOnly)
+{
+    configure(kExampleSecret);
+    const std::string shared = publish("%PDF-1.4\n% bought by alice, claimed by bob\n%%EOF\n");
+    const std::string own = publish("%PDF-1.4\n% bought by alice alone\n%%EOF\n");
+    const std::string aliceSale = buy("alice", shared);
+    buy("alice", own);
+    const std::string bob = std::string("UserID=bob&AccessCode=") + kBobCode + "&LibraryID=libB";
+
+    // Bob bought nothing: a download ID he makes up does not make alice's content his.
+    XmlDoc claim = post("SetContents", "DataCount=2&" + bob + "&DownloadID1=madeup1&ContentsID1=" + shared +
+                                           "&DownloadID2=" + aliceSale + "&ContentsID2=" + shared);
+    EXPECT_EQ(claim.one("/SetContents/Status"), "10001");
+    EXPECT_EQ(claim.all("/SetContents/Error/DownloadID"), (std::vector<std::string>{"madeup1", aliceSale}));
+    EXPECT_EQ(claim.all("/SetContents/Error/Status"), (std::vector<std::string>{"20030", "20040"}));
+    // Nor does one of alice's own sales registered under another contents ID.
+    XmlDoc swapped =
+        post("SetContents", "DataCount=1&" + alice() + "&DownloadID1=" + aliceSale + "&ContentsID1=" + own);
+    EXPECT_EQ(swapped.one("/SetContents/Error/Status"), "20010");
+
+    const std::string copyOnto = "x-amz-acl:public-read\nx-amz-copy-source:/johnsmith";
+    struct Case {
+        const char* name;
+        std::string account;
+        const char* verb;
+        std::string path;
+        std::string amzHeaders;
+        const char* status;
+    };
+    const std::vector<Case> claimed = {
+        {"claimed content read", bob, "GET", contentsPath(shared), "", "50010"},
+        {"claimed content replaced", bob, "PUT", contentsPath(shared), "", "50010"},
+        {"claimed content deleted", bob, "DELETE", contentsPath(shared), "", "50010"},
+        {"claimed thumbnail replaced", bob, "PUT", contentsPath(shared + "_thumb"), "", "50010"},
+        {"sole buyer stores its content", alice(), "PUT", contentsPath(shared),
+         copyOnto + contentsPath(shared + "_0123abcd~") + "\n", "50000"},
+        {"sole buyer deletes its content", alice(), "DELETE", contentsPath(own), "", "50000"},
+    };
+    for (const Case& c : claimed) {
+        XmlDoc doc = sign(query(c.verb, c.path, c.amzHeaders), c.account);
+        EXPECT_EQ(doc.one("/GetAwsInfo/Status"), c.status) << c.name;
+    }
+
+    // Once bob buys it too, the object both download changes for neither; reading and the
+    // temporary objects of an upload stay open to both.
+    buy("bob", shared);
+    const std::vector<Case> sharedCases = {
+        {"read by the first buyer", alice(), "GET", contentsPath(shared), "", "50000"},
+        {"read by the second buyer", bob, "HEAD", contentsPath(shared), "", "50000"},
+        {"replaced by the first buyer", alice(), "PUT", contentsPath(shared), "", "50010"},
+        {"copied onto by the second buyer", bob, "PUT", contentsPath(shared),
+         copyOnto + contentsPath(shared + "_0123abcd~") + "\n", "50010"},
+        {"deleted by the second buyer", bob, "DELETE", contentsPath(shared), "", "50010"},
+        {"thumbnail replaced by the first buyer", alice(), "PUT", contentsPath(shared + "_thumb"), "", "50010"},
+        {"temporary object stored", bob, "PUT", contentsPath(shared + "_0123abcd~"), "", "50000"},
+        {"temporary object deleted", alice(), "DELETE", contentsPath(shared + "_thumb_89abcdef~"), "", "50000"},
+        {"content alice alone bought, stored", alice(), "PUT", contentsPath(own), "", "50000"},
+    };
+    for (const Case& c : sharedCases) {
+        XmlDoc doc = sign(query(c.verb, c.path, c.amzHeaders), c.account);
+        EXPECT_EQ(doc.one("/GetAwsInfo/Status"), c.status) << c.name;
     }
 }
 WEBLIBD_OVER_HTTP_AND_HTTPS(AwsInfoTest);

@@ -10,11 +10,12 @@ namespace {
 
 class ContentsMessagesTest : public WebLibFixture {
 protected:
-    // Registers contents d<first>..d<last> (contents IDs c<n>) for alice from `library`.
+    // Sells contents d<first>..d<last> (contents IDs c<n>) to alice and registers them from `library`.
     void registerContents(int first, int last, const std::string& library = "libA")
     {
         std::string body = "DataCount=" + std::to_string(last - first + 1) + "&" + alice(library);
         for (int n = first, i = 1; n <= last; ++n, ++i) {
+            sell("alice", "d" + std::to_string(n), "c" + std::to_string(n));
             std::string k = std::to_string(i);
             body += "&DownloadID" + k + "=d" + std::to_string(n) + "&ContentsID" + k + "=c" + std::to_string(n) +
                     "&FileType" + k + "=1";
@@ -176,6 +177,7 @@ TEST_P(ContentsMessagesTest, ContentsOfAnAbandonedRunAreSentAgain)
 TEST_P(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
 {
     const std::string title = "A&B = C/D +x \xE3\x81\x82 <tag>";
+    sell("alice", "d1", "c1");
     XmlDoc set = post("SetContents", "DataCount=1&" + alice() + "&DownloadID1=d1&ContentsID1=c1&FileType1=2" +
                                          "&DownloadDate1=2026-01-01 10:00:00&Title1=" + escape(title) +
                                          "&Author1=" + escape("O'Neil, J.") +
@@ -195,6 +197,8 @@ TEST_P(ContentsMessagesTest, FreeTextsTravelEscapedAndRawFieldsUnchanged)
 TEST_P(ContentsMessagesTest, SetContentsRefusesDownloadIdsOfAnotherAccount)
 {
     registerContents(1, 1);
+    sell("bob", "b2", "c2");
+    sell("bob", "b5", "c@t 1 \u65e5\u672c");
     struct Case {
         const char* name;
         std::string records;

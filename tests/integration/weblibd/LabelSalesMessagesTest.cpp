@@ -68,6 +68,8 @@ TEST_P(LabelSalesMessagesTest, ALabelChangedDuringASynchronisationComesNextTime)
 
 TEST_P(LabelSalesMessagesTest, UpdateContentsLabelFilesContents)
 {
+    sell("alice", "d1", "c1");
+    sell("alice", "d2", "c2");
     post("SetContents", "DataCount=2" + account() + "&DownloadID1=d1&ContentsID1=c1&DownloadID2=d2&ContentsID2=c2");
     post("SetLabel", "DataCount=1" + account() + "&ID1=abcdabcdabcdabcd&Name1=Shelf");
     XmlDoc doc = post("UpdateContentsLabel", std::string("DataCount=4&LibraryID=libA&AccessCode=") + kAliceCode +
@@ -95,6 +97,7 @@ TEST_P(LabelSalesMessagesTest, GetSalesListsTheSalesOfTheAccountsContents)
     std::string query = std::string("UserID=alice&AccessCode=") + kAliceCode + "&LibraryID=libA";
     EXPECT_EQ(post("GetSales", query).count("/GetSales/Sales"), 0u); // nothing bought yet
 
+    sell("alice", "d1", contentsId);
     post("SetContents", "DataCount=1" + account() + "&DownloadID1=d1&ContentsID1=" + contentsId);
     XmlDoc sales = post("GetSales", query);
     EXPECT_EQ(sales.one("/GetSales/Status"), "13000");

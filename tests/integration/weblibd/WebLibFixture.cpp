@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "tools/weblibd/PurchaseRecord.h"
 #include "tools/weblibd/StoreUrls.h"
 #include "tests/support/TestCertificates.h"
 
@@ -58,4 +59,10 @@ std::string WebLibFixture::alice(const std::string& library)
 std::string WebLibFixture::escape(const std::string& text)
 {
     return weblibd::StoreUrls::pathSegment(text);
+}
+
+void WebLibFixture::sell(const std::string& userId, const std::string& downloadId, const std::string& contentsId)
+{
+    auto lock = m_server->database().lock();
+    weblibd::PurchaseRecord::record(m_server->database(), downloadId, userId, contentsId, m_clock->now());
 }

@@ -30,6 +30,9 @@ protected:
     static std::string alice(const std::string& library = "libA");
     // As the client escapes free texts: everything but unreserved characters, as UTF-8 "%XX".
     static std::string escape(const std::string& text);
+    // Records that the store sold the content to the account under the download ID, as a
+    // purchase does, without a publication or a data file.
+    void sell(const std::string& userId, const std::string& downloadId, const std::string& contentsId);
     weblibd::StoreAdmin& admin() { return *m_admin; }
     weblibd::WebLibServer& server() { return *m_server; }
 
