@@ -1,6 +1,9 @@
 #include "tools/weblibd/AccountStore.h"
 
+#include <algorithm>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/weblibd/AccessCodeHash.h"
 #include "tools/weblibd/AuthThrottle.h"
@@ -61,86 +64,134 @@ bool AccountStore::exists(const std::string& userId)
     return select.step();
 }
 
-bool AccountStore::codeMatches(const std::string& userId, const std::string& code)
-{
-    sqlite::SqliteStatement select(m_db.connection(), "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
-    select.bind(1, userId);
-    if (!select.step()) {
-        spendHashTime(code);
-        return false;
-    }
-    if (m_verified && m_verified->matches(userId, code)) {
-        return true;
-    }
-    const std::string salt = select.textAt(0);
-    const std::string stored = select.textAt(1);
-    bool good = false;
-    if (AccessCodeHash::isSlowHash(stored)) {
-        good = AccessCodeHash::verify(stored, code);
-    } else if (AccessCodeHash::verifyLegacy(salt, stored, code)) {
-        good = true;
-        sqlite::SqliteStatement rehash(m_db.connection(),
-                                       "UPDATE account SET code_salt = '', code_hash = ? WHERE user_id = ?");
-        rehash.bind(1, AccessCodeHash::make(code)).bind(2, userId).run();
-    }
-    if (good && m_verified) {
-        m_verified->remember(userId, code);
-    }
-    return good;
-}
-
-AccountStore::Auth AccountStore::authenticate(const FormParams& params, bool requireLibrary, const std::string& address)
+AccountStore::Step AccountStore::identify(const FormParams& params, bool requireLibrary, const std::string& address,
+                                          bool delayServed)
 {
     static const char* const kRefused = "access refused";
-    std::string userId = params.value("UserID");
-    std::string libraryId = params.value("LibraryID");
-    std::string code = params.value("AccessCode");
+    Step step;
+    Claim& claim = step.claim;
+    claim.userId = params.value("UserID");
+    claim.libraryId = params.value("LibraryID");
+    claim.code = params.value("AccessCode");
 
-    if (!libraryId.empty() && !Validation::isIdentifier(libraryId)) {
-        return refuse(WebLibStatus::kInvalidParam, "malformed LibraryID");
+    if (!claim.libraryId.empty() && !Validation::isIdentifier(claim.libraryId)) {
+        step.refusal = refuse(WebLibStatus::kInvalidParam, "malformed LibraryID");
+        return step;
     }
-    if (libraryId.empty() && (requireLibrary || userId.empty())) {
-        return refuse(WebLibStatus::kInvalidParam, "LibraryID missing");
+    if (claim.libraryId.empty() && (requireLibrary || claim.userId.empty())) {
+        step.refusal = refuse(WebLibStatus::kInvalidParam, "LibraryID missing");
+        return step;
     }
-    if (code.empty()) {
-        return refuse(WebLibStatus::kAuthRefused, kRefused);
+    if (claim.code.empty()) {
+        step.refusal = refuse(WebLibStatus::kAuthRefused, kRefused);
+        return step;
     }
-
-    std::string owner;
-    if (!libraryId.empty()) {
+    if (!claim.libraryId.empty()) {
         sqlite::SqliteStatement select(m_db.connection(), "SELECT user_id FROM library WHERE library_id = ?");
-        select.bind(1, libraryId);
+        select.bind(1, claim.libraryId);
         if (select.step()) {
-            owner = select.textAt(0);
+            claim.owner = select.textAt(0);
         }
     }
-    if (userId.empty()) {
+    if (claim.userId.empty()) {
         // Messages without a user ID name the account through a library it has used before.
-        if (owner.empty()) {
-            return refuse(WebLibStatus::kAuthRefused, kRefused);
+        if (claim.owner.empty()) {
+            step.refusal = refuse(WebLibStatus::kAuthRefused, kRefused);
+            return step;
         }
-        userId = owner;
+        claim.userId = claim.owner;
     }
-    if (m_throttle && m_throttle->blocked(userId, address, m_clock.now())) {
-        return refuse(WebLibStatus::kAuthRefused, "too many failed attempts, try again later");
+    const std::int64_t now = m_clock.now();
+    if (m_throttle && m_throttle->accountBlocked(claim.userId, now)) {
+        step.refusal = refuse(WebLibStatus::kAuthRefused, "too many failed attempts, try again later");
+        return step;
     }
-    if (!codeMatches(userId, code)) {
-        if (m_throttle) {
-            m_throttle->failed(exists(userId) ? userId : std::string(), address, m_clock.now());
+    sqlite::SqliteStatement select(m_db.connection(), "SELECT code_salt, code_hash FROM account WHERE user_id = ?");
+    select.bind(1, claim.userId);
+    if (select.step()) {
+        claim.known = true;
+        claim.salt = select.textAt(0);
+        claim.stored = select.textAt(1);
+        claim.verified = m_verified && m_verified->matches(claim.userId, claim.code);
+    }
+    if (claim.verified || !m_throttle) {
+        return step;
+    }
+    if (!delayServed) {
+        step.retryAfter = m_throttle->addressDelay(address, now);
+        if (step.retryAfter.count() > 0) {
+            return step;
         }
+    }
+    m_throttle->failed(claim.known ? claim.userId : std::string(), address, now);
+    return step;
+}
+
+AccountStore::Verdict AccountStore::verify(const Claim& claim)
+{
+    // Each Argon2id check takes its memory cost (64 MiB): a flood of sign-ins runs a few at a time.
+    static std::counting_semaphore<64> slots(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    slots.acquire();
+    Verdict verdict;
+    try {
+        if (!claim.known) {
+            spendHashTime(claim.code);
+        } else if (AccessCodeHash::isSlowHash(claim.stored)) {
+            verdict.good = AccessCodeHash::verify(claim.stored, claim.code);
+        } else if (AccessCodeHash::verifyLegacy(claim.salt, claim.stored, claim.code)) {
+            verdict.good = true;
+            verdict.rehashed = AccessCodeHash::make(claim.code);
+        }
+    } catch (...) {
+        slots.release();
+        throw;
+    }
+    slots.release();
+    return verdict;
+}
+
+AccountStore::Auth AccountStore::conclude(const Claim& claim, const Verdict& verdict, const std::string& address)
+{
+    static const char* const kRefused = "access refused";
+    const std::int64_t now = m_clock.now();
+    if (!claim.verified && !verdict.good) {
         return refuse(WebLibStatus::kAuthRefused, kRefused);
     }
-    if (!owner.empty() && owner != userId) {
+    if (!claim.verified && m_throttle) {
+        m_throttle->forgive(claim.userId, address, now);
+    }
+    // The code was checked against what was stored then; a code changed meanwhile decides.
+    sqlite::SqliteStatement select(m_db.connection(), "SELECT code_hash FROM account WHERE user_id = ?");
+    select.bind(1, claim.userId);
+    if (!select.step() || select.textAt(0) != claim.stored) {
+        return refuse(WebLibStatus::kAuthRefused, kRefused);
+    }
+    select.reset();
+    if (!verdict.rehashed.empty()) {
+        sqlite::SqliteStatement rehash(m_db.connection(),
+                                       "UPDATE account SET code_salt = '', code_hash = ? WHERE user_id = ?");
+        rehash.bind(1, verdict.rehashed).bind(2, claim.userId).run();
+    }
+    if (m_verified) {
+        m_verified->remember(claim.userId, claim.code);
+    }
+    if (!claim.owner.empty() && claim.owner != claim.userId) {
         return refuse(WebLibStatus::kAuthRefused, "the library belongs to another account");
     }
-    if (!libraryId.empty() && owner.empty()) {
-        sqlite::SqliteStatement insert(m_db.connection(), "INSERT INTO library(library_id, user_id) VALUES(?, ?)");
-        insert.bind(1, libraryId).bind(2, userId).run();
+    if (!claim.libraryId.empty() && claim.owner.empty()) {
+        sqlite::SqliteStatement insert(m_db.connection(),
+                                       "INSERT OR IGNORE INTO library(library_id, user_id) VALUES(?, ?)");
+        insert.bind(1, claim.libraryId).bind(2, claim.userId).run();
+        sqlite::SqliteStatement bound(m_db.connection(), "SELECT user_id FROM library WHERE library_id = ?");
+        bound.bind(1, claim.libraryId);
+        if (!bound.step() || bound.textAt(0) != claim.userId) {
+            return refuse(WebLibStatus::kAuthRefused, "the library belongs to another account");
+        }
     }
     Auth auth;
     auth.ok = true;
-    auth.userId = userId;
-    auth.libraryId = libraryId;
+    auth.userId = claim.userId;
+    auth.libraryId = claim.libraryId;
     return auth;
 }
 

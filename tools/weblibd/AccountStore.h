@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace weblibd {
@@ -12,8 +14,11 @@ class WebLibDatabase;
 // Accounts (user ID + access code) and the libraries bound to them. The access code is kept only
 // as an Argon2id hash (AccessCodeHash); a code stored by an earlier version as a salted HMAC is
 // rehashed at its next good use. With a throttle, failed attempts are limited per account and
-// per address; with a cache of verified codes, an account's messages pay the slow hash once.
-// Callers hold the database lock.
+// delayed per address; with a cache of verified codes, an account's messages pay the slow hash
+// once.
+//
+// A sign-in runs in three steps so that the slow hash never holds the database lock: identify()
+// and conclude() under the lock, verify() between them without it.
 class AccountStore final {
 public:
     struct Auth {
@@ -23,6 +28,25 @@ public:
         std::string userId;
         std::string libraryId; // empty when the request named none
     };
+    // What identify() found to check: the account named, its stored code and the code sent.
+    struct Claim {
+        std::string userId;
+        std::string libraryId;
+        std::string owner; // the account the library is bound to; empty when it is new
+        std::string code;
+        std::string salt, stored; // as stored; empty for an unknown user
+        bool known = false;
+        bool verified = false; // the cache of verified codes matched: no slow check needed
+    };
+    struct Step {
+        std::optional<Auth> refusal;
+        std::chrono::milliseconds retryAfter{0}; // the address must wait this long first
+        Claim claim;
+    };
+    struct Verdict {
+        bool good = false;
+        std::string rehashed; // the Argon2id text that replaces an older HMAC
+    };
 
     AccountStore(WebLibDatabase& db, const ServerClock& clock, AuthThrottle* throttle = nullptr,
                  VerifiedCodes* verified = nullptr)
@@ -30,24 +54,26 @@ public:
     { }
 
     // Creates the account; throws std::invalid_argument on a malformed ID or code, or when the
-    // user ID is taken.
+    // user ID is taken. The caller holds the database lock.
     void createAccount(const std::string& userId, const std::string& accessCode);
     bool exists(const std::string& userId);
 
-    // Checks "AccessCode" against the account named by "UserID", or, when the request carries no
-    // user ID, against the account that owns "LibraryID". A library ID the account has not used
-    // yet is bound to it; one bound to another account is refused. A wrong code and an unknown
-    // user get the same refusal, so that answers do not tell which user IDs exist. `address` is
-    // the client's, for the throttle; while it or the account is throttled, every attempt is
-    // refused.
-    Auth authenticate(const FormParams& params, bool requireLibrary, const std::string& address = {});
+    // Under the lock: finds the account named by "UserID", or, when the request carries no user
+    // ID, the one that owns "LibraryID". Refuses a throttled account; asks an address over its
+    // limit to wait (unless `delayServed`); counts the attempt as failed ahead of a slow check, so
+    // that attempts checked at the same time cannot pass the limit.
+    Step identify(const FormParams& params, bool requireLibrary, const std::string& address, bool delayServed);
+    // Without the lock: the slow check, a few at a time (each takes tens of MB).
+    static Verdict verify(const Claim& claim);
+    // Under the lock, in the message's transaction: the outcome. A library ID the account has not
+    // used yet is bound to it; one bound to another account is refused. A wrong code and an
+    // unknown user get the same refusal, so that answers do not tell which user IDs exist.
+    Auth conclude(const Claim& claim, const Verdict& verdict, const std::string& address);
 
     // Whether `code` is acceptable as an access code (it travels unescaped in request bodies).
     static bool isValidAccessCode(const std::string& code);
 
 private:
-    bool codeMatches(const std::string& userId, const std::string& code);
-
     WebLibDatabase& m_db;
     const ServerClock& m_clock;
     AuthThrottle* m_throttle;

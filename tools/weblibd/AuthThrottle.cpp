@@ -1,22 +1,35 @@
 #include "tools/weblibd/AuthThrottle.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace weblibd {
 
-bool AuthThrottle::over(const Windows& windows, const std::string& key, int limit, std::int64_t now) const
+int AuthThrottle::failures(const Windows& windows, const std::string& key, std::int64_t now) const
 {
     if (key.empty()) {
-        return false;
+        return 0;
     }
     auto found = windows.find(key);
-    return found != windows.end() && now - found->second.start < m_limits.windowSeconds &&
-           found->second.failures >= limit;
+    return found != windows.end() && now - found->second.start < m_limits.windowSeconds ? found->second.failures : 0;
 }
 
-bool AuthThrottle::blocked(const std::string& userId, const std::string& address, std::int64_t now) const
+bool AuthThrottle::accountBlocked(const std::string& userId, std::int64_t now) const
 {
-    return over(m_accounts, userId, m_limits.perAccount, now) || over(m_addresses, address, m_limits.perAddress, now);
+    return failures(m_accounts, userId, now) >= m_limits.perAccount;
+}
+
+std::chrono::milliseconds AuthThrottle::addressDelay(const std::string& address, std::int64_t now) const
+{
+    const int over = failures(m_addresses, address, now) - m_limits.perAddress;
+    if (over < 0) {
+        return std::chrono::milliseconds{0};
+    }
+    std::chrono::milliseconds delay = m_limits.firstDelay;
+    for (int i = 0; i < over && delay < m_limits.maxDelay; ++i) {
+        delay *= 2;
+    }
+    return std::min(delay, m_limits.maxDelay);
 }
 
 void AuthThrottle::count(Windows& windows, const std::string& key, std::int64_t now)
@@ -37,10 +50,24 @@ void AuthThrottle::count(Windows& windows, const std::string& key, std::int64_t 
     ++window.failures;
 }
 
+void AuthThrottle::uncount(Windows& windows, const std::string& key, std::int64_t now)
+{
+    auto found = windows.find(key);
+    if (found != windows.end() && now - found->second.start < m_limits.windowSeconds && found->second.failures > 0) {
+        --found->second.failures;
+    }
+}
+
 void AuthThrottle::failed(const std::string& userId, const std::string& address, std::int64_t now)
 {
     count(m_accounts, userId, now);
     count(m_addresses, address, now);
+}
+
+void AuthThrottle::forgive(const std::string& userId, const std::string& address, std::int64_t now)
+{
+    uncount(m_accounts, userId, now);
+    uncount(m_addresses, address, now);
 }
 
 } // namespace weblibd

@@ -3,6 +3,11 @@
 #include <cryptopp/hmac.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "tools/weblibd/AccessCodeHash.h"
 #include "tools/weblibd/AuthThrottle.h"
 #include "common/QNUtilCodec.h"
@@ -77,25 +82,58 @@ TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAccount)
     EXPECT_EQ(labelStatus("alice", kAliceCode), "12000");
 }
 
-TEST_P(AccountSecurityTest, FailedAttemptsAreLimitedPerAddress)
+TEST_P(AccountSecurityTest, FailedAttemptsFromOneAddressDelayButDoNotLockOut)
 {
     const weblibd::AuthThrottle::Limits limits;
-    // Guessing across many user IDs from one address.
+    // Guessing across many user IDs from one address, which other people share.
     for (int i = 0; i < limits.perAddress; ++i)
         ASSERT_EQ(labelStatus("user" + std::to_string(i), "guess-1234"), "20020");
-    EXPECT_EQ(labelStatus("alice", kAliceCode), "20020");
-    m_clock->advance(limits.windowSeconds);
-    EXPECT_EQ(labelStatus("alice", kAliceCode), "12000");
+    EXPECT_EQ(labelStatus("alice", kAliceCode), "12000") << "the right code gets in, late";
+    EXPECT_EQ(labelStatus("bob", "guess-1234"), "20020");
+    EXPECT_EQ(labelStatus("bob", kBobCode), "12000");
 }
 
-TEST(AuthThrottleTest, KeepsItsMemoryBounded)
+TEST_P(AccountSecurityTest, AttemptsCheckedAtOnceStayWithinTheAccountLimit)
 {
-    weblibd::AuthThrottle throttle(weblibd::AuthThrottle::Limits{1, 1, 60});
+    const weblibd::AuthThrottle::Limits limits;
+    std::vector<std::thread> guesses;
+    std::mutex mutex;
+    std::vector<std::string> descriptions;
+    for (int i = 0; i < 2 * limits.perAccount; ++i) {
+        guesses.emplace_back([&, i] {
+            const CurlClient::Result result = m_client.post(
+                url("/Vellum/GetLabel"), "UserID=alice&AccessCode=guess-" + std::to_string(2000 + i) + "&LibraryID=a");
+            std::lock_guard lock(mutex);
+            descriptions.push_back(XmlDoc(result.body).one("/GetLabel/StatusDescription"));
+        });
+    }
+    for (std::thread& guess : guesses)
+        guess.join();
+    EXPECT_EQ(std::count(descriptions.begin(), descriptions.end(), "access refused"), limits.perAccount)
+        << "only the limit's worth of codes was checked";
+    EXPECT_EQ(labelStatus("alice", kAliceCode), "20020");
+}
+
+TEST(AuthThrottleTest, KeepsItsMemoryBoundedAndGrowsTheAddressDelay)
+{
+    weblibd::AuthThrottle::Limits limits{1, 1, 60, std::chrono::milliseconds(100), std::chrono::milliseconds(1000)};
+    weblibd::AuthThrottle throttle(limits);
     for (std::size_t i = 0; i < weblibd::AuthThrottle::kMaxEntries + 10; ++i)
         throttle.failed("", "10.0." + std::to_string(i), 100);
-    EXPECT_TRUE(throttle.blocked("", "10.0." + std::to_string(weblibd::AuthThrottle::kMaxEntries + 9), 100));
-    EXPECT_FALSE(throttle.blocked("", "10.0.5", 160)) << "windows end";
-    EXPECT_FALSE(throttle.blocked("", "", 100)) << "an unknown address is never counted";
+    const std::string last = "10.0." + std::to_string(weblibd::AuthThrottle::kMaxEntries + 9);
+    EXPECT_EQ(throttle.addressDelay(last, 100), std::chrono::milliseconds(100));
+    EXPECT_EQ(throttle.addressDelay("10.0.5", 160), std::chrono::milliseconds(0)) << "windows end";
+    EXPECT_EQ(throttle.addressDelay("", 100), std::chrono::milliseconds(0)) << "an unknown address is never counted";
+
+    std::vector<long> delays;
+    for (int i = 0; i < 6; ++i) {
+        throttle.failed("alice", "10.1.1.1", 200);
+        delays.push_back(static_cast<long>(throttle.addressDelay("10.1.1.1", 200).count()));
+    }
+    EXPECT_EQ(delays, (std::vector<long>{100, 200, 400, 800, 1000, 1000}));
+    EXPECT_TRUE(throttle.accountBlocked("alice", 200));
+    throttle.forgive("alice", "10.1.1.1", 200);
+    EXPECT_EQ(throttle.addressDelay("10.1.1.1", 200), std::chrono::milliseconds(1000));
 }
 
 WEBLIBD_OVER_HTTP_AND_HTTPS(AccountSecurityTest);
