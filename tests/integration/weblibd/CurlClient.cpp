@@ -19,7 +19,7 @@ CurlClient::Result CurlClient::perform(const std::string& url, const std::string
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &result.body);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, m_timeoutSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     if (!m_caBundle.empty()) {
         curl_easy_setopt(curl.get(), CURLOPT_CAINFO, m_caBundle.c_str());

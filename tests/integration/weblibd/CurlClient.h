@@ -11,7 +11,9 @@ public:
         int curlError = 0; // CURLcode; 0 when a response arrived
     };
 
-    explicit CurlClient(std::string caBundle = {}) : m_caBundle(std::move(caBundle)) { }
+    explicit CurlClient(std::string caBundle = {}, long timeoutSeconds = 30)
+        : m_caBundle(std::move(caBundle)), m_timeoutSeconds(timeoutSeconds)
+    { }
 
     Result post(const std::string& url, const std::string& formBody) const;
     Result get(const std::string& url) const;
@@ -19,4 +21,5 @@ public:
 private:
     Result perform(const std::string& url, const std::string* postBody) const;
     std::string m_caBundle;
+    long m_timeoutSeconds = 30;
 };

@@ -24,9 +24,10 @@ int WeblibdProcess::admin(const std::string& dataDir, const std::vector<std::str
     return ChildProcess::exitCode(child.communicate(input, output, nullptr));
 }
 
-WeblibdProcess::WeblibdProcess(const std::vector<std::string>& serveArgs, const std::string& stderrPath)
+WeblibdProcess::WeblibdProcess(const std::vector<std::string>& serveArgs, const std::string& stderrPath,
+                               const std::string& programPath)
 {
-    std::vector<std::string> all = {program(), "serve"};
+    std::vector<std::string> all = {programPath, "serve"};
     all.insert(all.end(), serveArgs.begin(), serveArgs.end());
     ChildProcess::Options options;
     options.output = ChildProcess::Stream::pipe();

@@ -18,7 +18,9 @@ public:
 
     // Starts "weblibd serve ARGS" and waits (up to 30 s) for the line that names its address.
     // Throws std::runtime_error when the program does not start or says nothing.
-    WeblibdProcess(const std::vector<std::string>& serveArgs, const std::string& stderrPath);
+    // `programPath` runs another build of the program (a benchmark's baseline).
+    WeblibdProcess(const std::vector<std::string>& serveArgs, const std::string& stderrPath,
+                   const std::string& programPath = program());
     ~WeblibdProcess();
     WeblibdProcess(const WeblibdProcess&) = delete;
     WeblibdProcess& operator=(const WeblibdProcess&) = delete;
@@ -28,6 +30,7 @@ public:
 
     const std::string& baseUrl() const { return m_baseUrl; }
     int port() const { return m_port; }
+    pid_t pid() const { return m_child ? m_child->pid() : -1; }
 
 private:
     std::optional<ChildProcess> m_child;
