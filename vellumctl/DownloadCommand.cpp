@@ -27,16 +27,32 @@
 
 namespace {
 
-// Progress of all downloads together on one terminal line; callbacks come from the queue's threads.
+// "12.3 MB": a byte count for the progress line (counts beyond 2 GB included).
+std::string sizeText(double bytes)
+{
+    const char* units[] = {"bytes", "KB", "MB", "GB", "TB"};
+    int unit = 0;
+    while (bytes >= 1024 && unit < 4) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
+    return text;
+}
+
+// Progress of all downloads together on one terminal line: the bar follows the bytes, the text
+// says how many contents have arrived and how many bytes of those known so far. Callbacks come
+// from the queue's threads.
 class SharedProgress final {
 public:
-    SharedProgress(std::FILE* err, std::size_t count) : m_progress(err), m_count(count) { }
+    SharedProgress(std::FILE* err, std::size_t count)
+        : m_progress(err), m_count(count), m_expected(count, 0), m_received(count, 0), m_ended(count, false)
+    { }
 
     void update(std::size_t item, double expected, double received)
     {
         std::lock_guard lock(m_mutex);
-        m_expected.resize(m_count, 0);
-        m_received.resize(m_count, 0);
         m_expected[item] = expected > 0 ? expected : 0;
         m_received[item] = received;
         double all = 0, got = 0;
@@ -45,19 +61,28 @@ public:
             got += std::min(m_received[i], m_expected[i]);
         }
         m_progress.SetPos(all > 0 ? static_cast<std::int32_t>(got * 100 / all) : 0, false);
+        const std::string text = std::to_string(m_finished) + " of " + std::to_string(m_count) + " contents, " +
+                                 sizeText(got) + " of " + sizeText(all);
+        m_progress.SetMsg(text, false);
     }
-    void message(const std::string& text)
+    // A download has ended (with or without its file); told once or more.
+    void finished(std::size_t item)
     {
         std::lock_guard lock(m_mutex);
-        m_progress.SetMsg(text, false);
+        if (!m_ended[item]) {
+            m_ended[item] = true;
+            ++m_finished;
+        }
     }
 
 private:
     std::mutex m_mutex;
     TerminalProgress m_progress;
     std::size_t m_count;
+    std::size_t m_finished = 0;
     std::vector<double> m_expected;
     std::vector<double> m_received;
+    std::vector<bool> m_ended;
 };
 
 // One content being downloaded: its sync object (scratch path, cancel) and its outcome.
@@ -82,11 +107,13 @@ public:
         } catch (const QNException& error) {
             failure = error.reason();
         }
-        progress.message(title);
+        progress.finished(index);
+        progress.update(index, expected, expected);
     }
     void operationDidErrorCatch(VLOperation&, const std::shared_ptr<VLDTO>& answer) override
     {
         failure = answer->getStatusDescription().value_or("") + " (" + answer->getStatus().value_or("") + ")";
+        progress.finished(index);
     }
 
     std::size_t index;
