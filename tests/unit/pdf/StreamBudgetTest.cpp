@@ -17,6 +17,15 @@
 
 using namespace QNPdfLib;
 
+// The peak-memory checks below read the process's high-water mark. AddressSanitizer keeps freed
+// blocks in a quarantine (256 MB by default), so every block allocated after a fresh start would
+// count towards that mark as if all were alive at once; a quarantine of 32 MB still catches the use
+// of a recently freed block and leaves the mark to what the reader holds.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "quarantine_size_mb=32";
+}
+
 namespace {
 // A file whose cross-reference stream, /Filter [/FlateDecode /FlateDecode], inflates to about
 // a gigabyte although three entries of four bytes are all it may hold.
