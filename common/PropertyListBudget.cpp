@@ -198,6 +198,37 @@ std::optional<std::string> PropertyListBudget::ExceededBinary(std::string_view b
         stack.push_back({object, *children, 0, 0});
         return std::nullopt;
     };
+    // libplist asserts (and so aborts the program) on a string, a dictionary key among them, that
+    // holds a NUL character: such a list is refused before it is parsed.
+    for (std::uint64_t object = 0; object < count; ++object) {
+        const std::uint64_t at = offsetOf(object);
+        if (at >= table)
+            continue;
+        const auto marker = static_cast<std::uint8_t>(binary[at]);
+        const unsigned kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            continue;
+        std::uint64_t length = marker & 0x0F;
+        std::size_t text = static_cast<std::size_t>(at) + 1;
+        if (length == 0x0F) {
+            if (text >= table || (static_cast<std::uint8_t>(binary[text]) >> 4) != 0x1)
+                continue;
+            const std::size_t width = std::size_t{1} << (static_cast<std::uint8_t>(binary[text]) & 0x0F);
+            if (width > 8 || text + 1 + width > table)
+                continue;
+            length = bigEndian(binary, text + 1, width);
+            text += 1 + width;
+        }
+        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (length > table || text + length * unit > table)
+            continue; // damaged: libplist refuses it
+        for (std::uint64_t i = 0; i < length; ++i) {
+            const bool nul =
+                unit == 1 ? binary[text + i] == '\0' : binary[text + 2 * i] == '\0' && binary[text + 2 * i + 1] == '\0';
+            if (nul)
+                return std::string("a text holding a NUL character");
+        }
+    }
     if (auto over = enter(top))
         return over;
     while (!stack.empty()) {
