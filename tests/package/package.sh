@@ -158,7 +158,7 @@ PY
   "$weblibd" admin --data "$server" purchase --user reader --contents-id "$contents_id" \
     --library-id "$library_id" --out "$HOME/Downloads/purchase.vld" --tag Packaged >/dev/null
   cp "$root/usr/share/applications/vellum-desktop.desktop" "$XDG_DATA_HOME/applications/"
-  cp "$root/usr/share/mime/packages/vellum-data.xml" "$XDG_DATA_HOME/mime/packages/"
+  cp "$root/usr/share/mime/packages/vellum-desktop.xml" "$XDG_DATA_HOME/mime/packages/"
   update-mime-database "$XDG_DATA_HOME/mime" >/dev/null
   update-desktop-database "$XDG_DATA_HOME/applications"
   export PATH="$bin:$PATH" XDG_DATA_DIRS="$XDG_DATA_HOME:/usr/share"

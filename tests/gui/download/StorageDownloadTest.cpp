@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "common/VellumUtilFile.h"
 #include "download/CollectionViewItem.h"
 #include "download/DCInfoDlgCollectionCtrl.h"
 #include "tools/weblibd/FaultInjector.h"
@@ -58,9 +59,10 @@ protected:
         SyncFixture::SetUp();
         S3SyncStorage storage(nullptr);
         for (int n = 1; n <= 2; ++n) {
-            const std::string contentsId = "dl" + std::to_string(n) + "content";
             const std::string source = contentsFolder() + "/source" + std::to_string(n);
             writeFile(source, bytesOf(n));
+            // A content that is not a QNPDF is known by its file's digest, which a download checks.
+            const std::string contentsId = VellumUtil::GetFileHash(source);
             // The account has the content before its object is stored: the server signs only then.
             serverContent("clouddownload" + std::to_string(n), contentsId, "Cloud " + std::to_string(n));
             ASSERT_TRUE(storage.SetObjectToS3(S3PutContents, contentsId, contentsFolder() + "/upload_s3", source));
