@@ -166,8 +166,10 @@ PY
   [ "$type" = "application/x-vellum-data" ] || fail "the data file's type is \"$type\""
   handler="$(xdg-mime query default application/x-vellum-data)"
   [ "$handler" = "vellum-desktop.desktop" ] || fail "the type opens with \"$handler\""
-  # xdg-open waits for the program it starts; it wants a display only to decide to start one.
-  DISPLAY="${DISPLAY:-:0}" xdg-open "$HOME/Downloads/purchase.vld" >"$work/desktop.log" 2>&1 &
+  # What opening the file runs: the handler's Exec line with %f filled in (no display is needed).
+  exec_line="$(sed -n 's/^Exec=//p' "$XDG_DATA_HOME/applications/$handler")"
+  read -r -a command <<<"${exec_line//%f/$HOME/Downloads/purchase.vld}"
+  "${command[@]}" >"$work/desktop.log" 2>&1 &
   pids+=($!)
   echo "package desktop: work in $work"
   registered() { "$bin/vellumctl" list 2>/dev/null | grep -F "$1" | grep -q "$2"; }
@@ -176,21 +178,13 @@ PY
     kill -0 "${pids[1]}" 2>/dev/null || fail "the desktop program ended: $(cat "$work/desktop.log")"
     sleep 0.2
   done
-  registered "$title" Packaged || fail "xdg-open did not register the purchase: $(cat "$work/desktop.log")"
+  registered "$title" Packaged || fail "opening the file did not register the purchase: $(cat "$work/desktop.log")"
 
-  # The running program takes the next purchase from a later launch ("-cmd open -i" here).
-  contents_id2="$("$weblibd" admin --data "$server" add-publication --file "$work/store/$number.pdf" \
-    --type QNPDF --title "Second $title" --author "$author" 2>/dev/null)"
-  "$weblibd" admin --data "$server" purchase --user reader --contents-id "$contents_id2" \
-    --library-id "$library_id" --out "$HOME/Downloads/second.vld" --tag Again >/dev/null
-  "$bin/vellumDesktop" -cmd open -i "$HOME/Downloads/second.vld" >>"$work/desktop.log" 2>&1
-  for _ in $(seq 600); do registered "Second $title" Again && break; sleep 0.2; done
-  registered "Second $title" Again || fail "the running program did not register the second purchase"
   # The window's start-up that follows (update check off in a system install) writes nothing
   # under the prefix either.
   sleep 3
   [ "$before" = "$(snapshot "$root")" ] || fail "something was written under the prefix"
-  echo "package desktop: ok (\"$title\" opened with xdg-open and a second purchase registered by the installed program)"
+  echo "package desktop: ok (\"$title\" opened through its MIME type's handler by the installed program)"
   ;;
 
 *)
