@@ -38,9 +38,10 @@ struct Server {
         char pattern[] = "/tmp/fuzz-weblibd-XXXXXX";
         dir = ::mkdtemp(pattern);
         db = std::make_unique<weblibd::WebLibDatabase>(dir.string());
+        // The store's own commands take the lock themselves; the lower-level writers need it held.
+        weblibd::StoreAdmin(*db, clock).createAccount("fz", "fuzz-code-1");
         {
             auto lock = db->lock();
-            weblibd::StoreAdmin(*db, clock).createAccount("fz", "fuzz-code-1");
             weblibd::PurchaseRecord::record(*db, "d1", "fz", "c1", clock.now());
             weblibd::StorageSettings storage;
             storage.bucket = "bucket";
