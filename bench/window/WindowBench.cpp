@@ -6,12 +6,14 @@
 //   - resident memory growth of the window (after the thumbnails on screen filled in);
 //   - search: each keystroke of a search typed into the search field, to the view repainted
 //     (grid and list; the first keystroke folds the library's texts once, reported apart);
-//   - sorting: a click's order for each sortable column, both ways, to the list repainted.
+//   - sorting: a click's order for each sortable column, both ways, to the list repainted;
+//   - scrolling: the grid's frames (wall and GUI-thread CPU time) while it jumps from end to end
+//     and steps, with thumbnails arriving meanwhile.
 // The anchor is a bare QTableView over a QStandardItemModel of the same rows, run in a child process
 // (so that the two memory figures do not mix): first paint reads the rows and fills the model,
 // UpdateAllView reads them again and refills it, a label switch refills it from the rows in memory.
 // Targets: first paint < 1 s, UpdateAllView < 200 ms, label switch < 100 ms, memory growth
-// < 100 MB at 10,000 and < 300 MB at 100,000, a keystroke < 50 ms, a sort < 150 ms at 100,000.
+// < 100 MB at 10,000 and < 300 MB at 100,000, a keystroke < 50 ms, a sort < 150 ms at 100,000, a frame < 16 ms.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardItemModel>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <unordered_map>
+#include <ctime>
 #include <unistd.h>
 
 #include "window/ContentsArrangement.h"
@@ -190,6 +194,7 @@ Figures runAnchor(QApplication& app)
 
 void measureSearch(MyWindowController& window, const char* view);
 void measureSorting(MyWindowController& window);
+void measureScrolling(MyWindowController& window);
 
 Figures runWindow(QApplication& app)
 {
@@ -239,6 +244,7 @@ Figures runWindow(QApplication& app)
     measureSearch(*window, "list");
     window->selectThumbTabAction();
     measureSorting(*window);
+    measureScrolling(*window);
     return figures;
 }
 
@@ -292,6 +298,52 @@ void measureSorting(MyWindowController& window)
     }
     window.arrangement()->setSortOrder({});
     window.selectThumbTabAction();
+}
+
+double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Frames of the grid while it jumps across the whole library, then steps through its middle; after
+// each move the thumbnails arriving meanwhile are drawn as they come, for 30 ms.
+void measureScrolling(MyWindowController& window)
+{
+    QListView* grid = window.imageBrowserViewController()->getThumbView();
+    QScrollBar* bar = grid->verticalScrollBar();
+    std::vector<int> positions;
+    for (int i = 0; i <= 20; ++i)
+        positions.push_back(static_cast<int>(static_cast<qint64>(bar->maximum()) * ((i * 13) % 21) / 20));
+    for (int i = 0; i < 20; ++i)
+        positions.push_back(bar->maximum() / 2 + i * bar->singleStep() * 3);
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    const auto paint = [&] {
+        QElapsedTimer timer;
+        const double startCpu = threadCpuMs();
+        timer.start();
+        grid->viewport()->repaint();
+        wall.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - startCpu);
+    };
+    for (const int position : positions) {
+        bar->setValue(position);
+        paint();
+        QElapsedTimer filling;
+        filling.start();
+        while (filling.elapsed() < 30) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            paint();
+        }
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    const auto percentile = [](const std::vector<double>& times, int p) { return times[times.size() * p / 100]; };
+    std::printf("scrolling: %zu frames, wall median %.2f ms, 95th percentile %.2f ms, slowest %.2f ms; "
+                "GUI-thread CPU 95th percentile %.2f ms, slowest %.2f ms (target < 16 ms)\n",
+                wall.size(), percentile(wall, 50), percentile(wall, 95), wall.back(), percentile(cpu, 95), cpu.back());
 }
 
 void printPair(const char* what, double figure, double anchor, const char* unit, const char* target)

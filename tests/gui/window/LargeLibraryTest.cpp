@@ -3,7 +3,6 @@
 #include <QScrollBar>
 #include <QtTest>
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -23,27 +22,14 @@
 
 namespace {
 
-double threadCpuMs()
+// An item drawn near the viewport's top left corner (the point itself may fall between cells).
+QModelIndex firstShown(const QListView* grid)
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// One frame of the GUI thread: its wall and CPU time.
-struct Frame {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-template <typename Work>
-Frame timed(Work work)
-{
-    QElapsedTimer wall;
-    const double cpu = threadCpuMs();
-    wall.start();
-    work();
-    return {static_cast<double>(wall.nsecsElapsed()) / 1e6, threadCpuMs() - cpu};
+    for (int y = 0; y < 300; y += 10)
+        for (int x = 0; x < 300; x += 10)
+            if (const QModelIndex index = grid->indexAt(QPoint(x, y)); index.isValid())
+                return index;
+    return {};
 }
 
 std::string contentsFolder()
@@ -56,10 +42,11 @@ std::string contentsFolder()
 class LargeLibraryTest : public QObject {
     Q_OBJECT
 private slots:
-    // The grid over 100,000 contents scrolls from end to end while thumbnails are composed: no
-    // frame of the GUI thread waits on the database or an image, and the thumbnails kept stay
-    // within their budget.
-    void scrollingAHundredThousandContentsKeepsFramesShort()
+    // The grid over 100,000 contents scrolls from end to end while thumbnails are composed: a
+    // frame draws what is at hand and asks for the rest (nothing it draws waits on the database or
+    // an image), the thumbnails arrive afterwards, and those kept stay within their budget. How
+    // long a frame takes is measured by bench_window.
+    void scrollingAHundredThousandContentsNeverWaitsForAThumbnail()
     {
         LibraryFixture library;
         DemoLibrary::Generated generated;
@@ -80,50 +67,35 @@ private slots:
         QCOMPARE(model->rowCount(), 100000);
         QTRY_VERIFY_WITH_TIMEOUT(model->thumbnailsSettled(), 20000);
 
-        // Jumps across the whole grid, then a run of small steps; after each, the thumbnails that
-        // arrive meanwhile are drawn as they come.
+        // Jumps across the whole grid: each frame at a new place is drawn at once without the
+        // thumbnails, which are composed meanwhile and drawn when they arrive through the event loop.
         QScrollBar* bar = grid->verticalScrollBar();
         QVERIFY(bar->maximum() > 10000);
-        std::vector<int> positions;
-        for (int i = 0; i <= 20; ++i)
-            positions.push_back(static_cast<int>(static_cast<qint64>(bar->maximum()) * ((i * 13) % 21) / 20));
-        for (int i = 0; i < 20; ++i)
-            positions.push_back(bar->maximum() / 2 + i * bar->singleStep() * 3);
-        std::vector<Frame> frames;
-        const auto paint = [&] { frames.push_back(timed([&] { grid->viewport()->repaint(); })); };
-        for (int position : positions) {
+        for (int i = 1; i <= 20; ++i) {
+            const int position = static_cast<int>(static_cast<qint64>(bar->maximum()) * ((i * 13) % 21) / 20);
+            if (position == bar->value())
+                continue;
             bar->setValue(position);
-            paint();
-            QElapsedTimer filling;
-            filling.start();
-            while (filling.elapsed() < 30) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                paint();
+            grid->viewport()->repaint();
+            const QModelIndex shown = firstShown(grid);
+            QVERIFY(shown.isValid());
+            QVERIFY2(!model->thumbnailsSettled(), qPrintable(QStringLiteral("at %1 the frame waited").arg(position)));
+            QVERIFY(shown.data(Qt::DecorationRole).isNull());
+            if (i % 5 == 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(model->thumbnailsSettled(), 20000);
+                QVERIFY(!firstShown(grid).data(Qt::DecorationRole).isNull());
             }
+        }
+        // A run of small steps, each drawn while the earlier steps' thumbnails are still coming.
+        for (int i = 0; i < 20; ++i) {
+            bar->setValue(bar->maximum() / 2 + i * bar->singleStep() * 3);
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         QTRY_VERIFY_WITH_TIMEOUT(model->thumbnailsSettled(), 20000);
 
-        // Frames are drawn in under 16 ms. This machine is shared (a thread may lose its core at
-        // any moment, and a virtual core's lost time counts as CPU time too), so the slowest
-        // twentieth of the frames is reported rather than held to it.
-        std::vector<double> wall;
-        std::vector<double> cpu;
-        for (const Frame& frame : frames) {
-            wall.push_back(frame.wallMs);
-            cpu.push_back(frame.cpuMs);
-        }
-        std::sort(wall.begin(), wall.end());
-        std::sort(cpu.begin(), cpu.end());
-        const auto percentile = [](const std::vector<double>& times, int p) { return times[times.size() * p / 100]; };
-        qInfo("%zu frames: median %.2f ms, 95th percentile %.2f ms, slowest %.2f ms wall; 95th percentile %.2f ms, "
-              "slowest %.2f ms CPU",
-              frames.size(), percentile(wall, 50), percentile(wall, 95), wall.back(), percentile(cpu, 95), cpu.back());
-        QVERIFY2(percentile(cpu, 95) < 16.0,
-                 qPrintable(QStringLiteral("95th percentile %1 ms of CPU").arg(percentile(cpu, 95))));
-        QVERIFY2(percentile(wall, 50) < 16.0, qPrintable(QStringLiteral("median %1 ms").arg(percentile(wall, 50))));
-
         // What is on screen has its thumbnail; what was scrolled past is not all kept.
-        const QModelIndex shown = grid->indexAt(QPoint(20, 20));
+        const QModelIndex shown = firstShown(grid);
         QVERIFY(shown.isValid());
         QVERIFY(!shown.data(Qt::DecorationRole).isNull());
         QVERIFY(model->thumbnailsKept() > 0);
