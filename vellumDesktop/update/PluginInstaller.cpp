@@ -19,7 +19,9 @@ bool PluginInstaller::CopyPlugin(const std::string& name)
 {
     try {
         const auto source = VellumUtil::GetDirPath(VellumUtil::ResourceDir);
-        const auto destination = QNUtil::getDirPath(QNUtil::Path::UserInternetPlugins, true, {});
+        // The folder is made only for a plug-in that is there to install: no empty folder in the
+        // user's home on every start.
+        const auto destination = QNUtil::getDirPath(QNUtil::Path::UserInternetPlugins, false, {});
         if (!source || !destination)
             return false;
         return CopyPlugin(*source, *destination, name);

@@ -25,6 +25,13 @@ TEST(PluginInstaller, ReplacesInstalledPluginsFromTheResources)
     EXPECT_FALSE(fs::exists(plugins + "/.VellumPlugin.plugin.new"));
 }
 
+TEST(PluginInstaller, WithoutAPlugInNoFolderIsMadeInTheHome)
+{
+    TestBundle bundle;
+    PluginInstaller::RegisterPlugin();
+    EXPECT_FALSE(fs::exists(bundle.path() + "/home/.mozilla"));
+}
+
 TEST(PluginInstaller, InstalledLinkIsReplacedNotFollowed)
 {
     ScopedTempDir source;
