@@ -23,6 +23,15 @@ mode_t modeOf(const QNFileAttributes& attributes, mode_t fallback)
     return attributes.permissions.value_or(fallback) & 07777;
 }
 
+std::string xdgFolder(const char* variable, const char* fallbackBelowHome)
+{
+    if (const char* value = std::getenv(variable); value && *value == '/')
+        return value;
+    return homeDirectory() + "/" + fallbackBelowHome;
+}
+
+} // namespace
+
 std::string homeDirectory()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -36,15 +45,6 @@ std::string homeDirectory()
     const int number = error ? error : ENOENT;
     throw QNException(QNExceptionName::kOSError, number, format("%s : %d", "find folder failed.", number));
 }
-
-std::string xdgFolder(const char* variable, const char* fallbackBelowHome)
-{
-    if (const char* value = std::getenv(variable); value && *value == '/')
-        return value;
-    return homeDirectory() + "/" + fallbackBelowHome;
-}
-
-} // namespace
 
 QNFileAttributes createFileAttr(mode_t permissions)
 {

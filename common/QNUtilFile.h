@@ -37,6 +37,9 @@ std::string getTempFilePath(const std::optional<std::string>& prefix);
 // The system folder of that kind, created when asked; nullopt for an unknown kind.
 // Raises "QNOSErrorException" when the user's home cannot be found.
 std::optional<std::string> getDirPath(int kind, bool create, const QNFileAttributes& folderAttributes);
+// The user's home: $HOME, else the password database's entry for the user. Raises
+// "QNOSErrorException" when neither names one.
+std::string homeDirectory();
 // The user's temporary folder ($TMPDIR or /tmp), with a trailing "/".
 std::string temporaryDirectory();
 // Path helpers on text.

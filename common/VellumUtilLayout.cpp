@@ -35,15 +35,14 @@ bool programIsSystemInstall()
     return system;
 }
 
-std::string dataHome()
+} // namespace
+
+std::string GetUserDataHome()
 {
     if (std::string xdg = environmentPath("XDG_DATA_HOME"); !xdg.empty() && xdg.front() == '/')
         return xdg;
-    const std::string home = environmentPath("HOME");
-    return (home.empty() ? std::string("/tmp") : home) + "/.local/share";
+    return QNUtil::homeDirectory() + "/.local/share";
 }
-
-} // namespace
 
 std::string GetProgramPrefix()
 {
@@ -100,7 +99,7 @@ std::string GetLibraryParentPath()
     if (std::string library = environmentPath("VELLUM_LIBRARY"); !library.empty())
         return library;
     if (GetInstallLayout() == InstallLayout::System)
-        return dataHome() + "/" + kSystemDataName;
+        return GetUserDataHome() + "/" + kSystemDataName;
     return GetApplicationFolder();
 }
 

@@ -25,6 +25,9 @@ std::string GetResourceBundlePath();
 std::string GetResourcesPath();
 // Private helper programs and plug-ins (restart helper, browser plug-ins).
 std::string GetHelpersPath();
+// $XDG_DATA_HOME when it is absolute, else .local/share in the user's home as QNUtil::homeDirectory()
+// finds it: the library and the installation key then stay in one home when $HOME is unset.
+std::string GetUserDataHome();
 // The folder that holds the library folder "Vellum" (VellumUtil::GetMyAppPath()).
 std::string GetLibraryParentPath();
 

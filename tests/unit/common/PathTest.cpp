@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "common/QNException.h"
 #include "common/QNUtilFile.h"
@@ -124,6 +126,24 @@ TEST(SystemFolders, XdgEquivalents)
     EXPECT_EQ(QNUtil::getDirPath(QNUtil::Path::UserPreferences, false, {}),
               std::optional<std::string>(bundle.path() + "/home/.config"))
         << "a relative XDG value is ignored, as the XDG rules say";
+}
+
+// Without $HOME the library's data folder and the settings (which hold the installation key) are
+// found in the same home: the password database's.
+TEST(SystemFolders, WithoutHomeTheAccountsHomeHoldsDataAndSettings)
+{
+    TestBundle bundle;
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir);
+    const std::string home = entry->pw_dir;
+    ScopedEnv noHome("HOME", std::nullopt);
+    ScopedEnv noData("XDG_DATA_HOME", std::nullopt);
+    ScopedEnv noConfig("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(VellumUtil::GetUserDataHome(), home + "/.local/share");
+    EXPECT_EQ(QNUtil::getDirPath(QNUtil::Path::UserPreferences, false, {}),
+              std::optional<std::string>(home + "/.config"));
+    ScopedEnv data("XDG_DATA_HOME", std::string("/srv/data"));
+    EXPECT_EQ(VellumUtil::GetUserDataHome(), "/srv/data");
 }
 
 TEST(ContentTypes, NamesMapToCodesIgnoringCase)
