@@ -6,7 +6,10 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -31,6 +34,29 @@
 #include "platform/WidgetAlertPresenter.h"
 
 namespace {
+
+// --help and --version are answered before anything needs a display, so that they work in a
+// terminal without one; the exit status, or nothing when the program is to start.
+std::optional<int> answerInformationRequest(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs("usage: vellumDesktop [DATAFILE]\n"
+                       "       vellumDesktop -cmd open -i DATAFILE\n"
+                       "       vellumDesktop --help | --version\n"
+                       "Opens the library window. A DATAFILE (a purchase a store handed over) is registered\n"
+                       "into the library; a second start hands it to the window already running.\n"
+                       "The command line vellumctl does the same without a window.\n",
+                       stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("vellumDesktop %s\n", VellumUtil::kAppVersion);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
 
 // Shows an error of the start-up under the application's title and gives the exit status.
 int showStartupError(const FrameworkException& error)
@@ -127,6 +153,8 @@ int run(QApplication& app, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const auto status = answerInformationRequest(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     AlertPresenter::setCurrent(std::make_shared<WidgetAlertPresenter>());
     const int status = run(app, argc, argv);
