@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/VellumUtilPath.h"
 #include "tools/weblibd/ContentsIdStamper.h"
 #include "tools/weblibd/FaultInjector.h"
 #include "common/QNUtilCodec.h"
@@ -290,6 +291,7 @@ int main(int argc, char** argv)
     CLI::App app("weblibd: the reference web-library server and its admin commands", "weblibd");
     app.footer(kFaultsHelp);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("weblibd ") + VellumUtil::kAppVersion);
     Arguments args;
     defineServe(app, args);
     defineAdmin(app, args);
@@ -297,6 +299,8 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& e) {
         // A command line the server does not take: the reason and the usage, exit 2.
         std::fprintf(stderr, "weblibd: %s\n", e.what());
