@@ -25,6 +25,7 @@
 #include "acquisition/OpenContentsFile.h"
 #include "common/QNBundle.h"
 #include "common/QNUtilSystem.h"
+#include "platform/QuitSignals.h"
 #include "platform/ResourceImage.h"
 #include "platform/SingleInstance.h"
 #include "common/StringResource.h"
@@ -140,6 +141,12 @@ int run(QApplication& app, int argc, char** argv)
             const QString path = absolute(*launchFile);
             QTimer::singleShot(0, &delegate, [&delegate, path] { delegate.applicationOpenFile(path); });
         }
+        // From here a termination signal quits as the menu's Quit does.
+        QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &delegate, [&delegate] {
+            if (MyWindowController* window = delegate.windowController())
+                window->window()->close();
+        });
         const int status = QApplication::exec();
         waitForFileOpenRuns();
         return status;
