@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +46,7 @@ double oneStart(QCoreApplication& app, const std::string& probeFile)
     ::setenv("VELLUM_FIRST_PAINT_FILE", probeFile.c_str(), 1);
     ChildProcess::Options options;
     options.output = ChildProcess::Stream::null();
-    options.error = ChildProcess::Stream::null();
+    options.error = ChildProcess::Stream::file(probeFile + ".err");
     const std::int64_t started = monotonicNs();
     ChildProcess program({BuiltProgram("vellumDesktop")}, options);
     QElapsedTimer clock;
@@ -53,13 +55,19 @@ double oneStart(QCoreApplication& app, const std::string& probeFile)
     while (stamp.empty() && clock.elapsed() < 60000) {
         // The stuck server of the second case lives on this thread's event loop.
         app.processEvents(QEventLoop::AllEvents, 5);
+        // Polling must not take the CPU the program starts with.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::ifstream in(probeFile);
         std::getline(in, stamp);
     }
     program.signal(SIGKILL);
     program.wait();
-    if (stamp.empty())
+    if (stamp.empty()) {
+        std::ifstream error(probeFile + ".err");
+        std::fprintf(stderr, "no first paint within 60 s; the program said:\n%s\n",
+                     std::string(std::istreambuf_iterator<char>(error), {}).c_str());
         return -1;
+    }
     return static_cast<double>(std::stoll(stamp) - started) / 1e6;
 }
 

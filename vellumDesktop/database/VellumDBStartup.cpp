@@ -9,6 +9,7 @@
 #include "database/VellumDBCipher.h"
 #include "database/VellumDB_Config.h"
 #include "database/VellumDB_Contents.h"
+#include "database/VellumDBTransaction.h"
 #include "database/VellumDB_ContentsDBInfo.h"
 #include "database/VellumDB_ContentsInfo.h"
 #include "database/VellumDB_ContentsSales.h"
@@ -154,8 +155,18 @@ void VellumDBStartup::UpdateDownloadID(const std::string& libraryDBPath)
 
 void VellumDBStartup::UpdateDownloadID(const std::string& libraryDBPath, const std::string& identityDBPath)
 {
-    VellumDB_Contents contents(libraryDBPath);
-    contents.OpenContents_DB();
+    {
+        // Most starts find nothing to do, and then take no write lock.
+        VellumDB_Contents reader(libraryDBPath);
+        reader.OpenContents_DB();
+        std::vector<VellumDB_contentstable> waiting;
+        if (reader.SelectContentsByColmn(waiting, "registerd", "0") == 0)
+            return;
+    }
+    // One transaction for all rows: a library with many rows waiting for the server is upgraded
+    // with one commit, not one wait for the disk per row.
+    VellumDBTransaction transaction(libraryDBPath);
+    VellumDB_Contents contents(transaction);
     std::vector<VellumDB_contentstable> rows;
     if (contents.SelectContentsByColmn(rows, "registerd", "0") == 0)
         return;
@@ -176,4 +187,5 @@ void VellumDBStartup::UpdateDownloadID(const std::string& libraryDBPath, const s
         row.last_modify = VellumDB::CurrentUTCTime();
         contents.UpdateData(row);
     }
+    transaction.Commit();
 }

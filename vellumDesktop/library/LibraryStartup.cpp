@@ -16,15 +16,31 @@
 #include "common/VellumUtilPath.h"
 #include "common/VellumVerInfoFile.h"
 
+namespace {
+
+bool hasMode(const std::string& path, mode_t mode)
+{
+    struct stat status { };
+    return ::lstat(path.c_str(), &status) == 0 && (status.st_mode & 07777) == mode;
+}
+
+} // namespace
+
 void LibraryStartup::MakePrivate(const std::string& folder)
 {
     ::chmod(folder.c_str(), 0700);
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_symlink())
+        // A change of mode writes the file's inode even when the mode stays the same: with a
+        // library of many contents only what is not private yet is changed, so a start reads
+        // the modes but writes nothing.
+        struct stat status { };
+        if (::lstat(it->path().c_str(), &status) != 0 || S_ISLNK(status.st_mode))
             continue;
-        ::chmod(it->path().c_str(), it->is_directory() ? 0700 : 0600);
+        const mode_t wanted = S_ISDIR(status.st_mode) ? 0700 : 0600;
+        if ((status.st_mode & 07777) != wanted)
+            ::chmod(it->path().c_str(), wanted);
     }
 }
 
@@ -39,7 +55,12 @@ void LibraryStartup::InitFolderAndDataBase()
     if (HasDebugMarker())
         VellumConfigFile().SetConfigInfo("debug_mode", "1");
 
-    MakePrivate(root);
+    // A library that is private already (its folder and its database, the first things made)
+    // is not walked again: the walk costs a look at every file, and everything written later is
+    // made inside the private folder.
+    const std::string database = *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+    if (!hasMode(root, 0700) || !hasMode(database, 0600))
+        MakePrivate(root);
 }
 
 bool LibraryStartup::HasDebugMarker()

@@ -174,7 +174,8 @@ void DemoLibrary::addGeneratedContents(const Generated& generated)
         if (code != SQLITE_DONE && code != SQLITE_OK)
             throw std::runtime_error(std::string("cannot generate the library: ") + sqlite3_errmsg(db));
     };
-    // The new rows take the IDs after the highest one there is.
+    // The new rows take the IDs after the highest one there is; they are registered, as a
+    // registration leaves its content.
     const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i+1<" +
                                 std::to_string(generated.count) + ") ";
     const std::string base = "(SELECT IFNULL(MAX(id),0) FROM library_contents)";
@@ -184,9 +185,9 @@ void DemoLibrary::addGeneratedContents(const Generated& generated)
     run("CREATE TEMP TABLE generated_base AS SELECT " + base + " AS base");
     run(numbers +
         "INSERT INTO library_contents(id,contents_id,download_id,original_file_name,file_name,file_type,delete_flag,"
-        "recycle) SELECT (SELECT base FROM generated_base)+i+1,printf('c%08d',i),printf('d%08d',i),"
-        "printf('Title %d.pdf',i)," +
-        fileName + ",'1',0,0 FROM n");
+        "recycle,registerd,global_id) SELECT (SELECT base FROM generated_base)+i+1,printf('c%08d',i),"
+        "printf('d%08d',i),printf('Title %d.pdf',i)," +
+        fileName + ",'1',0,0,1,1 FROM n");
     run(numbers +
         "INSERT INTO library_contents_info(id,title,author,distributor_name,thumb_filename,download_date,"
         "last_access_date) SELECT (SELECT base FROM generated_base)+i+1,printf('Title %d',i),"
