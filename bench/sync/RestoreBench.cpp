@@ -42,6 +42,21 @@ struct Run {
     int status = -1;
 };
 
+// A program's full path from $PATH: child processes are started by path, not looked up.
+std::string onPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return name;
+}
+
 // Runs a program to its end with standard output and error into files; its time and peak memory.
 Run runProgram(const std::vector<std::string>& argv, const std::string& logPrefix)
 {
@@ -138,9 +153,13 @@ int main(int argc, char** argv)
              {"RCLONE_CONFIG_BENCH_SECRET_ACCESS_KEY", "S3RVER"},
              {"RCLONE_CONFIG_BENCH_ENDPOINT", "https://127.0.0.1:" + std::to_string(storage.port())},
              {"RCLONE_CONFIG_BENCH_FORCE_PATH_STYLE", "true"},
-             {"RCLONE_CA_CERT", storage.caFile()}})
+             // rclone's own --ca-cert does not reach its S3 client; Go reads SSL_CERT_FILE.
+             {"SSL_CERT_FILE", storage.caFile()}})
         ::setenv(key.c_str(), value.c_str(), 1);
-    const Run upload = runProgram({"rclone", "copy", "--transfers", "8", source, "bench:" + bucket}, work + "/upload");
+    // The AWS library inside rclone fails on any CA bundle of its own.
+    ::unsetenv("AWS_CA_BUNDLE");
+    const Run upload =
+        runProgram({onPath("rclone"), "copy", "--transfers", "8", source, "bench:" + bucket}, work + "/upload");
     if (upload.status != 0) {
         std::fprintf(stderr, "rclone could not store the contents: %s\n", readAll(work + "/upload.err").c_str());
         return 1;
@@ -205,9 +224,9 @@ int main(int argc, char** argv)
     }
 
     // The anchor: rclone with three transfers from the same bucket.
-    const Run anchor =
-        runProgram({"rclone", "copy", "--transfers", "3", "bench:" + bucket + "/contents", work + "/rclone-copy"},
-                   work + "/rclone");
+    const Run anchor = runProgram(
+        {onPath("rclone"), "copy", "--transfers", "3", "bench:" + bucket + "/contents", work + "/rclone-copy"},
+        work + "/rclone");
     if (anchor.status != 0) {
         std::fprintf(stderr, "rclone failed: %s\n", readAll(work + "/rclone.err").c_str());
         return 1;

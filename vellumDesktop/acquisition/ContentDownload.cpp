@@ -4,6 +4,7 @@
 
 #include "cloudstorage/S3SyncStorage.h"
 #include "acquisition/VLOperationDownloadFile.h"
+#include "cloudstorage/VLOperationGetS3Contents.h"
 #include "database/VellumDB_Contents.h"
 #include "common/VellumUtilPath.h"
 
@@ -14,6 +15,17 @@ std::optional<VellumDB_contentstable> contentsRow(std::int32_t id)
     VellumDB_Contents contents(*VellumUtil::GetFilePath(VellumUtil::LibraryDB));
     contents.OpenContents_DB();
     return contents.SelectDataFromID(id);
+}
+
+// The stored object's size as the storage gave it with the download itself (its
+// "Content-Length"), which spares a second signed request per content; a HEAD of the object when
+// the download did not say.
+std::int64_t storedSize(S3SyncStorage& sync, const std::string& contentsId)
+{
+    if (const auto get = std::dynamic_pointer_cast<VLOperationGetS3Contents>(sync.currentExchange());
+        get && get->getContentsLength() > 0)
+        return static_cast<std::int64_t>(get->getContentsLength());
+    return sync.StoredObjectSize(S3HeadContents, contentsId).value_or(0);
 }
 
 } // namespace
@@ -48,7 +60,7 @@ bool ContentDownload::DoAfterDownload(S3SyncStorage& sync, std::int32_t contents
     // A direct download left no temporary file: nothing to check or move.
     bool moved = false;
     if (size > 0) {
-        const auto stored = sync.StoredObjectSize(S3HeadContents, *row->contents_id).value_or(0);
+        const auto stored = storedSize(sync, *row->contents_id);
         if (stored == size && !sync.isCancelled()) {
             // Storage holds what anyone of the account put there: only the content the row
             // names replaces the content file.
