@@ -31,9 +31,14 @@ build)
   debs >/dev/null || fail "the two packages are missing"
   for deb in $(debs); do
     echo "== $(basename "$deb")"
-    dpkg-deb -f "$deb" Package Version Depends
+    dpkg-deb -f "$deb" Package Version Depends Recommends Suggests
     dpkg-deb -c "$deb" | awk '{print $6}'
   done
+  # What dpkg-shlibdeps cannot see: Qt's TIFF plug-in for the images, xdg-open for the sites.
+  desktop_deb="$(ls "$packages"/vellum-desktop_*.deb)"
+  dpkg-deb -f "$desktop_deb" Depends | tr ',' '\n' | grep -qx ' *qt6-image-formats-plugins' ||
+    fail "vellum-desktop does not depend on qt6-image-formats-plugins"
+  dpkg-deb -f "$desktop_deb" Recommends | grep -qw xdg-utils || fail "vellum-desktop does not recommend xdg-utils"
   ;;
 
 install)
