@@ -377,31 +377,8 @@ WebLibServer::Reply WebLibServer::answerMessage(Exchange& exchange, const std::s
         reply.body = "unknown message\n";
         return reply;
     }
-    if (!delayServed) {
-        if (auto fault = FaultInjector::take(m_db, apiName)) {
-            using Kind = FaultInjector::Fault::Kind;
-            switch (fault->kind) {
-            case Kind::Delay:
-                std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
-                break;
-            case Kind::Status: {
-                XmlAnswer answer(apiName);
-                answer.setStatus(fault->status, "injected fault");
-                reply.contentType = "text/xml; charset=utf-8";
-                reply.body = answer.str();
-                return reply;
-            }
-            case Kind::Html:
-                reply.status = MHD_HTTP_SERVICE_UNAVAILABLE;
-                reply.contentType = "text/html";
-                reply.body = kHtmlErrorPage;
-                return reply;
-            case Kind::Drop:
-                reply.drop = true;
-                return reply;
-            }
-        }
-    }
+    if (!delayServed && injectedFault(apiName, apiName, reply))
+        return reply;
     FormParams params = FormParams::parse(exchange.body);
     const std::size_t query = exchange.target.find('?');
     if (query != std::string::npos) {
@@ -415,33 +392,41 @@ WebLibServer::Reply WebLibServer::answerMessage(Exchange& exchange, const std::s
     return reply;
 }
 
+bool WebLibServer::injectedFault(const std::string& endpoint, const std::string& answerName, Reply& reply)
+{
+    const auto fault = FaultInjector::take(m_db, endpoint);
+    if (!fault)
+        return false;
+    using Kind = FaultInjector::Fault::Kind;
+    switch (fault->kind) {
+    case Kind::Delay:
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+        return false;
+    case Kind::Status: {
+        XmlAnswer answer(answerName);
+        answer.setStatus(fault->status, "injected fault");
+        reply.contentType = "text/xml; charset=utf-8";
+        reply.body = answer.str();
+        return true;
+    }
+    case Kind::Html:
+        reply.status = MHD_HTTP_SERVICE_UNAVAILABLE;
+        reply.contentType = "text/html";
+        reply.body = kHtmlErrorPage;
+        return true;
+    case Kind::Drop:
+        reply.drop = true;
+        return true;
+    }
+    return false;
+}
+
 WebLibServer::Reply WebLibServer::answerStore(Exchange& /*exchange*/, const std::string& kind,
                                               const std::string& contentsId, const std::string& name)
 {
     Reply reply;
-    if (auto fault = FaultInjector::take(m_db, "store")) {
-        using Kind = FaultInjector::Fault::Kind;
-        switch (fault->kind) {
-        case Kind::Delay:
-            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
-            break;
-        case Kind::Status: {
-            XmlAnswer answer("Error");
-            answer.setStatus(fault->status, "injected fault");
-            reply.contentType = "text/xml; charset=utf-8";
-            reply.body = answer.str();
-            return reply;
-        }
-        case Kind::Html:
-            reply.status = MHD_HTTP_SERVICE_UNAVAILABLE;
-            reply.contentType = "text/html";
-            reply.body = kHtmlErrorPage;
-            return reply;
-        case Kind::Drop:
-            reply.drop = true;
-            return reply;
-        }
-    }
+    if (injectedFault("store", "Error", reply))
+        return reply;
     const auto found = StoreFiles::find(m_db, kind, contentsId, name);
     const int fd = found ? ::open(found->path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     struct stat st { };

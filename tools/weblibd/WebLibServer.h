@@ -75,6 +75,9 @@ private:
     Reply answerStore(Exchange& exchange, const std::string& kind, const std::string& contentsId,
                       const std::string& name);
     void run(MHD_Connection* connection, Exchange* exchange, bool delayServed);
+    // The answer of a fault injected for the endpoint, answered under `answerName`; false when
+    // there is none or it only delays (which it then did).
+    bool injectedFault(const std::string& endpoint, const std::string& answerName, Reply& reply);
 
     // The library's callbacks, which reach the members above.
     friend struct ServerCallbacks;
