@@ -10,6 +10,8 @@ namespace QNUtil {
 // Two hexadecimal digits per byte, lower case unless `upperCase`.
 std::string base16enc(const QNBytes& data, bool upperCase = false);
 std::string base16enc(std::string_view data, bool upperCase = false);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int hexDigitValue(char c);
 // Skips characters that are not hexadecimal digits; the result always has (byte length / 2)
 // bytes, zero-filled after the decoded ones.
 QNBytes base16dec(std::string_view text);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "tools/weblibd/PurchaseRecord.h"
+#include "common/QNUtilCodec.h"
 
 namespace weblibd {
 
@@ -59,20 +60,6 @@ bool isBackupOf(const std::string& name, const std::string& userId)
            name[userId.size()] == '_' && allOf(name, userId.size() + 1, kStamp, ::isdigit);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The object path as storage reads it: "%XX" decoded. False for a broken escape.
 bool decodePath(const std::string& path, std::string& decoded)
 {
@@ -82,10 +69,10 @@ bool decodePath(const std::string& path, std::string& decoded)
             decoded += path[i];
             continue;
         }
-        if (i + 2 >= path.size() || hexValue(path[i + 1]) < 0 || hexValue(path[i + 2]) < 0) {
+        if (i + 2 >= path.size() || QNUtil::hexDigitValue(path[i + 1]) < 0 || QNUtil::hexDigitValue(path[i + 2]) < 0) {
             return false;
         }
-        decoded += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        decoded += static_cast<char>(QNUtil::hexDigitValue(path[i + 1]) * 16 + QNUtil::hexDigitValue(path[i + 2]));
         i += 2;
     }
     return true;

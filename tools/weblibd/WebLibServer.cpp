@@ -20,6 +20,7 @@
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/StoreFiles.h"
 #include "tools/weblibd/XmlAnswer.h"
+#include "common/QNUtilCodec.h"
 
 namespace weblibd {
 
@@ -40,27 +41,14 @@ std::string readPem(const std::string& path, const char* what)
     return text.str();
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A path's "%XX" escapes decoded ("+" stays: it is a plus sign in a path).
 std::string decodePath(std::string_view path)
 {
     std::string out;
     for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] == '%' && i + 2 < path.size() && hexValue(path[i + 1]) >= 0 && hexValue(path[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(path[i + 1]) * 16 + hexValue(path[i + 2]));
+        if (path[i] == '%' && i + 2 < path.size() && QNUtil::hexDigitValue(path[i + 1]) >= 0 &&
+            QNUtil::hexDigitValue(path[i + 2]) >= 0) {
+            out += static_cast<char>(QNUtil::hexDigitValue(path[i + 1]) * 16 + QNUtil::hexDigitValue(path[i + 2]));
             i += 2;
         } else {
             out += path[i];

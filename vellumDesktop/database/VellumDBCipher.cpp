@@ -13,17 +13,6 @@
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Strict base16: an even number of hexadecimal digits and nothing else.
 std::optional<QNBytes> decodeHex(const std::string& text)
 {
@@ -31,8 +20,8 @@ std::optional<QNBytes> decodeHex(const std::string& text)
         return std::nullopt;
     QNBytes bytes(text.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int high = hexDigit(text[2 * i]);
-        const int low = hexDigit(text[2 * i + 1]);
+        const int high = QNUtil::hexDigitValue(text[2 * i]);
+        const int low = QNUtil::hexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
