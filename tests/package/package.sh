@@ -171,10 +171,11 @@ PY
   [ "$type" = "application/x-vellum-data" ] || fail "the data file's type is \"$type\""
   handler="$(xdg-mime query default application/x-vellum-data)"
   [ "$handler" = "vellum-desktop.desktop" ] || fail "the type opens with \"$handler\""
-  # What opening the file runs: the handler's Exec line with %f filled in (no display is needed).
-  exec_line="$(sed -n 's/^Exec=//p' "$XDG_DATA_HOME/applications/$handler")"
-  read -r -a command <<<"${exec_line//%f/$HOME/Downloads/purchase.vld}"
-  "${command[@]}" >"$work/desktop.log" 2>&1 &
+  # Opening the file the way a browser or a file manager does outside a desktop session: xdg-open
+  # asks the MIME database only when it believes a display is there (it only looks at the
+  # variable; the program itself draws offscreen), and then runs the handler's Exec line.
+  unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+  DISPLAY="${DISPLAY:-:0}" xdg-open "$HOME/Downloads/purchase.vld" >"$work/desktop.log" 2>&1 &
   pids+=($!)
   echo "package desktop: work in $work"
   registered() { "$bin/vellumctl" list 2>/dev/null | grep -F "$1" | grep -q "$2"; }
@@ -189,7 +190,7 @@ PY
   # under the prefix either.
   sleep 3
   [ "$before" = "$(snapshot "$root")" ] || fail "something was written under the prefix"
-  echo "package desktop: ok (\"$title\" opened through its MIME type's handler by the installed program)"
+  echo "package desktop: ok (\"$title\" opened with xdg-open, through its MIME type's handler, by the installed program)"
   ;;
 
 *)
