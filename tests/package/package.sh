@@ -152,7 +152,8 @@ try:
         settings = plistlib.load(f)
 except Exception:
     settings = {}
-settings.update({"production_host": host, "ca_bundle": ca})
+# No question after a registration (whether to synchronise now): nobody answers it here.
+settings.update({"production_host": host, "ca_bundle": ca, "dl_autosave": "0", "msgflag_autosave": "0"})
 with open(path, "wb") as f:
     plistlib.dump(settings, f)
 PY
@@ -186,11 +187,25 @@ PY
   done
   registered "$title" Packaged || fail "opening the file did not register the purchase: $(cat "$work/desktop.log")"
 
+  # A second purchase opened while the window runs: the new launch hands it over and ends.
+  IFS='|' read -r number2 title2 author2 < <(sed -n 2p "$work/titles")
+  contents_id2="$("$weblibd" admin --data "$server" add-publication --file "$work/store/$number2.pdf" \
+    --thumb "$work/store/$number2.png" --type QNPDF --title "$title2" --author "$author2" 2>/dev/null)"
+  "$weblibd" admin --data "$server" purchase --user reader --contents-id "$contents_id2" \
+    --library-id "$library_id" --out "$HOME/Downloads/purchase2.vld" --tag Packaged >/dev/null
+  DISPLAY="${DISPLAY:-:0}" timeout 60 xdg-open "$HOME/Downloads/purchase2.vld" >"$work/second.log" 2>&1 ||
+    fail "the second launch did not hand its file over and end: $(cat "$work/second.log")"
+  for _ in $(seq 600); do
+    registered "$title2" Packaged && break
+    sleep 0.2
+  done
+  registered "$title2" Packaged || fail "the handed-over purchase was not registered: $(cat "$work/desktop.log")"
+
   # The window's start-up that follows (update check off in a system install) writes nothing
   # under the prefix either.
   sleep 3
   [ "$before" = "$(snapshot "$root")" ] || fail "something was written under the prefix"
-  echo "package desktop: ok (\"$title\" opened with xdg-open, through its MIME type's handler, by the installed program)"
+  echo "package desktop: ok (\"$title\" opened with xdg-open through its MIME type's handler by the installed program; \"$title2\" handed over by a second launch)"
   ;;
 
 *)
