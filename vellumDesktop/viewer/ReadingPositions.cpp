@@ -17,6 +17,10 @@ namespace {
 
 const QString kPage = QStringLiteral("page");
 const QString kReadAt = QStringLiteral("readAt");
+// A scale as a number, or one of the two fitted zooms by name.
+const QString kZoom = QStringLiteral("zoom");
+const QString kFitPage = QStringLiteral("fitPage");
+const QString kFitWidth = QStringLiteral("fitWidth");
 
 bool usableId(const QString& downloadId)
 {
@@ -56,6 +60,19 @@ void trim(QJsonObject& entries, int keep)
         entries.remove(byAge[size_t(i)].second);
 }
 
+QJsonValue zoomValue(const PageZoom& zoom)
+{
+    switch (zoom.mode) {
+    case PageZoom::Mode::FitWidth:
+        return kFitWidth;
+    case PageZoom::Mode::Scale:
+        return zoom.scale;
+    case PageZoom::Mode::FitPage:
+        break;
+    }
+    return kFitPage;
+}
+
 } // namespace
 
 ReadingPositions::ReadingPositions(QString filePath) : m_filePath(std::move(filePath))
@@ -79,7 +96,22 @@ std::optional<int> ReadingPositions::pageOf(const QString& downloadId) const
     return static_cast<int>(std::min<qint64>(page.toInteger(), INT32_MAX));
 }
 
-void ReadingPositions::remember(const QString& downloadId, int page) const
+std::optional<PageZoom> ReadingPositions::zoomOf(const QString& downloadId) const
+{
+    if (!usableId(downloadId))
+        return std::nullopt;
+    const QJsonValue zoom = readAll(m_filePath).value(downloadId).toObject().value(kZoom);
+    if (zoom == kFitPage)
+        return PageZoom::fitPage();
+    if (zoom == kFitWidth)
+        return PageZoom::fitWidth();
+    // JSON holds no infinities or NaNs; zero and negative scales are not usable.
+    if (zoom.isDouble() && zoom.toDouble() > 0)
+        return PageZoom::atScale(zoom.toDouble());
+    return std::nullopt;
+}
+
+void ReadingPositions::remember(const QString& downloadId, int page, std::optional<PageZoom> zoom) const
 {
     if (m_filePath.isEmpty() || !usableId(downloadId) || page < 0)
         return;
@@ -88,7 +120,12 @@ void ReadingPositions::remember(const QString& downloadId, int page) const
     qint64 readAt = QDateTime::currentMSecsSinceEpoch();
     for (const QJsonValue& entry : std::as_const(entries))
         readAt = std::max(readAt, entry.toObject().value(kReadAt).toInteger() + 1);
-    entries.insert(downloadId, QJsonObject{{kPage, page}, {kReadAt, readAt}});
+    QJsonObject entry{{kPage, page}, {kReadAt, readAt}};
+    if (zoom)
+        entry.insert(kZoom, zoomValue(*zoom));
+    else if (const QJsonValue kept = entries.value(downloadId).toObject().value(kZoom); !kept.isUndefined())
+        entry.insert(kZoom, kept);
+    entries.insert(downloadId, entry);
     trim(entries, kMaxEntries);
     // Written beside and renamed over: a crash leaves the old file or the new one, never half.
     QSaveFile file(m_filePath);

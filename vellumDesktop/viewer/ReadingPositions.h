@@ -2,8 +2,10 @@
 #include <QString>
 #include <optional>
 
-// Where the reader left each content: the page (counted from 0) last shown, kept per download ID
-// in a small JSON file beside the library's settings. The library database is left alone: its
+#include "viewer/PageZoom.h"
+
+// Where the reader left each content: the page (counted from 0) last shown and the zoom of the
+// built-in display, kept per download ID in a small JSON file beside the library's settings. The library database is left alone: its
 // tables travel to other clients. The file holds at most kMaxEntries contents (the ones read
 // longest ago go first), is replaced whole on every change and is ignored when it is damaged,
 // too large or not there. Main thread only.
@@ -16,9 +18,13 @@ public:
 
     // The page last shown of the content; nullopt when none is kept.
     std::optional<int> pageOf(const QString& downloadId) const;
-    // Keeps the page for the content. A failure to write is logged and otherwise ignored: the
-    // position is a convenience and never stops the reader.
-    void remember(const QString& downloadId, int page) const;
+    // The zoom last used for the content; nullopt when none is kept (files written before zooms
+    // were kept have none) or the kept one is not usable.
+    std::optional<PageZoom> zoomOf(const QString& downloadId) const;
+    // Keeps the page, and the zoom when given, for the content; without a zoom the one kept
+    // before stays. A failure to write is logged and otherwise ignored: the position is a
+    // convenience and never stops the reader.
+    void remember(const QString& downloadId, int page, std::optional<PageZoom> zoom = std::nullopt) const;
 
     const QString& filePath() const { return m_filePath; }
 

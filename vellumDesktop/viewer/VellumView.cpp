@@ -7,6 +7,7 @@
 #include <QPdfPageRenderer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +15,10 @@ namespace {
 
 // Each zoom command scales the page by this factor.
 const qreal kZoomStep = std::sqrt(qreal(2));
+// A wheel's notch turns by this many eighths of a degree; touchpads report fractions of it.
+constexpr qreal kWheelNotch = 120;
+// A notch of the wheel zooms less than a zoom command: readers turn it several notches at once.
+const qreal kWheelStep = std::pow(kZoomStep, qreal(0.5));
 
 } // namespace
 
@@ -123,6 +128,56 @@ void VellumView::setScale(qreal scale)
     setZoomMode(ZoomMode::Custom);
 }
 
+void VellumView::zoomToActualSize()
+{
+    if (hasPages())
+        setScale(1);
+}
+
+void VellumView::zoomAround(qreal factor, QPointF anchor)
+{
+    const qreal before = scaleFactor();
+    if (!hasPages() || before <= 0 || !std::isfinite(factor) || factor <= 0)
+        return;
+    // The point of the document under the anchor, in pixels of the page as drawn before.
+    QScrollBar* horizontal = horizontalScrollBar();
+    QScrollBar* vertical = verticalScrollBar();
+    const QPointF onPage(horizontal->value() + anchor.x(), vertical->value() + anchor.y());
+    setScale(before * factor); // lays the page out again at once: the bars have their new ranges
+    const qreal ratio = scaleFactor() / before;
+    horizontal->setValue(qRound(onPage.x() * ratio - anchor.x()));
+    vertical->setValue(qRound(onPage.y() * ratio - anchor.y()));
+}
+
+PageZoom VellumView::pageZoom() const
+{
+    switch (zoomMode()) {
+    case ZoomMode::FitToWidth:
+        return PageZoom::fitWidth();
+    case ZoomMode::FitInView:
+        return PageZoom::fitPage();
+    case ZoomMode::Custom:
+        break;
+    }
+    return PageZoom::atScale(zoomFactor());
+}
+
+void VellumView::setPageZoom(const PageZoom& zoom)
+{
+    switch (zoom.mode) {
+    case PageZoom::Mode::FitPage:
+        setZoomMode(ZoomMode::FitInView);
+        break;
+    case PageZoom::Mode::FitWidth:
+        setZoomMode(ZoomMode::FitToWidth);
+        break;
+    case PageZoom::Mode::Scale:
+        if (std::isfinite(zoom.scale) && zoom.scale > 0)
+            setScale(zoom.scale);
+        break;
+    }
+}
+
 void VellumView::goToPage(int page)
 {
     if (hasPages())
@@ -188,5 +243,17 @@ void VellumView::mouseReleaseEvent(QMouseEvent* event)
 
 void VellumView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    event->accept();
+}
+
+void VellumView::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QPdfView::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta != 0)
+        zoomAround(std::pow(kWheelStep, delta / kWheelNotch), event->position());
     event->accept();
 }

@@ -2,11 +2,12 @@
 #include <QPdfView>
 
 #include "viewer/FullScreenMode.h"
+#include "viewer/PageZoom.h"
 
 // The built-in display: one page of the document at a time, scaled to fit the view until the
 // user zooms. It pages and zooms on command, and tells whether it can page or zoom further.
 // Escape and F11 toggle its own full-screen mode; Page Up/Down, the arrows, Home and End page;
-// other keys and clicks (links too) do nothing.
+// Ctrl with the wheel zooms around the pointer; other keys and clicks (links too) do nothing.
 // Main thread only.
 class VellumView final : public QPdfView {
     Q_OBJECT
@@ -14,6 +15,8 @@ public:
     explicit VellumView(QWidget* parent = nullptr);
     ~VellumView() override;
 
+    // Whether a document with pages is shown.
+    bool hasPages() const;
     bool canGoToNextPage() const;
     bool canGoToPreviousPage() const;
     bool canZoomIn() const;
@@ -28,6 +31,13 @@ public:
     void goToPage(int page);
     // The scale the page is drawn at (1 = its size at 72 points per logical inch).
     qreal scaleFactor() const;
+    // Draws the page at its actual size (scale 1).
+    void zoomToActualSize();
+    // Zooms by the factor keeping the point of the viewport at `anchor` under it, within the limits.
+    void zoomAround(qreal factor, QPointF anchor);
+    // The zoom as kept with the reading position, and setting it (a scale is clamped to the limits).
+    PageZoom pageZoom() const;
+    void setPageZoom(const PageZoom& zoom);
 
     // Full-screen mode on the screen of the view's window.
     void fullScreenEnable() { m_fullScreen.enter(); }
@@ -46,9 +56,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    bool hasPages() const;
     void setScale(qreal scale);
 
     FullScreenMode m_fullScreen{this};

@@ -477,6 +477,11 @@ void MyWindowController::validateMenus() const
         validateMenuItem(item);
 }
 
+QMenu* MyWindowController::viewMenu() const
+{
+    return m_ui->menuView;
+}
+
 QAction* MyWindowController::menuItemWithTag(int tag) const
 {
     for (QAction* item : m_ui->menuView->actions()) {

@@ -114,6 +114,7 @@ public:
     int currentListviewMenuItemTag() const { return m_currentListviewMenuItemTag; }
     int currentContentviewMenuItemTag() const override { return m_currentContentviewMenuItemTag; }
     Toolbar* toolbar() const override { return m_toolbar; }
+    QMenu* viewMenu() const override;
     TreeController* treeController() const override { return m_treeController; }
     LabelManager* labelManager() const override { return m_labelManager.get(); }
     QTabWidget* tabview() const;

@@ -29,6 +29,7 @@
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"
 #include "viewer/VellumView.h"
+#include "viewer/ZoomMenu.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ ViewerMode::ViewerMode(ViewerWindow& window, Views views)
     auto* layout = new QVBoxLayout(m_views.documentContainer);
     layout->setContentsMargins(0, 0, 0, 0);
     setUpShortcuts();
+    m_zoomMenu = new ZoomMenu(m_window.viewMenu(), this);
+    connect(m_zoomMenu, &ZoomMenu::zoomed, this, &ViewerMode::endDocumentCommand);
+    connect(this, &ViewerMode::toolbarStateChanged, m_zoomMenu, &ZoomMenu::update);
     // Closing the window (quitting) keeps the page read, as leaving viewer mode does.
     if (QWidget* window = m_window.window())
         window->installEventFilter(this);
@@ -112,6 +116,7 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
             m_views.webview->loadFile(filePath);
             m_views.webview->setFocus(Qt::OtherFocusReason); // Escape works at once
             m_openInBuiltInDisplay = false;
+            m_zoomMenu->setView(nullptr);
         } else {
             openInBuiltInDisplay(downloadId, filePath, type);
             m_openInBuiltInDisplay = true;
@@ -161,6 +166,7 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
     m_views.webview->hide();
     m_views.documentContainer->show();
     m_vellumViewController->GetVellumView()->setFocus(Qt::OtherFocusReason);
+    m_zoomMenu->setView(m_vellumViewController->GetVellumView());
 
     m_window.InitToolbarItem(false);
     int position = kFirstDocumentItemPosition;
@@ -213,27 +219,33 @@ void ViewerMode::rememberReadingPosition()
         return;
     const QString downloadId = std::exchange(m_openDownloadId, QString());
     std::optional<int> page;
+    std::optional<PageZoom> zoom; // the web display's zoom is not kept
     if (m_openInBuiltInDisplay) {
         const VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr;
-        const QPdfDocument* document = m_vellumViewController ? m_vellumViewController->document() : nullptr;
-        if (view && document && document->status() == QPdfDocument::Status::Ready && document->pageCount() > 0)
+        if (view && view->hasPages()) {
             page = view->currentPage();
+            zoom = view->pageZoom();
+        }
     } else if (m_views.webview->pdfDocument()->pageCount() > 0) {
         page = m_views.webview->currentPage();
     }
     if (page)
-        ReadingPositions::forLibrary().remember(downloadId, *page);
+        ReadingPositions::forLibrary().remember(downloadId, *page, zoom);
 }
 
 void ViewerMode::restoreReadingPosition(const QString& downloadId)
 {
-    const std::optional<int> page = ReadingPositions::forLibrary().pageOf(downloadId);
-    if (!page)
-        return;
-    if (!m_openInBuiltInDisplay)
-        m_views.webview->goToPage(*page);
-    else if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
-        view->goToPage(*page);
+    const ReadingPositions positions = ReadingPositions::forLibrary();
+    const std::optional<int> page = positions.pageOf(downloadId);
+    if (!m_openInBuiltInDisplay) {
+        if (page)
+            m_views.webview->goToPage(*page);
+    } else if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr) {
+        if (page)
+            view->goToPage(*page);
+        if (const std::optional<PageZoom> zoom = positions.zoomOf(downloadId))
+            view->setPageZoom(*zoom);
+    }
 }
 
 bool ViewerMode::eventFilter(QObject* watched, QEvent* event)
@@ -295,6 +307,7 @@ void ViewerMode::emptyDisplays()
     m_views.webview->fullScreenDisable();
     setHiddenCloseFullScreenBtn();
     m_views.webview->loadEmptyPage();
+    m_zoomMenu->setView(nullptr);
     if (m_vellumViewController) {
         if (VellumView* view = m_vellumViewController->GetVellumView())
             view->fullScreenDisable();

@@ -16,6 +16,7 @@ class QPushButton;
 class QWidget;
 class ToolbarItem;
 class ViewerWindow;
+class ZoomMenu;
 
 // The library window's viewer mode: opening a content in the web display or the built-in
 // display, the toolbar of that mode, paging, zooming, printing and full screen. The window
@@ -42,7 +43,8 @@ public:
     // On the way back to library mode: the page read is kept, the page indicator leaves the
     // toolbar and neither display keeps showing the content.
     void emptyDisplays();
-    // Keeps the page shown of the content open, for its next opening (see ReadingPositions).
+    // Keeps the page shown of the content open, and the built-in display's zoom, for its next
+    // opening (see ReadingPositions).
     // Called when another content opens, when viewer mode ends and when the window closes.
     void rememberReadingPosition();
     // The toolbar item this mode makes itself (the page indicator), nullptr for other identifiers.
@@ -75,6 +77,7 @@ public:
     PageNumberField* pageNumberField() const { return m_pageNumberField; }
     QAction* printShortcut() const { return m_printShortcut; }
     QAction* fullScreenShortcut() const { return m_fullScreenShortcut; }
+    ZoomMenu* zoomMenu() const { return m_zoomMenu; }
 
     // Toolbar identifiers of the built-in display's items, in their order from position 6.
     static const QStringList& documentItemIdentifiers();
@@ -112,6 +115,7 @@ private:
     QPointer<PageNumberField> m_pageNumberField; // owned by its toolbar item
     QAction* m_printShortcut = nullptr;
     QAction* m_fullScreenShortcut = nullptr;
+    ZoomMenu* m_zoomMenu = nullptr;
     // The content open (its download ID) and the display it is shown in.
     QString m_openDownloadId;
     bool m_openInBuiltInDisplay = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 class QMainWindow;
+class QMenu;
 class QString;
 class Toolbar;
 
@@ -12,6 +13,8 @@ public:
 
     virtual QMainWindow* window() const = 0;
     virtual Toolbar* toolbar() const = 0;
+    // The View menu, where the viewer adds its own items.
+    virtual QMenu* viewMenu() const = 0;
     // Sets the image (when the file yields one) and the tooltip of the toolbar's item.
     virtual void SetToolbarItemImage(const QString& identifier, const QString& imagePath, const QString& toolTip) = 0;
     // Puts the toolbar's items of library mode (true) or of viewer mode in place.

@@ -34,6 +34,7 @@
 #include "viewer/ReadingPositions.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/gui/support/SamplePdf.h"
+#include "tests/gui/viewer/ViewerFixture.h"
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"
 #include "viewer/VellumView.h"
@@ -64,35 +65,6 @@ bool itemEnabled(const MyWindowController& window, const char* identifier)
     const ToolbarItem* item = window.toolbar()->itemWithIdentifier(identifier);
     return item && item->action()->isEnabled();
 }
-
-// A library window with sample documents beside it.
-struct Viewer {
-    LibraryFixture library;
-    QTemporaryDir files;
-    MyWindowController window;
-
-    QString pdf(const QString& name, SamplePdf::Options options = {})
-    {
-        const QString path = files.filePath(name);
-        SamplePdf::write(path.toStdString(), options);
-        return path;
-    }
-    ViewerMode& viewer() const { return *window.viewerMode(); }
-    // Found while in the window: in full screen the web view is a window of its own.
-    FullScreenView* const web = window.window()->findChild<FullScreenView*>("webview");
-    FullScreenView* webview() const { return web; }
-    QWidget* documentContainer() const { return window.window()->findChild<QWidget*>("vellumview"); }
-    QWidget* splitview() const { return window.window()->findChild<QSplitter*>("splitview"); }
-    VellumView* vellumView() const
-    {
-        return viewer().vellumViewController() ? viewer().vellumViewController()->GetVellumView() : nullptr;
-    }
-    void openBuiltIn(const QString& path, const QString& type = "2")
-    {
-        window.menuItemWithTag(221)->trigger();
-        window.OpenPDFContents("0123456789abcdef0123456789abcdef", path, type);
-    }
-};
 
 } // namespace
 
