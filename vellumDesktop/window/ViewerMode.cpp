@@ -6,18 +6,22 @@
 #include <QLineEdit>
 #include <QToolBar>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <optional>
 #include <utility>
 
+#include "viewer/DocumentOutline.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/FullScreenView.h"
 #include "viewer/MyVellumViewController.h"
+#include "viewer/OutlinePanel.h"
 #include "window/MyWindowController.h"
 #include "window/ViewerWindow.h"
 #include "viewer/PageNumberField.h"
@@ -29,6 +33,7 @@
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"
 #include "viewer/VellumView.h"
+#include "viewer/ViewerSettings.h"
 #include "viewer/ZoomMenu.h"
 
 namespace {
@@ -73,7 +78,11 @@ ViewerMode::ViewerMode(ViewerWindow& window, Views views)
 
     auto* layout = new QVBoxLayout(m_views.documentContainer);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_documentSplitter = new QSplitter(m_views.documentContainer);
+    m_documentSplitter->setObjectName(QStringLiteral("documentSplitter"));
+    layout->addWidget(m_documentSplitter);
     setUpShortcuts();
+    setUpOutline();
     m_zoomMenu = new ZoomMenu(m_window.viewMenu(), this);
     connect(m_zoomMenu, &ZoomMenu::zoomed, this, &ViewerMode::endDocumentCommand);
     connect(this, &ViewerMode::toolbarStateChanged, m_zoomMenu, &ZoomMenu::update);
@@ -159,9 +168,14 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
     m_vellumViewController.reset(); // its view leaves the container with it
     m_vellumViewController = std::make_unique<MyVellumViewController>();
     emit vellumViewControllerChanged();
-    m_views.documentContainer->layout()->addWidget(m_vellumViewController->view());
+    m_documentSplitter->addWidget(m_vellumViewController->view());
+    m_documentSplitter->setStretchFactor(1, 1);
     m_vellumViewController->SetFileName(filePath);
     m_vellumViewController->ShowPDF(type, downloadId);
+    m_outlineLoaded = false;
+    m_outlinePanel->clear();
+    if (m_outlinePanel->isVisibleTo(m_views.documentContainer))
+        loadOutline();
     connect(m_vellumViewController->GetVellumView(), &VellumView::stateChanged, this, &ViewerMode::toolbarStateChanged);
     m_views.webview->hide();
     m_views.documentContainer->show();
@@ -282,6 +296,40 @@ void ViewerMode::setUpShortcuts()
     });
 }
 
+void ViewerMode::setUpOutline()
+{
+    m_outlinePanel = new OutlinePanel;
+    m_documentSplitter->addWidget(m_outlinePanel);
+    m_documentSplitter->setCollapsible(0, false);
+    m_outlinePanel->setVisible(ViewerSettings::OutlineShown());
+    connect(m_outlinePanel, &OutlinePanel::pageRequested, this, &ViewerMode::goToPage);
+
+    m_outlineItem = new QAction(localized("VLMenuOutline"), this);
+    m_outlineItem->setObjectName(QStringLiteral("outlineItem"));
+    m_outlineItem->setCheckable(true);
+    m_outlineItem->setChecked(ViewerSettings::OutlineShown());
+    m_outlineItem->setShortcut(QKeySequence(Qt::Key_F9));
+    m_outlineItem->setShortcutContext(Qt::WindowShortcut);
+    m_window.viewMenu()->addAction(m_outlineItem);
+    connect(m_outlineItem, &QAction::toggled, this, &ViewerMode::showOutline);
+}
+
+void ViewerMode::showOutline(bool shown)
+{
+    ViewerSettings::SetOutlineShown(shown);
+    m_outlinePanel->setVisible(shown);
+    if (shown)
+        loadOutline();
+}
+
+void ViewerMode::loadOutline()
+{
+    if (m_outlineLoaded || !m_vellumViewController)
+        return;
+    m_outlineLoaded = true;
+    m_outlinePanel->setOutline(DocumentOutline::readFile(m_vellumViewController->fileName()));
+}
+
 void ViewerMode::nameToolbarItems()
 {
     if (ToolbarItem* buy = m_window.toolbar()->itemWithIdentifier(QStringLiteral("NSToolbarBuyItem"));
@@ -308,6 +356,8 @@ void ViewerMode::emptyDisplays()
     setHiddenCloseFullScreenBtn();
     m_views.webview->loadEmptyPage();
     m_zoomMenu->setView(nullptr);
+    m_outlinePanel->clear();
+    m_outlineLoaded = true; // nothing to read until the next content
     if (m_vellumViewController) {
         if (VellumView* view = m_vellumViewController->GetVellumView())
             view->fullScreenDisable();

@@ -12,7 +12,9 @@ class FullScreenView;
 class MyVellumViewController;
 class QAction;
 class QPrinter;
+class OutlinePanel;
 class QPushButton;
+class QSplitter;
 class QWidget;
 class ToolbarItem;
 class ViewerWindow;
@@ -78,6 +80,9 @@ public:
     QAction* printShortcut() const { return m_printShortcut; }
     QAction* fullScreenShortcut() const { return m_fullScreenShortcut; }
     ZoomMenu* zoomMenu() const { return m_zoomMenu; }
+    // The outline panel beside the built-in display, and the View menu's item (F9) that shows it.
+    OutlinePanel* outlinePanel() const { return m_outlinePanel; }
+    QAction* outlineItem() const { return m_outlineItem; }
 
     // Toolbar identifiers of the built-in display's items, in their order from position 6.
     static const QStringList& documentItemIdentifiers();
@@ -101,6 +106,10 @@ private:
     void updatePageNumberField();
     void goToPage(int page);
     void setUpShortcuts();
+    void setUpOutline();
+    void showOutline(bool shown);
+    // Reads the open content's outline into the panel once, when the panel is shown.
+    void loadOutline();
     // Every item of the viewer's toolbar has an accessible name and a tooltip.
     void nameToolbarItems();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -116,6 +125,10 @@ private:
     QAction* m_printShortcut = nullptr;
     QAction* m_fullScreenShortcut = nullptr;
     ZoomMenu* m_zoomMenu = nullptr;
+    QSplitter* m_documentSplitter = nullptr; // the outline panel, then the document view
+    OutlinePanel* m_outlinePanel = nullptr;
+    QAction* m_outlineItem = nullptr;
+    bool m_outlineLoaded = false;
     // The content open (its download ID) and the display it is shown in.
     QString m_openDownloadId;
     bool m_openInBuiltInDisplay = false;

@@ -54,6 +54,16 @@ std::string pageContent(int page, int pages, const std::string& title, bool with
 
 } // namespace
 
+int SamplePdf::pageObjectNumber(int page)
+{
+    return pageObject(page);
+}
+
+int SamplePdf::firstFreeObject(int pages)
+{
+    return contentObject(pages - 1) + 1;
+}
+
 void SamplePdf::write(const std::string& path, const Options& options)
 {
     if (options.pages < 1)
@@ -61,7 +71,7 @@ void SamplePdf::write(const std::string& path, const Options& options)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         throw std::runtime_error("cannot write " + path);
-    const int objects = contentObject(options.pages - 1) + 1;
+    const int objects = firstFreeObject(options.pages) + static_cast<int>(options.extraObjects.size());
     std::vector<std::uint64_t> offsets(objects, 0);
     const auto begin = [&](int number) {
         offsets[number] = static_cast<std::uint64_t>(out.tellp());
@@ -70,7 +80,7 @@ void SamplePdf::write(const std::string& path, const Options& options)
 
     out << "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
     begin(kCatalog);
-    out << "<< /Type /Catalog /Pages " << kPages << " 0 R >>\nendobj\n";
+    out << "<< /Type /Catalog /Pages " << kPages << " 0 R " << options.catalogEntries << " >>\nendobj\n";
     begin(kPages);
     out << "<< /Type /Pages /Count " << options.pages << " /Kids [";
     for (int page = 0; page < options.pages; ++page)
@@ -113,6 +123,11 @@ void SamplePdf::write(const std::string& path, const Options& options)
         const std::string content = pageContent(page, options.pages, options.title, withImage && last);
         begin(contentObject(page));
         out << "<< /Length " << content.size() << " >>\nstream\n" << content << "\nendstream\nendobj\n";
+    }
+
+    for (size_t i = 0; i < options.extraObjects.size(); ++i) {
+        begin(firstFreeObject(options.pages) + static_cast<int>(i));
+        out << options.extraObjects[i] << "\nendobj\n";
     }
 
     const auto xref = static_cast<std::uint64_t>(out.tellp());
