@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfPageRenderer>
@@ -256,4 +257,42 @@ void VellumView::wheelEvent(QWheelEvent* event)
     if (delta != 0)
         zoomAround(std::pow(kWheelStep, delta / kWheelNotch), event->position());
     event->accept();
+}
+
+void VellumView::setHighlights(const QHash<int, QList<QRectF>>& hits, int currentPage, int currentIndex)
+{
+    m_highlights = hits;
+    m_currentHighlightPage = currentPage;
+    m_currentHighlightIndex = currentIndex;
+    viewport()->update();
+}
+
+QRectF VellumView::viewportRect(const QRectF& onPage) const
+{
+    if (!hasPages())
+        return {};
+    // As QPdfView lays out the one page it shows: its size at the scale, centred across the
+    // width when narrower than the view, at the top; then scrolled.
+    const qreal perPoint = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0 * scaleFactor();
+    const QSizeF page = document()->pagePointSize(currentPage()) * perPoint;
+    const QMargins margins = documentMargins();
+    const qreal documentWidth = page.width() + margins.left() + margins.right();
+    const qreal left = (std::max<qreal>(documentWidth, viewport()->width()) - page.width()) / 2;
+    const QPointF origin(left - horizontalScrollBar()->value(), margins.top() - verticalScrollBar()->value());
+    return QRectF(origin + onPage.topLeft() * perPoint, onPage.size() * perPoint);
+}
+
+void VellumView::paintEvent(QPaintEvent* event)
+{
+    QPdfView::paintEvent(event);
+    const QList<QRectF> hits = m_highlights.value(currentPage());
+    if (hits.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < hits.size(); ++i) {
+        const bool current = currentPage() == m_currentHighlightPage && i == m_currentHighlightIndex;
+        painter.setBrush(current ? QColor(255, 140, 0, 130) : QColor(255, 230, 0, 110));
+        painter.drawRect(viewportRect(hits[i]).adjusted(-1, -1, 1, 1));
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QPdfView>
+#include <QRectF>
 
 #include "viewer/FullScreenMode.h"
 #include "viewer/PageZoom.h"
@@ -39,6 +42,13 @@ public:
     PageZoom pageZoom() const;
     void setPageZoom(const PageZoom& zoom);
 
+    // Found text to mark: rectangles in points of each page (counted from 0); the hit at
+    // `currentIndex` of `currentPage` is the one the reader is at and stands out.
+    void setHighlights(const QHash<int, QList<QRectF>>& hits, int currentPage = -1, int currentIndex = -1);
+    const QHash<int, QList<QRectF>>& highlights() const { return m_highlights; }
+    // Where a rectangle in points of the page shown lies in the viewport.
+    QRectF viewportRect(const QRectF& onPage) const;
+
     // Full-screen mode on the screen of the view's window.
     void fullScreenEnable() { m_fullScreen.enter(); }
     void fullScreenDisable() { m_fullScreen.leave(); }
@@ -57,9 +67,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setScale(qreal scale);
 
     FullScreenMode m_fullScreen{this};
+    QHash<int, QList<QRectF>> m_highlights;
+    int m_currentHighlightPage = -1;
+    int m_currentHighlightIndex = -1;
 };

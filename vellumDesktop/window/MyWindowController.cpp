@@ -312,8 +312,11 @@ void MyWindowController::setUpBrowsing()
     m_tableviewController->setArrangement(m_arrangement);
 
     m_searchField = MainToolbar::placeSearchField(m_window.get());
-    connect(m_searchField, &QLineEdit::textChanged, this,
-            [this](const QString& text) { runCommand([this, text] { m_arrangement->setSearchText(text); }); });
+    connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_viewerMode && m_viewerMode->findsInDocument())
+            return; // the field finds in the document shown
+        runCommand([this, text] { m_arrangement->setSearchText(text); });
+    });
 
     m_statusLabel = new QLabel(m_window.get());
     m_statusLabel->setObjectName(QStringLiteral("ContentsStatus"));
@@ -475,6 +478,11 @@ void MyWindowController::validateMenus() const
 {
     for (QAction* item : m_ui->menuView->actions())
         validateMenuItem(item);
+}
+
+QLineEdit* MyWindowController::toolbarSearchField() const
+{
+    return m_searchField;
 }
 
 QMenu* MyWindowController::viewMenu() const

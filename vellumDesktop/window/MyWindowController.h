@@ -115,6 +115,7 @@ public:
     int currentContentviewMenuItemTag() const override { return m_currentContentviewMenuItemTag; }
     Toolbar* toolbar() const override { return m_toolbar; }
     QMenu* viewMenu() const override;
+    QLineEdit* toolbarSearchField() const override;
     TreeController* treeController() const override { return m_treeController; }
     LabelManager* labelManager() const override { return m_labelManager.get(); }
     QTabWidget* tabview() const;

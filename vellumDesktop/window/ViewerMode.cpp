@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "viewer/DocumentFind.h"
 #include "viewer/DocumentOutline.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/FullScreenView.h"
@@ -83,6 +84,8 @@ ViewerMode::ViewerMode(ViewerWindow& window, Views views)
     layout->addWidget(m_documentSplitter);
     setUpShortcuts();
     setUpOutline();
+    if (QLineEdit* field = m_window.toolbarSearchField())
+        m_find = new DocumentFind(field, qobject_cast<QToolBar*>(field->parentWidget()), m_window.window(), this);
     m_zoomMenu = new ZoomMenu(m_window.viewMenu(), this);
     connect(m_zoomMenu, &ZoomMenu::zoomed, this, &ViewerMode::endDocumentCommand);
     connect(this, &ViewerMode::toolbarStateChanged, m_zoomMenu, &ZoomMenu::update);
@@ -126,6 +129,8 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
             m_views.webview->setFocus(Qt::OtherFocusReason); // Escape works at once
             m_openInBuiltInDisplay = false;
             m_zoomMenu->setView(nullptr);
+            if (m_find)
+                m_find->detach();
         } else {
             openInBuiltInDisplay(downloadId, filePath, type);
             m_openInBuiltInDisplay = true;
@@ -181,6 +186,8 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
     m_views.documentContainer->show();
     m_vellumViewController->GetVellumView()->setFocus(Qt::OtherFocusReason);
     m_zoomMenu->setView(m_vellumViewController->GetVellumView());
+    if (m_find)
+        m_find->attach(m_vellumViewController->GetVellumView(), filePath);
 
     m_window.InitToolbarItem(false);
     int position = kFirstDocumentItemPosition;
@@ -296,6 +303,11 @@ void ViewerMode::setUpShortcuts()
     });
 }
 
+bool ViewerMode::findsInDocument() const
+{
+    return m_find && m_find->isAttached();
+}
+
 void ViewerMode::setUpOutline()
 {
     m_outlinePanel = new OutlinePanel;
@@ -356,6 +368,8 @@ void ViewerMode::emptyDisplays()
     setHiddenCloseFullScreenBtn();
     m_views.webview->loadEmptyPage();
     m_zoomMenu->setView(nullptr);
+    if (m_find)
+        m_find->detach();
     m_outlinePanel->clear();
     m_outlineLoaded = true; // nothing to read until the next content
     if (m_vellumViewController) {

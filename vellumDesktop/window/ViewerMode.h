@@ -8,6 +8,7 @@
 
 #include "viewer/PageNumberField.h"
 
+class DocumentFind;
 class FullScreenView;
 class MyVellumViewController;
 class QAction;
@@ -83,6 +84,9 @@ public:
     // The outline panel beside the built-in display, and the View menu's item (F9) that shows it.
     OutlinePanel* outlinePanel() const { return m_outlinePanel; }
     QAction* outlineItem() const { return m_outlineItem; }
+    // Find in the document, through the toolbar's search field while the built-in display shows one.
+    DocumentFind* documentFind() const { return m_find; }
+    bool findsInDocument() const;
 
     // Toolbar identifiers of the built-in display's items, in their order from position 6.
     static const QStringList& documentItemIdentifiers();
@@ -129,6 +133,7 @@ private:
     OutlinePanel* m_outlinePanel = nullptr;
     QAction* m_outlineItem = nullptr;
     bool m_outlineLoaded = false;
+    DocumentFind* m_find = nullptr;
     // The content open (its download ID) and the display it is shown in.
     QString m_openDownloadId;
     bool m_openInBuiltInDisplay = false;

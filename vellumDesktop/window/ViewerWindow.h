@@ -1,5 +1,6 @@
 #pragma once
 
+class QLineEdit;
 class QMainWindow;
 class QMenu;
 class QString;
@@ -13,6 +14,8 @@ public:
 
     virtual QMainWindow* window() const = 0;
     virtual Toolbar* toolbar() const = 0;
+    // The toolbar's search field, which finds in the document while the built-in display shows one.
+    virtual QLineEdit* toolbarSearchField() const = 0;
     // The View menu, where the viewer adds its own items.
     virtual QMenu* viewMenu() const = 0;
     // Sets the image (when the file yields one) and the tooltip of the toolbar's item.

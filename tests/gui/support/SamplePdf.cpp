@@ -35,7 +35,7 @@ std::string escapeText(const std::string& text)
     return out;
 }
 
-std::string pageContent(int page, int pages, const std::string& title, bool withImage)
+std::string pageContent(int page, int pages, const std::string& title, bool withImage, bool withText)
 {
     static const double colours[][3] = {{0.36, 0.42, 0.75}, {0.80, 0.40, 0.30}, {0.30, 0.60, 0.45}, {0.55, 0.40, 0.70}};
     const double* c = colours[page % 4];
@@ -47,6 +47,8 @@ std::string pageContent(int page, int pages, const std::string& title, bool with
                   "BT /F1 14 Tf 0 0 0 rg 260 60 Td (Page %d of %d) Tj ET\n",
                   c[0], c[1], c[2], escapeText(title).c_str(), page + 1, page + 1, pages);
     std::string content = buffer;
+    if (!withText)
+        content = content.substr(0, content.find("BT"));
     if (withImage)
         content += "q 300 0 0 200 148 120 cm /Im1 Do Q\n";
     return content;
@@ -120,7 +122,8 @@ void SamplePdf::write(const std::string& path, const Options& options)
             out << " /Annots [ << /Type /Annot /Subtype /Link /Rect [0 0 595 842] /Border [0 0 0] /Dest [ "
                 << pageObject(options.pages - 1) << " 0 R /Fit ] >> ]";
         out << " >>\nendobj\n";
-        const std::string content = pageContent(page, options.pages, options.title, withImage && last);
+        const std::string content =
+            pageContent(page, options.pages, options.title, withImage && last, options.withText);
         begin(contentObject(page));
         out << "<< /Length " << content.size() << " >>\nstream\n" << content << "\nendstream\nendobj\n";
     }

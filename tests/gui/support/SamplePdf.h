@@ -16,6 +16,8 @@ public:
         // Bytes of an uncompressed grey image drawn on the last page (0: none); it makes a
         // large file whose other pages are quick to show.
         std::uint64_t imageBytes = 0;
+        // Without any text: the pages are the coloured panels only, as in a scanned book.
+        bool withText = true;
         // Added to the catalog's dictionary (e.g. "/Outlines 40 0 R"), and further objects
         // numbered from firstFreeObject(pages) on: what a file may hold beyond its pages.
         std::string catalogEntries{};
