@@ -259,6 +259,12 @@ void VellumView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void VellumView::setNightMode(bool on)
+{
+    m_nightMode = on;
+    viewport()->update();
+}
+
 void VellumView::setHighlights(const QHash<int, QList<QRectF>>& hits, int currentPage, int currentIndex)
 {
     m_highlights = hits;
@@ -285,10 +291,14 @@ QRectF VellumView::viewportRect(const QRectF& onPage) const
 void VellumView::paintEvent(QPaintEvent* event)
 {
     QPdfView::paintEvent(event);
-    const QList<QRectF> hits = m_highlights.value(currentPage());
-    if (hits.isEmpty())
-        return;
     QPainter painter(viewport());
+    if (m_nightMode && hasPages()) {
+        // White minus each colour: the page turns dark, its text light.
+        painter.setCompositionMode(QPainter::CompositionMode_Difference);
+        painter.fillRect(viewportRect(QRectF(QPointF(), document()->pagePointSize(currentPage()))), Qt::white);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    const QList<QRectF> hits = m_highlights.value(currentPage());
     painter.setPen(Qt::NoPen);
     for (qsizetype i = 0; i < hits.size(); ++i) {
         const bool current = currentPage() == m_currentHighlightPage && i == m_currentHighlightIndex;

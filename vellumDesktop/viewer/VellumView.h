@@ -46,6 +46,9 @@ public:
     // `currentIndex` of `currentPage` is the one the reader is at and stands out.
     void setHighlights(const QHash<int, QList<QRectF>>& hits, int currentPage = -1, int currentIndex = -1);
     const QHash<int, QList<QRectF>>& highlights() const { return m_highlights; }
+    // Night mode: the page is drawn with its colours inverted (on screen only).
+    void setNightMode(bool on);
+    bool isNightMode() const { return m_nightMode; }
     // Where a rectangle in points of the page shown lies in the viewport.
     QRectF viewportRect(const QRectF& onPage) const;
 
@@ -76,4 +79,5 @@ private:
     QHash<int, QList<QRectF>> m_highlights;
     int m_currentHighlightPage = -1;
     int m_currentHighlightIndex = -1;
+    bool m_nightMode = false;
 };

@@ -5,6 +5,7 @@
 namespace {
 
 constexpr const char* kOutlineKey = "viewer_outline";
+constexpr const char* kNightKey = "viewer_night";
 
 } // namespace
 
@@ -16,4 +17,14 @@ bool ViewerSettings::OutlineShown()
 void ViewerSettings::SetOutlineShown(bool shown)
 {
     VellumConfigFile().SetConfigInfo(kOutlineKey, shown ? "1" : "0");
+}
+
+bool ViewerSettings::NightMode()
+{
+    return VellumConfigFile().GetConfigInfo(kNightKey).value_or("0") == "1";
+}
+
+void ViewerSettings::SetNightMode(bool on)
+{
+    VellumConfigFile().SetConfigInfo(kNightKey, on ? "1" : "0");
 }

@@ -177,6 +177,7 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
     m_documentSplitter->setStretchFactor(1, 1);
     m_vellumViewController->SetFileName(filePath);
     m_vellumViewController->ShowPDF(type, downloadId);
+    m_vellumViewController->GetVellumView()->setNightMode(m_nightModeItem->isChecked());
     m_outlineLoaded = false;
     m_outlinePanel->clear();
     if (m_outlinePanel->isVisibleTo(m_views.documentContainer))
@@ -324,6 +325,17 @@ void ViewerMode::setUpOutline()
     m_outlineItem->setShortcutContext(Qt::WindowShortcut);
     m_window.viewMenu()->addAction(m_outlineItem);
     connect(m_outlineItem, &QAction::toggled, this, &ViewerMode::showOutline);
+
+    m_nightModeItem = new QAction(localized("VLMenuNightMode"), this);
+    m_nightModeItem->setObjectName(QStringLiteral("nightModeItem"));
+    m_nightModeItem->setCheckable(true);
+    m_nightModeItem->setChecked(ViewerSettings::NightMode());
+    m_window.viewMenu()->addAction(m_nightModeItem);
+    connect(m_nightModeItem, &QAction::toggled, this, [this](bool on) {
+        ViewerSettings::SetNightMode(on);
+        if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr)
+            view->setNightMode(on);
+    });
 }
 
 void ViewerMode::showOutline(bool shown)

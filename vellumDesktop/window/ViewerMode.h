@@ -84,6 +84,8 @@ public:
     // The outline panel beside the built-in display, and the View menu's item (F9) that shows it.
     OutlinePanel* outlinePanel() const { return m_outlinePanel; }
     QAction* outlineItem() const { return m_outlineItem; }
+    // The View menu's item that turns night mode on and off (a setting).
+    QAction* nightModeItem() const { return m_nightModeItem; }
     // Find in the document, through the toolbar's search field while the built-in display shows one.
     DocumentFind* documentFind() const { return m_find; }
     bool findsInDocument() const;
@@ -134,6 +136,7 @@ private:
     QAction* m_outlineItem = nullptr;
     bool m_outlineLoaded = false;
     DocumentFind* m_find = nullptr;
+    QAction* m_nightModeItem = nullptr;
     // The content open (its download ID) and the display it is shown in.
     QString m_openDownloadId;
     bool m_openInBuiltInDisplay = false;
