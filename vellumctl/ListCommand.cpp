@@ -70,7 +70,7 @@ void ListCommand::run(const CommandArguments& arguments, const std::optional<std
     }
     const bool reverse = arguments.flag("--reverse");
     if (sortField)
-        SortContents(positions, contents, *sortField, reverse);
+        SortContents(positions, contents, *sortField, SortsDescendingFirst(*sortField) != reverse);
     else if (reverse)
         std::reverse(positions.begin(), positions.end());
 

@@ -7,7 +7,8 @@ class CommandArguments;
 
 // "vellumctl list" and "vellumctl search": the contents a label shows (all contents by default,
 // the trash box with --trash), those matching every word of a search text for search, newest
-// download first or sorted by --sort FIELD [--reverse]; one line each, or one JSON array with
+// download first or sorted by --sort FIELD [--reverse] (texts A to Z, dates newest first, as a
+// first click on the window's heading sorts them); one line each, or one JSON array with
 // --json. The label rule, the search and the sort are the library core's, as in the window.
 class ListCommand final {
 public:

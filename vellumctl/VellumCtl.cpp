@@ -96,6 +96,7 @@ void VellumCtl::printUsage(std::FILE* out)
                "                                         the contents whose title, author, distributor or keywords\n"
                "                                         hold every word (case and accents do not matter)\n"
                "                                         FIELD: title, author, distributor, downloaded, last-opened\n"
+               "                                         (texts A to Z, dates newest first, never opened last)\n"
                "  labels [--json]                        label ID and name of every label\n"
                "  info [ID] [--json]                     the library (place, IDs, server, debug mode), or\n"
                "                                         everything the library knows of one content\n"

@@ -1,6 +1,5 @@
 #include "library/ContentsOrder.h"
 
-#include <algorithm>
 #include <string>
 
 #include "library/TextFolding.h"
@@ -49,6 +48,11 @@ std::optional<ContentsSortField> ContentsSortFieldNamed(std::string_view name)
     return std::nullopt;
 }
 
+bool SortsDescendingFirst(ContentsSortField field)
+{
+    return IsDateField(field);
+}
+
 void SortContents(std::vector<std::size_t>& positions, const std::vector<LibraryContent>& contents,
                   ContentsSortField field, bool descending)
 {
@@ -58,9 +62,13 @@ void SortContents(std::vector<std::size_t>& positions, const std::vector<Library
         const std::string& value = FieldOf(contents[position], field);
         keys[position] = IsText(field) ? FoldForMatching(value) : value;
     }
-    std::stable_sort(positions.begin(), positions.end(), [&keys, descending](std::size_t a, std::size_t b) {
-        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-    });
+    std::vector<std::pair<std::string_view, std::size_t>> keyed;
+    keyed.reserve(positions.size());
+    for (const std::size_t position : positions)
+        keyed.emplace_back(keys[position], position);
+    SortKeyed(keyed, field, descending);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        positions[i] = keyed[i].second;
 }
 
 } // namespace VellumLibrary

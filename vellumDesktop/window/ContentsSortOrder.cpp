@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 
 #include "window/ContentsSearchIndex.h"
 #include "common/VellumConfigFile.h"
@@ -14,18 +13,13 @@ constexpr const char* kDirectionKey = "contents_sort_direction";
 
 constexpr std::array kNames = {"title", "author", "distributor", "downloaded", "lastopened"};
 
-bool isDate(ContentsSortOrder::Field field)
-{
-    return field == ContentsSortOrder::Field::Downloaded || field == ContentsSortOrder::Field::LastOpened;
-}
-
 } // namespace
 
 ContentsSortOrder ContentsSortOrder::clicked(Field field) const
 {
     if (field == m_field)
         return {field, !m_descending};
-    return {field, isDate(field)};
+    return {field, VellumLibrary::SortsDescendingFirst(field)};
 }
 
 std::string ContentsSortOrder::name(Field field)
@@ -35,7 +29,7 @@ std::string ContentsSortOrder::name(Field field)
 
 bool ContentsSortOrder::comparesTexts() const
 {
-    return !isDate(m_field);
+    return !VellumLibrary::IsDateField(m_field);
 }
 
 void ContentsSortOrder::sort(const ContentsSnapshot& snapshot, const ContentsSearchIndex* index,
@@ -59,25 +53,11 @@ void ContentsSortOrder::sort(const ContentsSnapshot& snapshot, const ContentsSea
         }
         return {};
     };
-    // The catalog's own order is newest download first: the default keeps the views' order as it
-    // is, and its reverse needs no text compared.
-    if (m_field == Field::Downloaded) {
-        if (!m_descending)
-            std::sort(positions.begin(), positions.end(), std::greater<>());
-        return;
-    }
-    // Dates sort as stored (UTC text); empty ones go last in either direction.
-    const bool emptyLast = isDate(m_field);
     std::vector<std::pair<std::string_view, int>> keyed;
     keyed.reserve(positions.size());
     for (int position : positions)
         keyed.emplace_back(keyOf(position), position);
-    const bool descending = m_descending;
-    std::stable_sort(keyed.begin(), keyed.end(), [emptyLast, descending](const auto& a, const auto& b) {
-        if (emptyLast && a.first.empty() != b.first.empty())
-            return b.first.empty();
-        return descending ? b.first < a.first : a.first < b.first;
-    });
+    VellumLibrary::SortKeyed(keyed, m_field, m_descending);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         positions[i] = keyed[i].second;
 }

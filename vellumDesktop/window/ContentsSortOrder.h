@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "library/ContentsOrder.h"
 #include "window/CatalogRecord.h"
 
 class ContentsSearchIndex;
@@ -11,7 +12,8 @@ class ContentsSearchIndex;
 // other clients read).
 class ContentsSortOrder final {
 public:
-    enum class Field { Title, Author, Distributor, Downloaded, LastOpened };
+    // The library core's fields: the window and vellumctl sort by the same rule.
+    using Field = VellumLibrary::ContentsSortField;
 
     ContentsSortOrder() = default;
     ContentsSortOrder(Field field, bool descending) : m_field(field), m_descending(descending) { }
@@ -26,9 +28,10 @@ public:
 
     // Whether sorting compares folded texts (a text field), which `sort` then takes from the index.
     bool comparesTexts() const;
-    // The positions sorted; equal contents keep the given order. Texts compare folded (case and
-    // accents removed); a content never opened comes after every opened one. The index may be
-    // null when no texts are compared.
+    // The positions sorted by the library core's rule (VellumLibrary::SortKeyed); equal contents
+    // keep the given order. Texts compare folded (case and accents removed); a content never
+    // opened comes after every opened one in either direction. The index may be null when no
+    // texts are compared.
     void sort(const ContentsSnapshot& snapshot, const ContentsSearchIndex* index, std::vector<int>& positions) const;
 
     // The settings' names of the fields ("title", "author", "distributor", "downloaded", "lastopened").

@@ -6,3 +6,4 @@ int runWindowControllerTest(int argc, char** argv);
 int runLargeLibraryTest(int argc, char** argv);
 int runLabelAgreementTest(int argc, char** argv);
 int runBrowsingTest(int argc, char** argv);
+int runSortAgreementTest(int argc, char** argv);

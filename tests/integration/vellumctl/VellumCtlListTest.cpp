@@ -156,14 +156,16 @@ TEST_F(VellumCtlListTest, SortsByEveryFieldBothWays)
          {"Not downloaded", "Loose", "Novels book", "Novel book", "SF book", "Old SF", "Manga"}},
         {{"--sort", "distributor", "--reverse"},
          {"Manga", "Old SF", "SF book", "Novel book", "Novels book", "Not downloaded", "Loose"}},
+        // Dates come newest first, as a first click on the window's heading sorts them.
         {{"--sort", "downloaded"},
-         {"Novel book", "Novels book", "SF book", "Old SF", "Manga", "Loose", "Not downloaded"}},
-        {{"--sort", "downloaded", "--reverse"},
          {"Not downloaded", "Loose", "Manga", "Old SF", "SF book", "Novels book", "Novel book"}},
+        {{"--sort", "downloaded", "--reverse"},
+         {"Novel book", "Novels book", "SF book", "Old SF", "Manga", "Loose", "Not downloaded"}},
+        // Never opened comes last both ways, newest download first among them.
         {{"--sort", "last-opened"},
-         {"Not downloaded", "Loose", "Manga", "Old SF", "Novels book", "SF book", "Novel book"}},
-        {{"--sort", "last-opened", "--reverse"},
          {"Novel book", "SF book", "Not downloaded", "Loose", "Manga", "Old SF", "Novels book"}},
+        {{"--sort", "last-opened", "--reverse"},
+         {"SF book", "Novel book", "Not downloaded", "Loose", "Manga", "Old SF", "Novels book"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"list"};
