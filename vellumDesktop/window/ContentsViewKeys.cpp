@@ -9,13 +9,12 @@ namespace {
 
 void addKey(QAbstractItemView* view, const QList<QKeySequence>& keys, const std::function<void()>& command)
 {
+    if (!command)
+        return; // the key is left to another command
     auto* action = new QAction(view);
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(action, &QAction::triggered, view, [command] {
-        if (command)
-            command();
-    });
+    QObject::connect(action, &QAction::triggered, view, command);
     view->addAction(action);
 }
 

@@ -6,7 +6,7 @@ class QTableView;
 
 // The keys of a content view beyond moving in it (which the view does itself): Enter opens the
 // selection, Delete moves it to the trash box, Shift+Delete empties the trash box; in the list,
-// Home and End go to the first and last content.
+// Home and End go to the first and last content. A command left empty gives its key to no one here.
 class ContentsViewKeys final {
 public:
     struct Commands {

@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSlider>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include "window/ContentsFiling.h"
 #include "window/ContentsSearchField.h"
 #include "window/ContentsStatusText.h"
+#include "window/ContentsCommands.h"
 #include "window/ContentsViewKeys.h"
 #include "download/DCInfoDlgCollectionCtrl.h"
 #include "library/DebugModeNotice.h"
@@ -347,16 +349,8 @@ void MyWindowController::setUpBrowsing()
 
     m_ui->actionThumbnail->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
     m_ui->actionList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
-    const ContentsViewKeys::Commands commands{[this] {
-                                                  runCommand([this] {
-                                                      if (showsList())
-                                                          m_tableviewController->openSelection();
-                                                      else
-                                                          m_imageBrowserViewController->openSelection();
-                                                  });
-                                              },
-                                              [this] { runCommand([this] { moveSelectionToTrash(); }); },
-                                              [this] {
+    // Enter, Delete and the other commands on the selection come with the Contents menu.
+    const ContentsViewKeys::Commands commands{{}, {}, [this] {
                                                   // Only the trash box is emptied, and through its confirmation.
                                                   if (GetCurrentLabelID() == QStringList{LabelNames::trashBoxID()})
                                                       runCommand([this] { clearGarbage(); });
@@ -364,6 +358,10 @@ void MyWindowController::setUpBrowsing()
     ContentsViewKeys::install(m_imageBrowserViewController->getThumbView(), commands);
     ContentsViewKeys::install(m_tableviewController->tableView(), commands);
     ContentsViewKeys::installRowKeys(m_tableviewController->tableView());
+    m_contentsCommands = std::make_unique<ContentsCommands>(*this);
+    m_contentsCommands->attach(m_imageBrowserViewController->getThumbView());
+    m_contentsCommands->attach(m_tableviewController->tableView());
+    m_window->menuBar()->insertMenu(m_ui->menuView->menuAction(), m_contentsCommands->menu());
 }
 
 bool MyWindowController::showsList() const
@@ -394,6 +392,14 @@ void MyWindowController::updateStatus()
 QStringList MyWindowController::selectedContentIds() const
 {
     return showsList() ? m_tableviewController->selectedIds() : m_imageBrowserViewController->selectedIds();
+}
+
+void MyWindowController::openSelection()
+{
+    if (showsList())
+        m_tableviewController->openSelection();
+    else
+        m_imageBrowserViewController->openSelection();
 }
 
 void MyWindowController::moveSelectionToTrash()

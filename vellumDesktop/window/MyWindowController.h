@@ -13,6 +13,7 @@
 #include "window/ViewerWindow.h"
 
 class ContentsArrangement;
+class ContentsCommands;
 class ContentsDetailsPane;
 class ContentsFiling;
 class ContentsSearchField;
@@ -157,6 +158,10 @@ public:
     QStringList selectedContentIds() const;
     // Moves the current view's selection to the trash box (nothing in the trash box itself).
     void moveSelectionToTrash();
+    // Opens the first selected content of the current view, as a double click on it does.
+    void openSelection();
+    // The commands on the selection: the Contents menu and the views' context menu.
+    ContentsCommands* contentsCommands() const { return m_contentsCommands.get(); }
     // The label messages to the web library, sent in order on a thread of their own.
     LabelMessageQueue* labelMessages() const { return m_labelMessages.get(); }
 
@@ -241,6 +246,7 @@ private:
     std::unique_ptr<LabelCommands> m_labelCommands;
     std::unique_ptr<ContentsFiling> m_contentsFiling;
     std::unique_ptr<TrashBox> m_trashBox;
+    std::unique_ptr<ContentsCommands> m_contentsCommands;
 
     // Browsing: search, sort order, status bar and details pane.
     ContentsArrangement* m_arrangement = nullptr;

@@ -7,3 +7,4 @@ int runLargeLibraryTest(int argc, char** argv);
 int runLabelAgreementTest(int argc, char** argv);
 int runBrowsingTest(int argc, char** argv);
 int runSortAgreementTest(int argc, char** argv);
+int runContentsCommandsTest(int argc, char** argv);
