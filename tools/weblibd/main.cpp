@@ -18,6 +18,7 @@
 
 #include "common/VellumUtilPath.h"
 #include "tools/weblibd/ContentsIdStamper.h"
+#include "tools/weblibd/DataOwner.h"
 #include "tools/weblibd/FaultInjector.h"
 #include "common/QNUtilCodec.h"
 #include "tools/weblibd/ServerClock.h"
@@ -79,6 +80,7 @@ void defineServe(CLI::App& app, Arguments& args)
     serve->add_option("--public-url", args.serve.publicUrl, "address clients reach the server at");
     serve->add_option("--fault", args.faults, "ENDPOINT:FAULT[:COUNT], as the fault command")->take_all();
     serve->add_flag("--quiet", args.quiet, "log no requests");
+    serve->fallthrough(); // "weblibd serve --config FILE", as the unit starts it
     serve->callback([&args] { args.command = "serve"; });
 }
 
@@ -236,6 +238,7 @@ int serve(const Arguments& args)
 int admin(const Arguments& args)
 {
     const std::string& command = args.command;
+    DataOwner::become(args.data);
     WebLibDatabase db(args.data);
     SystemClock clock;
     StoreAdmin store(db, clock);
@@ -292,6 +295,10 @@ int main(int argc, char** argv)
     app.footer(kFaultsHelp);
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("weblibd ") + VellumUtil::kAppVersion);
+    // The service's settings file: a [serve] section with the serve command's options by their
+    // long names. A key the command does not know is refused, as a mistyped option is.
+    app.set_config("--config", "", "settings file (a [serve] section: host, port, cert, key, public-url)");
+    app.allow_config_extras(false);
     Arguments args;
     defineServe(app, args);
     defineAdmin(app, args);

@@ -3,11 +3,15 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <iterator>
 
 #include "tests/integration/weblibd/CurlClient.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/ScopedTempDir.h"
 #include "tests/support/TestCertificates.h"
 #include "tests/support/peers/WeblibdProcess.h"
@@ -114,5 +118,62 @@ TEST(WeblibdProcessTest, AdminRefusesWhatACommandDoesNotTake)
     EXPECT_EQ(status(), "12345");
     ASSERT_EQ(WeblibdProcess::admin(data, {"clear-faults", "GetLabel"}), 0);
     EXPECT_NE(status(), "12345");
+}
+
+// The service reads its address, port and certificate from a settings file; a key it does not
+// know (a typo) stops the start instead of being ignored.
+TEST(WeblibdProcessTest, TakesItsServeOptionsFromASettingsFile)
+{
+    ScopedTempDir dir;
+    TestCertificates ca;
+    const std::string settings = dir.file("weblibd.conf");
+    writeFile(settings, "# the service's settings\n[serve]\nhost = \"127.0.0.1\"\nport = 0\ncert = \"" + ca.certFile() +
+                            "\"\nkey = \"" + ca.keyFile() + "\"\npublic-url = \"https://library.test:9443\"\n");
+    WeblibdProcess server({"--config", settings, "--data", dir.file("d"), "--quiet"}, dir.file("log"));
+    CurlClient client(ca.caFile());
+    XmlDoc version(client.post(server.baseUrl() + "/Vellum/GetVersion", "Program=x").body);
+    EXPECT_FALSE(version.one("/GetVersion/Status").empty());
+    EXPECT_EQ(server.stop(), 0);
+
+    writeFile(settings, "[serve]\nprot = 8080\n");
+    EXPECT_THROW(WeblibdProcess({"--config", settings, "--data", dir.file("d")}, dir.file("log")), std::runtime_error);
+    EXPECT_THROW(WeblibdProcess({"--config", dir.file("missing.conf"), "--data", dir.file("d")}, dir.file("log")),
+                 std::runtime_error);
+}
+
+// An administrator runs admin commands as root on the service's folder: every file they make
+// there must stay the service user's, or the server can no longer read its own state.
+TEST(WeblibdProcessTest, AdminRunByRootWorksAsTheDataFolderOwner)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can act for another user";
+    }
+    constexpr uid_t kServiceUser = 65534; // nobody: any user but root shows it
+    ScopedTempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    const std::string data = dir.file("service");
+    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(data.c_str(), kServiceUser, kServiceUser), 0);
+    // Leak checking stops the world with ptrace, which a process that changed its user may not do.
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", "detect_leaks=0");
+
+    ASSERT_EQ(WeblibdProcess::admin(data, {"create-account", "--user", "carol", "--access-code-stdin"}, "carol-1234\n"),
+              0);
+    ASSERT_EQ(WeblibdProcess::admin(data, {"fault", "GetLabel:status=12345"}), 0);
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+        struct stat st { };
+        ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kServiceUser) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+    // Where the service user may not write, the command fails and says where.
+    const std::string rootOnly = dir.file("root-only");
+    ASSERT_EQ(::mkdir(rootOnly.c_str(), 0700), 0);
+    std::string output;
+    EXPECT_NE(WeblibdProcess::admin(data, {"create-account", "--user", "dave", "--access-code-out", rootOnly + "/code"},
+                                    {}, &output),
+              0);
 }
 } // namespace
