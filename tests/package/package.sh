@@ -4,6 +4,9 @@
 #   tests/package/package.sh <build folder> install    the installed programs in a temporary root
 #   tests/package/package.sh <build folder> validate   desktop-file-validate, appstreamcli, lintian
 #   tests/package/package.sh <build folder> desktop    the installed desktop program registers a purchase
+#   tests/package/package.sh <build folder> system     installs both packages on this machine and checks
+#                                                      the service's life cycle (root on a throw-away
+#                                                      machine only; not part of the suite)
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 mode="$2"
@@ -18,6 +21,61 @@ unpack() {
   mkdir -p "$root"
   for deb in $(debs); do dpkg-deb -x "$deb" "$root"; done
   echo "$root"
+}
+
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+
+# The programs of the packages: built with the distribution's hardening flags, and naming no
+# folder of the build (so that a build elsewhere gives the same bytes).
+check_binaries() {
+  local root="$1" sanitized=0 file
+  grep -q '^VELLUM_DISTRO_FLAGS:BOOL=ON' "$build/CMakeCache.txt" ||
+    fail "the build was not configured with -DVELLUM_DISTRO_FLAGS=ON (test.sh and scripts/package do)"
+  grep -q '^VELLUM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=1
+  for file in "$root"/usr/bin/* "$root"/usr/sbin/* "$root"/usr/lib/vellum-desktop/*; do
+    local name="${file#$root/}"
+    readelf -d "$file" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$name is not linked with -z now"
+    readelf -lW "$file" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
+    nm -D "$file" | grep -q ' U __stack_chk_fail' || fail "$name has no stack protector"
+    # A sanitizer build goes without fortified calls (cmake/DistroFlags.cmake says why).
+    if [ "$sanitized" -eq 0 ] && ! nm -D "$file" | grep -q ' U __[a-z0-9_]*_chk'; then
+      fail "$name calls no fortified function"
+    fi
+    if strings -a "$file" | grep -F -e "$build" -e "$source_dir" | head -n 3 | grep .; then
+      fail "$name names the build's folders"
+    fi
+    if strings -a "$file" | grep -E '^(\.\./)+[A-Za-z]' | head -n 3 | grep .; then
+      fail "$name names its sources relative to the build folder"
+    fi
+  done
+}
+
+# Every image the window draws must load with what the package declares: Qt reads PNG, BMP and
+# the portable formats itself and the others through plug-ins, which dpkg-shlibdeps cannot see.
+# Each plug-in's package must be among the dependencies (the shared-library ones included).
+check_image_plugins() {
+  local root="$1" deb="$2" depends file type plugin path owner checked=0
+  depends="$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')"
+  while IFS= read -r -d '' file; do
+    type="$(file --mime-type -b "$file")"
+    case "$type" in
+      image/png | image/bmp | image/x-portable-*) continue ;;
+      image/tiff) plugin=qtiff ;;
+      image/vnd.microsoft.icon) plugin=qico ;;
+      image/gif) plugin=qgif ;;
+      image/jpeg) plugin=qjpeg ;;
+      image/svg+xml) plugin=qsvg ;;
+      image/webp) plugin=qwebp ;;
+      image/*) fail "${file#$root/} is $type, which no Qt image plug-in here reads" ;;
+      *) continue ;;
+    esac
+    path="$(ls /usr/lib/*/qt6/plugins/imageformats/lib$plugin.so 2>/dev/null | head -n 1)"
+    [ -n "$path" ] || fail "${file#$root/} ($type) needs Qt's $plugin plug-in, which is not installed here"
+    owner="$(dpkg -S "$path" | cut -d: -f1)"
+    grep -qx "$owner" <<<"$depends" || fail "${file#$root/} ($type) needs $owner, which the package does not depend on"
+    checked=$((checked + 1))
+  done < <(find "$root/usr/share/vellum-desktop/Resources" -type f -print0)
+  echo "package build: $checked images need plug-ins, each from a declared dependency"
 }
 
 # Every path under the prefix with its size and time, to show that nothing was written there.
@@ -39,6 +97,26 @@ build)
   dpkg-deb -f "$desktop_deb" Depends | tr ',' '\n' | grep -qx ' *qt6-image-formats-plugins' ||
     fail "vellum-desktop does not depend on qt6-image-formats-plugins"
   dpkg-deb -f "$desktop_deb" Recommends | grep -qw xdg-utils || fail "vellum-desktop does not recommend xdg-utils"
+  # The service: its user, enabling, stopping and purge, and the administrator's settings file.
+  weblibd_deb="$(ls "$packages"/vellum-weblibd_*.deb)"
+  control="$(mktemp -d)"
+  dpkg-deb -e "$weblibd_deb" "$control"
+  for script in postinst prerm postrm; do
+    [ -x "$control/$script" ] || fail "vellum-weblibd has no $script"
+    sh -n "$control/$script" || fail "vellum-weblibd's $script is not a valid shell script"
+  done
+  grep -qx /etc/vellum-weblibd/weblibd.conf "$control/conffiles" || fail "weblibd.conf is not a conffile"
+  grep -q 'deb-systemd-helper enable' "$control/postinst" || fail "postinst does not enable the service"
+  grep -q 'deb-systemd-invoke stop' "$control/prerm" || fail "prerm does not stop the service"
+  grep -q 'rm -rf /var/lib/vellum-weblibd' "$control/postrm" || fail "postrm does not purge the state"
+  dpkg-deb -f "$weblibd_deb" Depends | grep -qw adduser || fail "vellum-weblibd does not depend on adduser"
+  rm -rf "$control"
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  root="$(unpack "$work")"
+  check_binaries "$root"
+  check_image_plugins "$root" "$desktop_deb"
+  echo "package build: programs hardened, no build folder named, maintainer scripts present"
   ;;
 
 install)
@@ -83,7 +161,7 @@ validate)
   root="$(unpack "$work")"
   # Each validator must be there (scripts/bootstrap installs them) and must pass: a missing one
   # or one that reports an error fails the test.
-  for tool in desktop-file-validate appstreamcli lintian; do
+  for tool in desktop-file-validate appstreamcli lintian systemd-analyze; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/bootstrap installs it)"
   done
   status=0
@@ -93,6 +171,12 @@ validate)
   appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/com.vellum.VellumDesktop.metainfo.xml" \
     || status=$?
   [ "$status" -eq 0 ] || fail "appstreamcli validate failed (exit $status)"
+  # The service's confinement: "OK" or better (an exposure level below 5 of 10).
+  unit="$root/usr/lib/systemd/system/vellum-weblibd.service"
+  status=0
+  systemd-analyze security --offline=true --threshold=49 "$unit" >"$work/security.out" 2>&1 || status=$?
+  tail -n 1 "$work/security.out"
+  [ "$status" -eq 0 ] || fail "the service is too exposed: $(tail -n 1 "$work/security.out")"
   # Errors fail; warnings are listed (the README explains the ones that stay).
   status=0
   lintian --tag-display-limit 0 --suppress-tags-from-file "$(dirname "$0")/lintian-overrides" $(debs) \
@@ -100,7 +184,7 @@ validate)
   cat "$work/lintian.out"
   if grep -q '^E:' "$work/lintian.out"; then fail "lintian reports errors"; fi
   [ "$status" -eq 0 ] || fail "lintian failed (exit $status)"
-  echo "package validate: 3 of 3 validators ran and passed"
+  echo "package validate: 4 of 4 validators ran and passed"
   ;;
 
 desktop)
@@ -206,6 +290,36 @@ PY
   sleep 3
   [ "$before" = "$(snapshot "$root")" ] || fail "something was written under the prefix"
   echo "package desktop: ok (\"$title\" opened with xdg-open through its MIME type's handler by the installed program; \"$title2\" handed over by a second launch)"
+  ;;
+
+system)
+  [ "$(id -u)" -eq 0 ] || fail "needs root"
+  [ -n "${VELLUM_THROWAWAY_MACHINE:-}" ] || fail "installs system-wide: set VELLUM_THROWAWAY_MACHINE=1 to go on"
+  unit=vellum-weblibd.service
+  wants=/etc/systemd/system/multi-user.target.wants/$unit
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq $(debs) >/dev/null
+  getent passwd vellum-weblibd >/dev/null || fail "the service's user was not made"
+  [ -L "$wants" ] || fail "the service was not enabled"
+  [ -f /etc/vellum-weblibd/weblibd.conf ] || fail "no settings file"
+  # What systemd does at the service's start, then the service's command as the unit runs it.
+  state=/var/lib/vellum-weblibd
+  install -d -m 0700 -o vellum-weblibd -g vellum-weblibd "$state"
+  echo "system-code-1" | weblibd admin --data "$state" create-account --user admin-test --access-code-stdin >/dev/null
+  [ -z "$(find "$state" ! -user vellum-weblibd)" ] || fail "admin left files the service cannot own: $(find "$state" ! -user vellum-weblibd)"
+  runuser -u vellum-weblibd -- /usr/sbin/weblibd serve --config /etc/vellum-weblibd/weblibd.conf --data "$state" \
+    --port 0 >/tmp/weblibd-system.out 2>&1 &
+  server=$!
+  for _ in $(seq 100); do grep -q 'listening on' /tmp/weblibd-system.out && break; sleep 0.1; done
+  grep -q 'listening on http://127.0.0.1:' /tmp/weblibd-system.out || fail "the service's command did not start: $(cat /tmp/weblibd-system.out)"
+  kill "$server"; wait "$server" || true
+  apt-get remove -y -qq vellum-weblibd >/dev/null
+  [ -d "$state" ] || fail "removal deleted the state"
+  apt-get purge -y -qq vellum-weblibd vellum-desktop >/dev/null
+  [ ! -e "$wants" ] && [ ! -L "$wants" ] || fail "a purge left $wants"
+  [ ! -e "$state" ] || fail "a purge left $state"
+  [ ! -e /etc/vellum-weblibd/weblibd.conf ] || fail "a purge left the settings file"
+  echo "package system: user made, service enabled, admin files the service's, removal keeps and purge deletes the state"
   ;;
 
 *)
