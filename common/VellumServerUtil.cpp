@@ -8,6 +8,7 @@
 #include "common/VLLog.h"
 #include "common/VellumConfigFile.h"
 #include "common/VellumUtilPath.h"
+#include "common/WebLibVocabulary.h"
 
 std::string VellumServerUtil::GetServerAddress(const VellumConfigFile& config)
 {
@@ -49,9 +50,9 @@ std::string VellumServerUtil::GetResponseDescription(const QNXmlDict& response)
 {
     const std::string status = QNXmlString(response, "Status");
     std::string description = QNXmlString(response, "StatusDescription");
-    if (status == "20010")
+    if (status == WebLibStatus::kInvalidParam)
         description = QNBundle::mainBundle()->localizedString("VLErrS3InvalidParam", std::nullopt);
-    else if (status == "20099")
+    else if (status == WebLibStatus::kInternalError)
         description.clear();
     return description + "(" + status + ")";
 }

@@ -7,7 +7,7 @@
 #include "tools/weblibd/MessageContext.h"
 #include "tools/weblibd/StorageObjectPolicy.h"
 #include "tools/weblibd/StorageSettings.h"
-#include "tools/weblibd/WebLibStatus.h"
+#include "common/WebLibVocabulary.h"
 
 namespace weblibd {
 

@@ -5,7 +5,7 @@
 #include "tools/weblibd/ServerClock.h"
 #include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
-#include "tools/weblibd/WebLibStatus.h"
+#include "common/WebLibVocabulary.h"
 
 namespace weblibd {
 

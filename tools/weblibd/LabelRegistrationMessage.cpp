@@ -7,7 +7,7 @@
 #include "tools/weblibd/ServerClock.h"
 #include "tools/weblibd/Validation.h"
 #include "tools/weblibd/WebLibDatabase.h"
-#include "tools/weblibd/WebLibStatus.h"
+#include "common/WebLibVocabulary.h"
 
 namespace weblibd {
 

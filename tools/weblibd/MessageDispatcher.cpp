@@ -18,7 +18,7 @@
 #include "tools/weblibd/UpdateContentsMessage.h"
 #include "tools/weblibd/VersionMessage.h"
 #include "tools/weblibd/WebLibDatabase.h"
-#include "tools/weblibd/WebLibStatus.h"
+#include "common/WebLibVocabulary.h"
 
 namespace weblibd {
 

@@ -5,7 +5,7 @@
 
 #include "tools/weblibd/FormParams.h"
 #include "tools/weblibd/Validation.h"
-#include "tools/weblibd/WebLibStatus.h"
+#include "common/WebLibVocabulary.h"
 #include "tools/weblibd/XmlAnswer.h"
 
 namespace weblibd {

@@ -4,7 +4,7 @@
 #include "tools/weblibd/MessageContext.h"
 #include "sqlite/SqliteStatement.h"
 #include "tools/weblibd/WebLibDatabase.h"
-#include "tools/weblibd/WebLibStatus.h"
+#include "common/WebLibVocabulary.h"
 
 namespace weblibd {
 

@@ -28,6 +28,7 @@
 #include "database/VellumDB_Sales.h"
 #include "common/VellumUtilFile.h"
 #include "common/VellumUtilPath.h"
+#include "common/WebLibVocabulary.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ bool ContentsDownloader::RegistUserContents(const std::string& contentsId, const
     }
     VLPRMSetContents params{m_account.getUserID(), m_account.getLibraryID(), m_account.getAccessCode(), {record}};
     auto answer = VLServerConnectionWrapper::AnnounceContents(params);
-    if (answer && answer->hasStatus("10000"))
+    if (answer && answer->hasStatus(WebLibStatus::kSetContentsOk))
         return true;
     m_refusal = RefusalText(answer, downloadId);
     return false;
@@ -415,9 +416,9 @@ std::int32_t ContentsDownloader::AddToDB(const std::string& contentsPath, const 
     {
         VellumDB_Label labels(transaction);
         labels.OpenContents_DB();
-        if (!labels.SelectDataByColumn("label_id", "_TRASH_BOX")) {
+        if (!labels.SelectDataByColumn("label_id", WebLibLabel::kTrashBoxId)) {
             VellumDB_labeltable trash;
-            trash.label_id = "_TRASH_BOX";
+            trash.label_id = WebLibLabel::kTrashBoxId;
             trash.name = localized("VLMsgTrashBox");
             trash.last_modify = now();
             trash.registerd = 1;

@@ -16,6 +16,7 @@
 #include "cloudstorage/S3ObjectName.h"
 #include "protocol/VLFormEncoding.h"
 #include "protocol/VLServerConnectionWrapper.h"
+#include "common/WebLibVocabulary.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ void VLOperationExchangeWithAmazonS3::start()
         throw QNException(QNExceptionName::kInvalidParam, 0, "Not a storage object name: " + m_target);
     const std::string date = dateText(QNUtil::now());
     const auto info = getAwsInfo(awsInfoQuery(m_kind, m_target, m_bucketName, m_sourcePath, date), m_staging);
-    if (!info->hasStatus("50000")) {
+    if (!info->hasStatus(WebLibStatus::kAwsGranted)) {
         const std::string status = info->getStatus().value_or("");
         throw QNException(QNExceptionName::kHttp, static_cast<std::int32_t>(VLFormEncoding::leadingInteger(status)),
                           info->getStatusDescription().value_or(status));

@@ -8,6 +8,7 @@
 #include "cloudstorage/VLDTOGetS3Contents.h"
 #include "protocol/VLFormEncoding.h"
 #include "cloudstorage/VLOperationExchangeWithAmazonS3.h"
+#include "common/WebLibVocabulary.h"
 
 namespace {
 // Without a save file the object is held in memory; only small objects are fetched that way.
@@ -60,7 +61,7 @@ void VLOperationGetS3Contents::run()
         endCancelled();
         return;
     }
-    if (!info->hasStatus("50000")) {
+    if (!info->hasStatus(WebLibStatus::kAwsGranted)) {
         connectionError(info);
         endCancelled();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include "common/WebLibVocabulary.h"
 
 // Brings the library's three databases to the current schema: run once at start-up, on the main
 // thread, before anything else uses them. Creates what is missing; raises
@@ -29,5 +30,5 @@ public:
     static void UpdateDownloadID(const std::string& libraryDBPath);
 
     static constexpr const char* kCurrentVersion = "6";
-    static constexpr const char* kTrashLabelId = "_TRASH_BOX";
+    static constexpr const char* kTrashLabelId = WebLibLabel::kTrashBoxId;
 };

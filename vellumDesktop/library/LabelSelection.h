@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "database/VellumDB_labeltable.h"
+#include "common/WebLibVocabulary.h"
 
 namespace VellumLibrary {
 
 // The trash box's label ID, stored in its label row and in the tags of contents filed there.
-inline constexpr std::string_view kTrashBoxID = "_TRASH_BOX";
+inline constexpr std::string_view kTrashBoxID = WebLibLabel::kTrashBoxId;
 
 // The display names of the fixed labels. All contents and Unlabeled have no label row: where a
 // label ID is expected, their names stand in for it.

@@ -6,6 +6,7 @@
 #include "protocol/SetContentErrorInfo.h"
 #include "protocol/VLDTO.h"
 #include "protocol/VLPRMSetContents.h"
+#include "common/WebLibVocabulary.h"
 
 // The UpdateContents answer (or its failure): refused records and the parameters that were sent.
 class VLDTOUpdateContents final : public VLDTO {
@@ -24,8 +25,8 @@ public:
     // the record is not among the refused.
     bool isDelivered(const std::string& downloadId) const;
 
-    static constexpr const char* kAccepted = "15000";
-    static constexpr const char* kSomeRefused = "15001";
+    static constexpr const char* kAccepted = WebLibStatus::kUpdateContentsOk;
+    static constexpr const char* kSomeRefused = WebLibStatus::kUpdateContentsSomeRefused;
     const VLPRMSetContents& getRequestParam() const { return m_RequestParam; }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include "common/WebLibVocabulary.h"
 
 // One label: key, name (a "/"-joined path for nested labels), last change (UTC), deletion flag.
 struct VLEntityLabel {
@@ -9,4 +10,4 @@ struct VLEntityLabel {
     std::string DeleteFlag;
 };
 
-inline constexpr const char* kTrashLabelID = "_TRASH_BOX";
+inline constexpr const char* kTrashLabelID = WebLibLabel::kTrashBoxId;

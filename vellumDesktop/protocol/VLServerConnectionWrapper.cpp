@@ -25,6 +25,7 @@
 #include "database/VellumDB_UpdateContents.h"
 #include "common/VellumUtilFile.h"
 #include "common/VellumUtilPath.h"
+#include "common/WebLibVocabulary.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::SetContents(VLPRMSetContents p
         return answer; // the exchange failed: nothing changes
     VellumDB_Contents contents(libraryPath());
     contents.OpenContents_DB();
-    if (set->hasStatus("10000")) {
+    if (set->hasStatus(WebLibStatus::kSetContentsOk)) {
         for (const auto& record : params.DownloadContents) {
             auto row = contents.SelectDataByColumn("download_id", record.DownloadID.value_or(""));
             if (!row)
@@ -171,7 +172,7 @@ std::shared_ptr<VLDTO> VLServerConnectionWrapper::GetContentsInfo(const std::str
 {
     auto answer = FetchContentsInfo(contentsId);
     auto info = std::dynamic_pointer_cast<VLDTOGetContentsInfo>(answer);
-    if (!info || !info->hasStatus("11100"))
+    if (!info || !info->hasStatus(WebLibStatus::kGetContentsInfoOk))
         return answer;
     // Every row the record changes, or none: one commit, one synchronised write of the file.
     VellumDBTransaction transaction(libraryPath());
@@ -203,7 +204,7 @@ bool VLServerConnectionWrapper::ApplyContentsInfo(VellumDBTransaction& transacti
                                                   const std::shared_ptr<VLDTO>& answer)
 {
     auto info = std::dynamic_pointer_cast<VLDTOGetContentsInfo>(answer);
-    if (!info || !info->hasStatus("11100"))
+    if (!info || !info->hasStatus(WebLibStatus::kGetContentsInfoOk))
         return true;
 
     std::vector<std::int32_t> salesIds;
@@ -367,11 +368,12 @@ void VLServerConnectionWrapper::MarkLabelsRegistered(const std::string& libraryD
     std::vector<SetLabelErrorInfo> refused;
     if (auto set = std::dynamic_pointer_cast<VLDTOSetLabel>(answer);
         set && set->getAPIName() == std::optional<std::string>("SetLabel") &&
-        (set->hasStatus("14000") || set->hasStatus("14001")))
+        (set->hasStatus(WebLibStatus::kSetLabelOk) || set->hasStatus(WebLibStatus::kSetLabelSomeRefused)))
         refused = set->getErrorInfo();
     else if (auto update = std::dynamic_pointer_cast<VLDTOUpdateLabel>(answer);
              update && update->getAPIName() == std::optional<std::string>("UpdateLabel") &&
-             (update->hasStatus("17000") || update->hasStatus("17001")))
+             (update->hasStatus(WebLibStatus::kUpdateLabelOk) ||
+              update->hasStatus(WebLibStatus::kUpdateLabelSomeRefused)))
         refused = update->getErrorInfo();
     else
         return; // not the server's answer to the message: nothing is known to have arrived

@@ -34,6 +34,7 @@
 #include "database/VellumDBTransaction.h"
 #include "common/VellumUtilFile.h"
 #include "common/VellumUtilPath.h"
+#include "common/WebLibVocabulary.h"
 
 namespace {
 
@@ -345,11 +346,11 @@ bool S3Sync::FetchServerChanges(const std::optional<std::string>& lastSyncDate, 
 {
     changes.labels =
         std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
-    if (!changes.labels || !changes.labels->hasStatus("12000"))
+    if (!changes.labels || !changes.labels->hasStatus(WebLibStatus::kGetLabelOk))
         return false;
     changes.sales =
         std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
-    return changes.sales && changes.sales->hasStatus("13000");
+    return changes.sales && changes.sales->hasStatus(WebLibStatus::kGetSalesOk);
 }
 
 bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, ServerChanges& changes,
@@ -371,8 +372,9 @@ bool S3Sync::FetchContentsPages(const std::optional<std::string>& lastSyncDate, 
         }
         std::shared_ptr<VLDTOGetContents> page = std::dynamic_pointer_cast<VLDTOGetContents>(
             VLServerConnectionWrapper::GetServerContentsList(lastSyncDate, static_cast<int>(offset)));
-        const bool answered = page && (page->hasStatus("11001") || page->hasStatus("11000"));
-        const bool more = answered && page->hasStatus("11001");
+        const bool answered = page && (page->hasStatus(WebLibStatus::kGetContentsMorePages) ||
+                                       page->hasStatus(WebLibStatus::kGetContentsLastPage));
+        const bool more = answered && page->hasStatus(WebLibStatus::kGetContentsMorePages);
         finishMerge();
         if (!answered)
             return false;
@@ -411,7 +413,7 @@ void S3Sync::StoreLastSyncDate(const std::string& libraryDBPath, const ServerCha
 bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
 {
     auto answer = std::dynamic_pointer_cast<VLDTOGetLabel>(VLServerConnectionWrapper::GetServerLabelList(lastSyncDate));
-    if (!answer || !answer->hasStatus("12000"))
+    if (!answer || !answer->hasStatus(WebLibStatus::kGetLabelOk))
         return false;
     MergeLabels(libraryDBPath, *answer);
     return true;
@@ -420,7 +422,7 @@ bool S3Sync::SendGetLabel(const std::string& libraryDBPath, const std::optional<
 bool S3Sync::SendGetSales(const std::string& libraryDBPath, const std::optional<std::string>& lastSyncDate)
 {
     auto answer = std::dynamic_pointer_cast<VLDTOGetSales>(VLServerConnectionWrapper::GetServerSalesList(lastSyncDate));
-    if (!answer || !answer->hasStatus("13000"))
+    if (!answer || !answer->hasStatus(WebLibStatus::kGetSalesOk))
         return false;
     MergeSales(libraryDBPath, answer->getSalesList());
     return true;

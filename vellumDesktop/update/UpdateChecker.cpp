@@ -16,6 +16,7 @@
 #include "database/VellumDB_Config.h"
 #include "common/VellumServerUtil.h"
 #include "common/VellumUtilPath.h"
+#include "common/WebLibVocabulary.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ std::optional<UpdateOffer> UpdateChecker::RunUpdate(const std::string& libraryId
     QNXmlDict answer;
     try {
         answer = VellumServerUtil::GetVersion(libraryId, CustomFile::GetCustomName().value_or(std::string()), true);
-        if (QNXmlString(answer, "Status") != "40000")
+        if (QNXmlString(answer, "Status") != WebLibStatus::kGetVersionOk)
             throw QNException(QNExceptionName::kDesktop, 0, VellumServerUtil::GetResponseDescription(answer));
     } catch (const QNException& e) {
         // A failed check is not the user's concern: start-up goes on with the installed version.

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace weblibd {
+// The web library's protocol vocabulary, named once for the client, the server and the tests.
 
 // Status codes of the answers. Success codes and the partial-refusal codes are those the client
 // compares with; the 200xx codes are the server's common refusals.
@@ -34,4 +34,7 @@ inline constexpr const char* kOtherAccount = "20040";
 inline constexpr const char* kInternalError = "20099";
 } // namespace WebLibStatus
 
-} // namespace weblibd
+namespace WebLibLabel {
+// The trash box: a label every library has, whose ID the server and every client know.
+inline constexpr const char* kTrashBoxId = "_TRASH_BOX";
+} // namespace WebLibLabel
