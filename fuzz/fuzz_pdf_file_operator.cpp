@@ -36,7 +36,7 @@ void attempt(Action action)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string& path = imagePath(data, size);
-    for (int provider : {QNPdfLib::DataProviderMemoryMapFile, QNPdfLib::DataProviderFile}) {
+    for (QNPdfLib::DataProviderType provider : {QNPdfLib::DataProviderMemoryMapFile, QNPdfLib::DataProviderFile}) {
         QNPdfLib::PdfFileOperator pdf;
         try {
             pdf.open(path, provider);

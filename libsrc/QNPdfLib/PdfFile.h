@@ -16,7 +16,7 @@ public:
     PdfFile(const PdfFile&) = delete;
     PdfFile& operator=(const PdfFile&) = delete;
 
-    void open(const std::string& path, int providerType) { m_operator.open(path, providerType); }
+    void open(const std::string& path, DataProviderType providerType) { m_operator.open(path, providerType); }
     void close() { m_operator.close(); }
     std::vector<std::string> getFileID() { return m_operator.getFileID(); }
     PdfObjPtr<PdfObjStream> getXmpMetaDataStream() { return m_operator.getXmpMetaDataStream(); }

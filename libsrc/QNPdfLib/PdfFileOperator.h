@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,6 +32,9 @@ namespace QNPdfLib {
 // holds what the sections list (a declared /Size sizes nothing) and the decoded cross-reference
 // streams it keeps stay within twice the file (at least 8 MiB, at most 256 MiB).
 // One instance per thread; every failure raises Exception.
+// Its work is split by concern: PdfFileOperator.cpp (the file and its objects),
+// PdfFileOperatorXref.cpp (the cross-reference sections), PdfFileOperatorRebuild.cpp (the table
+// rebuilt from a scan) and PdfFileOperatorStreams.cpp (stream data and their filters).
 class PdfFileOperator {
 public:
     // Decoded data of a stream whose purpose sets no budget of its own: 100 times the encoded
@@ -50,10 +54,10 @@ public:
 
     // Opens the file and reads every cross-reference section, newest first; rebuilds the table
     // when they do not read. Raises when neither gives a trailer.
-    void open(const std::string& path, int providerType);
+    void open(const std::string& path, DataProviderType providerType);
     // Nothing when already closed.
     void close();
-    bool isOpen() const { return m_providerType != 0; }
+    bool isOpen() const { return m_providerType.has_value(); }
 
     // The body of indirect object `number` as found in the file (an object whose entry places
     // it elsewhere than where its offset points makes the table be rebuilt once).
@@ -95,7 +99,7 @@ public:
     bool tableRebuilt() const { return m_rebuilt; }
 
 protected:
-    void openDataProvider(int providerType, const std::string& path);
+    void openDataProvider(DataProviderType providerType, const std::string& path);
     void getAllXrefAndTrailer();
     // Reads one section into the table (keeping newer entries); returns its trailer.
     PdfObjPtr<PdfObjDictionary> getOneXrefAndTrailer(std::uint32_t offset);
@@ -120,7 +124,10 @@ private:
     void resetTable();
     IDataProvider& provider();
 
-    int m_providerType = 0;
+    // Keywords ("obj", "endobj", "startxref") are looked for in pieces of this size.
+    static constexpr std::uint32_t kSearchChunk = 65535;
+
+    std::optional<DataProviderType> m_providerType;
     std::uint32_t m_startxref = 0;
     bool m_rebuilt = false;
     bool m_rebuildTried = false;

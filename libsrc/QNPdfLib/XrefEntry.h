@@ -15,9 +15,12 @@ struct XrefEntry {
     std::uint32_t streamIndex = 0;
 };
 
-enum DataProviderType {
-    DataProviderFile = 1, // FileIO, opened for reading and writing
-    DataProviderMemoryMapFile = 2, // MemoryMapFileIO, a private copy-on-write map
+// How an open file's bytes are reached.
+enum class DataProviderType {
+    File = 1, // FileIO, opened for reading and writing
+    MemoryMapFile = 2, // MemoryMapFileIO, a private copy-on-write map
 };
+inline constexpr DataProviderType DataProviderFile = DataProviderType::File;
+inline constexpr DataProviderType DataProviderMemoryMapFile = DataProviderType::MemoryMapFile;
 
 } // namespace QNPdfLib

@@ -128,4 +128,30 @@ TEST_F(PDFMetaDataTest, ChainedFlateBombRaisesTheLibraryExceptionWithinAFewMegab
         EXPECT_LT(*growth, 32 * 1024) << "KiB of peak memory beyond what the process held before";
     }
 }
+
+// A damaged file's error says where in the file it was found, not only which check failed.
+TEST_F(PDFMetaDataTest, QnpdfNamesTheObjectAndOffsetOfADamagedPart)
+{
+    using namespace std::string_literals; // the stream's bytes hold NULs
+    PdfWriter pdf("%PDF-1.5\n");
+    pdf.object(1, "<</Type/Catalog>>");
+    const std::string stream = "9 0 obj\n<</Type/XRef/Size 2/W[1 2 1]/Length 99999>>stream\n";
+    const std::size_t at = pdf.raw(stream + "\x01\x00\x09\x00\nendstream\nendobj\n"s);
+    pdf.raw("startxref\n" + std::to_string(at) + "\n%%EOF\n");
+    const std::string path = m_dir.file("damaged.pdf");
+    pdf.save(path);
+
+    try {
+        PDFMetaData{path};
+        ADD_FAILURE() << "the damaged file was read";
+    } catch (const QNPdfLib::Exception& e) {
+        EXPECT_EQ(e.where().object, 9u);
+        EXPECT_EQ(e.where().offset, at + stream.size());
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(QNPdfCommand::run({"fileid", path}, out, err), 1);
+    EXPECT_NE(err.str().find("/Length does not fit the file.\nobject 9, offset " + std::to_string(at + stream.size())),
+              std::string::npos)
+        << err.str();
+}
 } // namespace

@@ -38,7 +38,7 @@ PdfWriter classicFile(const std::string& trailerExtra = "/ID[" + kId + kId + "]"
 
 class PdfFileOperatorTest : public ::testing::Test {
 protected:
-    PdfFileOperator& open(const PdfWriter& pdf, int type = DataProviderMemoryMapFile)
+    PdfFileOperator& open(const PdfWriter& pdf, DataProviderType type = DataProviderMemoryMapFile)
     {
         pdf.save(m_dir.file("t.pdf"));
         m_operator.open(m_dir.file("t.pdf"), type);
@@ -58,7 +58,7 @@ TEST_F(PdfFileOperatorTest, ClassicTableThroughEitherProvider)
 {
     const PdfWriter pdf = classicFile();
     ASSERT_LT(pdf.bytes().size(), 1024u); // startxref lies near the start of the file
-    for (int type : {DataProviderFile, DataProviderMemoryMapFile}) {
+    for (DataProviderType type : {DataProviderFile, DataProviderMemoryMapFile}) {
         PdfFileOperator& op = open(pdf, type);
         EXPECT_EQ(op.xrefTable().size(), 4u);
         const PdfObjPtr<PdfObjDictionary> catalog = op.getCatalogDictionary();
@@ -272,7 +272,7 @@ TEST_F(PdfFileOperatorTest, PredictorAndProviderChecks)
     BinaryData data("x");
     EXPECT_EQ(raised([&] { m_operator.processPredictor(10, 1, data); }),
               "PdfFileOperator::processPredictor : unsupported predictor: 10");
-    EXPECT_EQ(raised([&] { m_operator.open(m_dir.file("t.pdf"), 3); }),
+    EXPECT_EQ(raised([&] { m_operator.open(m_dir.file("t.pdf"), static_cast<DataProviderType>(3)); }),
               "PdfFileOperator::open : invalid data provider:3");
     EXPECT_FALSE(m_operator.isOpen());
 
