@@ -12,10 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFileInfo>
 #include <QPdfDocument>
-#include <QPdfPageRenderer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -49,21 +47,6 @@ std::map<std::string, long> residentMemory()
     }
     return values;
 }
-
-// Notes the first paint of a widget after a page image has arrived.
-class PaintWatcher final : public QObject {
-public:
-    bool armed = false;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (armed && event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(object, event);
-    }
-};
 
 } // namespace
 
@@ -102,18 +85,6 @@ int main(int argc, char** argv)
     MyVellumViewController controller;
     layout->addWidget(controller.view());
     VellumView* view = controller.GetVellumView();
-    PaintWatcher watcher;
-    view->viewport()->installEventFilter(&watcher);
-    bool rendered = false;
-    if (auto* renderer = view->findChild<QPdfPageRenderer*>()) {
-        QObject::connect(renderer, &QPdfPageRenderer::pageRendered, [&](int page) {
-            if (page == 0) {
-                rendered = true;
-                watcher.armed = true;
-                view->viewport()->update();
-            }
-        });
-    }
     controller.SetFileName(path);
     if (copy) {
         QFile file(path);
@@ -126,12 +97,13 @@ int main(int argc, char** argv)
         controller.ShowPDF(2, QStringLiteral("bench"));
     }
     const qint64 readyMs = clock.elapsed();
-    while (!(rendered && watcher.painted) && clock.elapsed() < 30000)
+    // The view renders a page while it paints it and keeps the image of the page shown.
+    while (view->shownImage(0).isNull() && clock.elapsed() < 30000)
         app.processEvents(QEventLoop::AllEvents, 5);
     const qint64 firstPageMs = clock.elapsed();
     const auto after = residentMemory();
 
-    const bool ok = controller.document()->status() == QPdfDocument::Status::Ready && rendered && watcher.painted;
+    const bool ok = controller.document()->status() == QPdfDocument::Status::Ready && !view->shownImage(0).isNull();
     std::printf("document %s (%d pages, %s) in %lld ms; first page rendered and painted in %lld ms (target < 1000)\n",
                 ok ? "ready" : "NOT SHOWN", controller.document()->pageCount(),
                 controller.isMapped() ? "read from the mapping"

@@ -21,6 +21,11 @@ const QString kReadAt = QStringLiteral("readAt");
 const QString kZoom = QStringLiteral("zoom");
 const QString kFitPage = QStringLiteral("fitPage");
 const QString kFitWidth = QStringLiteral("fitWidth");
+// "single" or "two" pages side by side, and whether they are read right to left.
+const QString kSpread = QStringLiteral("spread");
+const QString kSingle = QStringLiteral("single");
+const QString kTwoPages = QStringLiteral("two");
+const QString kRightToLeft = QStringLiteral("rightToLeft");
 
 bool usableId(const QString& downloadId)
 {
@@ -111,7 +116,20 @@ std::optional<PageZoom> ReadingPositions::zoomOf(const QString& downloadId) cons
     return std::nullopt;
 }
 
-void ReadingPositions::remember(const QString& downloadId, int page, std::optional<PageZoom> zoom) const
+std::optional<PageSpread> ReadingPositions::spreadOf(const QString& downloadId) const
+{
+    if (!usableId(downloadId))
+        return std::nullopt;
+    const QJsonObject entry = readAll(m_filePath).value(downloadId).toObject();
+    const QJsonValue spread = entry.value(kSpread);
+    if (spread != kSingle && spread != kTwoPages)
+        return std::nullopt;
+    return PageSpread{spread == kTwoPages ? PageSpread::Mode::TwoPages : PageSpread::Mode::Single,
+                      entry.value(kRightToLeft).toBool(false)};
+}
+
+void ReadingPositions::remember(const QString& downloadId, int page, std::optional<PageZoom> zoom,
+                                std::optional<PageSpread> spread) const
 {
     if (m_filePath.isEmpty() || !usableId(downloadId) || page < 0)
         return;
@@ -125,6 +143,14 @@ void ReadingPositions::remember(const QString& downloadId, int page, std::option
         entry.insert(kZoom, zoomValue(*zoom));
     else if (const QJsonValue kept = entries.value(downloadId).toObject().value(kZoom); !kept.isUndefined())
         entry.insert(kZoom, kept);
+    const QJsonObject before = entries.value(downloadId).toObject();
+    if (spread) {
+        entry.insert(kSpread, spread->mode == PageSpread::Mode::TwoPages ? kTwoPages : kSingle);
+        entry.insert(kRightToLeft, spread->rightToLeft);
+    } else if (before.contains(kSpread)) {
+        entry.insert(kSpread, before.value(kSpread));
+        entry.insert(kRightToLeft, before.value(kRightToLeft));
+    }
     entries.insert(downloadId, entry);
     trim(entries, kMaxEntries);
     // Written beside and renamed over: a crash leaves the old file or the new one, never half.

@@ -1,5 +1,7 @@
 #include "viewer/VellumView.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/QNBundle.h"
+
 namespace {
 
 // Each zoom command scales the page by this factor.
@@ -20,6 +24,11 @@ const qreal kZoomStep = std::sqrt(qreal(2));
 constexpr qreal kWheelNotch = 120;
 // A notch of the wheel zooms less than a zoom command: readers turn it several notches at once.
 const qreal kWheelStep = std::pow(kZoomStep, qreal(0.5));
+
+QString localized(const char* key)
+{
+    return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}
 
 } // namespace
 
@@ -33,16 +42,34 @@ VellumView::VellumView(QWidget* parent) : QPdfView(parent)
     setPageSpacing(0);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    m_copyItem = addItem("VLMenuCopy", "copyText", QKeySequence::Copy);
+    m_selectAllItem = addItem("VLMenuSelectAll", "selectAllText", QKeySequence::SelectAll);
+    connect(m_copyItem, &QAction::triggered, this, &VellumView::copySelection);
+    connect(m_selectAllItem, &QAction::triggered, this, &VellumView::selectAllText);
+    connect(pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &VellumView::clearSelection);
     connect(pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, &VellumView::stateChanged);
     connect(this, &QPdfView::zoomFactorChanged, this, &VellumView::stateChanged);
     connect(this, &QPdfView::zoomModeChanged, this, &VellumView::stateChanged);
     connect(this, &QPdfView::documentChanged, this, [this](QPdfDocument* document) {
+        clearSelection();
         if (document) {
             connect(document, &QPdfDocument::statusChanged, this, &VellumView::stateChanged, Qt::UniqueConnection);
             connect(document, &QPdfDocument::pageCountChanged, this, &VellumView::stateChanged, Qt::UniqueConnection);
         }
         emit stateChanged();
     });
+}
+
+// The keys act on the view and its children only: in the library, Ctrl+C copies titles.
+QAction* VellumView::addItem(const char* titleKey, const char* name, const QKeySequence& key)
+{
+    auto* item = new QAction(localized(titleKey), this);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setShortcut(key);
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(item);
+    return item;
 }
 
 VellumView::~VellumView()
@@ -64,33 +91,67 @@ int VellumView::currentPage() const
 
 bool VellumView::canGoToNextPage() const
 {
-    return hasPages() && currentPage() + 1 < document()->pageCount();
+    return hasPages() && m_spread.next(currentPage(), document()->pageCount()) >= 0;
 }
 
 bool VellumView::canGoToPreviousPage() const
 {
-    return hasPages() && currentPage() > 0;
+    return hasPages() && m_spread.previous(currentPage()) >= 0;
 }
 
 void VellumView::goToNextPage()
 {
     if (canGoToNextPage())
-        pageNavigator()->jump(currentPage() + 1, QPointF(), 0);
+        pageNavigator()->jump(m_spread.next(currentPage(), document()->pageCount()), QPointF(), 0);
 }
 
 void VellumView::goToPreviousPage()
 {
     if (canGoToPreviousPage())
-        pageNavigator()->jump(currentPage() - 1, QPointF(), 0);
+        pageNavigator()->jump(m_spread.previous(currentPage()), QPointF(), 0);
+}
+
+QList<int> VellumView::shownPages() const
+{
+    return hasPages() ? m_spread.shownPages(currentPage(), document()->pageCount()) : QList<int>();
+}
+
+void VellumView::setSpread(const PageSpread& spread)
+{
+    if (m_spread == spread)
+        return;
+    m_spread = spread;
+    clearSelection();
+    m_images.clear();
+    goToPage(currentPage()); // the first page of its spread
+    updateScrollRanges();
+    viewport()->update();
+    emit stateChanged();
+}
+
+QSizeF VellumView::spreadPointSize() const
+{
+    QSizeF size;
+    for (int page : shownPages()) {
+        const QSizeF pageSize = document()->pagePointSize(page);
+        size = QSizeF(size.width() + pageSize.width(), std::max(size.height(), pageSize.height()));
+    }
+    return size;
+}
+
+qreal VellumView::pixelsPerPoint() const
+{
+    return QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0 * scaleFactor();
 }
 
 qreal VellumView::scaleFactor() const
 {
     if (zoomMode() == ZoomMode::Custom || !hasPages())
         return zoomFactor();
-    // Fitted: the scale QPdfView draws the current page at.
+    // Fitted: the spread fills the view's width, or the whole of it fits (for one page, the
+    // scale QPdfView would draw it at).
     const qreal perPoint = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0;
-    const QSizeF page = document()->pagePointSize(currentPage()) * perPoint;
+    const QSizeF page = spreadPointSize() * perPoint;
     if (page.isEmpty())
         return zoomFactor();
     const QMargins margins = documentMargins();
@@ -127,6 +188,7 @@ void VellumView::setScale(qreal scale)
     // Zooming ends the fitting: the page keeps the scale the user chose.
     setZoomFactor(std::clamp(scale, kMinScale, kMaxScale));
     setZoomMode(ZoomMode::Custom);
+    updateScrollRanges();
 }
 
 void VellumView::zoomToActualSize()
@@ -182,7 +244,7 @@ void VellumView::setPageZoom(const PageZoom& zoom)
 void VellumView::goToPage(int page)
 {
     if (hasPages())
-        pageNavigator()->jump(std::clamp(page, 0, document()->pageCount() - 1), QPointF(), 0);
+        pageNavigator()->jump(m_spread.firstOf(std::clamp(page, 0, document()->pageCount() - 1)), QPointF(), 0);
 }
 
 void VellumView::keyPressEvent(QKeyEvent* event)
@@ -197,12 +259,17 @@ void VellumView::keyPressEvent(QKeyEvent* event)
             fullScreenEnable();
         break;
     case Qt::Key_PageDown:
-    case Qt::Key_Right:
         goToNextPage();
         break;
     case Qt::Key_PageUp:
-    case Qt::Key_Left:
         goToPreviousPage();
+        break;
+    // A book read from the right turns its pages to the left.
+    case Qt::Key_Right:
+        m_spread.rightToLeft ? goToPreviousPage() : goToNextPage();
+        break;
+    case Qt::Key_Left:
+        m_spread.rightToLeft ? goToNextPage() : goToPreviousPage();
         break;
     // Up and Down move within a page taller than the view first, and page at its ends.
     case Qt::Key_Down:
@@ -230,21 +297,61 @@ void VellumView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-// A click neither follows a link nor does anything else: QPdfView of this Qt release has no
-// mouse handling of its own, and later releases, which follow links on click, must not either.
+// A click neither follows a link nor does anything else than start a selection: QPdfView of
+// this Qt release has no mouse handling of its own, and later releases, which follow links on
+// click, must not either.
 void VellumView::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton) {
+        clearSelection();
+        m_dragPage = pageAt(event->position());
+        if (m_dragPage >= 0)
+            m_dragStart = pagePoint(event->position(), m_dragPage);
+    }
+    event->accept();
+}
+
+void VellumView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragStart && (event->buttons() & Qt::LeftButton) && hasPages()) {
+        m_selection.select(*document(), m_dragPage, *m_dragStart, pagePoint(event->position(), m_dragPage));
+        viewport()->update();
+    }
     event->accept();
 }
 
 void VellumView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        m_dragStart.reset();
     event->accept();
 }
 
 void VellumView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+void VellumView::selectAllText()
+{
+    if (hasPages())
+        m_selection.selectAll(*document(), currentPage());
+    viewport()->update();
+}
+
+void VellumView::clearSelection()
+{
+    m_dragStart.reset();
+    if (m_selection.isEmpty())
+        return;
+    m_selection.clear();
+    viewport()->update();
+}
+
+void VellumView::copySelection() const
+{
+    if (!m_selection.isEmpty())
+        QGuiApplication::clipboard()->setText(m_selection.text());
 }
 
 void VellumView::wheelEvent(QWheelEvent* event)
@@ -273,36 +380,136 @@ void VellumView::setHighlights(const QHash<int, QList<QRectF>>& hits, int curren
     viewport()->update();
 }
 
-QRectF VellumView::viewportRect(const QRectF& onPage) const
+QRectF VellumView::pageRect(int page) const
 {
-    if (!hasPages())
+    const QList<int> pages = shownPages();
+    if (!pages.contains(page))
         return {};
-    // As QPdfView lays out the one page it shows: its size at the scale, centred across the
-    // width when narrower than the view, at the top; then scrolled.
-    const qreal perPoint = QGuiApplication::primaryScreen()->logicalDotsPerInch() / 72.0 * scaleFactor();
-    const QSizeF page = document()->pagePointSize(currentPage()) * perPoint;
+    // As QPdfView lays out one page: the spread at its scale, centred across the width when
+    // narrower than the view, at the top; then scrolled. Its pages stand side by side.
+    const qreal perPoint = pixelsPerPoint();
     const QMargins margins = documentMargins();
-    const qreal documentWidth = page.width() + margins.left() + margins.right();
-    const qreal left = (std::max<qreal>(documentWidth, viewport()->width()) - page.width()) / 2;
-    const QPointF origin(left - horizontalScrollBar()->value(), margins.top() - verticalScrollBar()->value());
-    return QRectF(origin + onPage.topLeft() * perPoint, onPage.size() * perPoint);
+    const qreal spreadWidth = spreadPointSize().width() * perPoint;
+    const qreal documentWidth = spreadWidth + margins.left() + margins.right();
+    qreal left =
+        (std::max<qreal>(documentWidth, viewport()->width()) - spreadWidth) / 2 - horizontalScrollBar()->value();
+    const qreal top = margins.top() - verticalScrollBar()->value();
+    for (int shown : pages) {
+        const QSizeF size = document()->pagePointSize(shown) * perPoint;
+        if (shown == page)
+            return QRectF(QPointF(left, top), size);
+        left += size.width();
+    }
+    return {};
 }
 
+QRectF VellumView::viewportRect(const QRectF& onPage, int page) const
+{
+    const QRectF shown = pageRect(page < 0 ? currentPage() : page);
+    if (shown.isEmpty())
+        return {};
+    const qreal perPoint = pixelsPerPoint();
+    return QRectF(shown.topLeft() + onPage.topLeft() * perPoint, onPage.size() * perPoint);
+}
+
+int VellumView::pageAt(QPointF inViewport) const
+{
+    int nearest = -1;
+    qreal distance = 0;
+    for (int page : shownPages()) {
+        const QRectF shown = pageRect(page);
+        const qreal away = inViewport.x() < shown.left()    ? shown.left() - inViewport.x()
+                           : inViewport.x() > shown.right() ? inViewport.x() - shown.right()
+                                                            : 0;
+        if (nearest < 0 || away < distance) {
+            nearest = page;
+            distance = away;
+        }
+    }
+    return nearest;
+}
+
+QPointF VellumView::pagePoint(QPointF inViewport, int page) const
+{
+    const QRectF shown = pageRect(page < 0 ? currentPage() : page);
+    const qreal perPoint = pixelsPerPoint();
+    if (shown.isEmpty() || perPoint <= 0)
+        return {};
+    return (inViewport - shown.topLeft()) / perPoint;
+}
+
+QImage VellumView::shownImage(int page) const
+{
+    return m_images.kept(page);
+}
+
+void VellumView::updateScrollRanges()
+{
+    if (!hasPages())
+        return;
+    const QSizeF spread = spreadPointSize() * pixelsPerPoint();
+    const QMargins margins = documentMargins();
+    const int width = int(std::ceil(spread.width())) + margins.left() + margins.right();
+    const int height = int(std::ceil(spread.height())) + margins.top() + margins.bottom();
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+void VellumView::resizeEvent(QResizeEvent* event)
+{
+    QPdfView::resizeEvent(event);
+    updateScrollRanges();
+}
+
+// The pages are drawn here, not by QPdfView: at the device pixel ratio, and two side by side.
 void VellumView::paintEvent(QPaintEvent* event)
 {
-    QPdfView::paintEvent(event);
+    updateScrollRanges(); // QPdfView lays out one page again after each of its own changes
     QPainter painter(viewport());
-    if (m_nightMode && hasPages()) {
-        // White minus each colour: the page turns dark, its text light.
-        painter.setCompositionMode(QPainter::CompositionMode_Difference);
-        painter.fillRect(viewportRect(QRectF(QPointF(), document()->pagePointSize(currentPage()))), Qt::white);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.fillRect(event->rect(), palette().brush(QPalette::Dark));
+    const QList<int> pages = shownPages();
+    m_images.keepOnly(pages);
+    const qreal ratio = viewport()->devicePixelRatioF();
+    const QRectF visibleArea(viewport()->rect());
+    for (int page : pages) {
+        const QRectF shown = pageRect(page);
+        const QRectF visible = shown.intersected(visibleArea);
+        if (visible.isEmpty())
+            continue;
+        painter.fillRect(shown, Qt::white);
+        const PageImages::Drawn drawn =
+            m_images.image(*document(), page, shown.size(), ratio, visible.translated(-shown.topLeft()));
+        if (!drawn.image.isNull())
+            painter.drawImage(drawn.part.translated(shown.topLeft()), drawn.image);
+        if (m_nightMode) {
+            // White minus each colour: the page turns dark, its text light.
+            painter.setCompositionMode(QPainter::CompositionMode_Difference);
+            painter.fillRect(shown, Qt::white);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
     }
-    const QList<QRectF> hits = m_highlights.value(currentPage());
     painter.setPen(Qt::NoPen);
-    for (qsizetype i = 0; i < hits.size(); ++i) {
-        const bool current = currentPage() == m_currentHighlightPage && i == m_currentHighlightIndex;
-        painter.setBrush(current ? QColor(255, 140, 0, 130) : QColor(255, 230, 0, 110));
-        painter.drawRect(viewportRect(hits[i]).adjusted(-1, -1, 1, 1));
+    for (int page : pages) {
+        const QList<QRectF> hits = m_highlights.value(page);
+        for (qsizetype i = 0; i < hits.size(); ++i) {
+            const bool current = page == m_currentHighlightPage && i == m_currentHighlightIndex;
+            painter.setBrush(current ? QColor(255, 140, 0, 130) : QColor(255, 230, 0, 110));
+            painter.drawRect(viewportRect(hits[i], page).adjusted(-1, -1, 1, 1));
+        }
+    }
+    if (pages.contains(m_selection.page())) {
+        QColor selected = palette().color(QPalette::Highlight);
+        selected.setAlpha(110);
+        painter.setBrush(selected);
+        const QRectF shown = pageRect(m_selection.page());
+        const qreal perPoint = pixelsPerPoint();
+        for (const QPolygonF& area : m_selection.bounds()) {
+            QPolygonF inViewport;
+            for (const QPointF& corner : area)
+                inViewport << shown.topLeft() + corner * perPoint;
+            painter.drawPolygon(inViewport);
+        }
     }
 }

@@ -35,6 +35,7 @@
 #include "platform/ToolbarItem.h"
 #include "viewer/VellumView.h"
 #include "viewer/ViewerSettings.h"
+#include "viewer/SpreadMenu.h"
 #include "viewer/ZoomMenu.h"
 
 namespace {
@@ -89,6 +90,9 @@ ViewerMode::ViewerMode(ViewerWindow& window, Views views)
     m_zoomMenu = new ZoomMenu(m_window.viewMenu(), this);
     connect(m_zoomMenu, &ZoomMenu::zoomed, this, &ViewerMode::endDocumentCommand);
     connect(this, &ViewerMode::toolbarStateChanged, m_zoomMenu, &ZoomMenu::update);
+    m_spreadMenu = new SpreadMenu(m_window.viewMenu(), this);
+    connect(m_spreadMenu, &SpreadMenu::spreadChanged, this, &ViewerMode::endDocumentCommand);
+    connect(this, &ViewerMode::toolbarStateChanged, m_spreadMenu, &SpreadMenu::update);
     // Closing the window (quitting) keeps the page read, as leaving viewer mode does.
     if (QWidget* window = m_window.window())
         window->installEventFilter(this);
@@ -129,6 +133,7 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
             m_views.webview->setFocus(Qt::OtherFocusReason); // Escape works at once
             m_openInBuiltInDisplay = false;
             m_zoomMenu->setView(nullptr);
+            m_spreadMenu->setView(nullptr);
             if (m_find)
                 m_find->detach();
         } else {
@@ -187,6 +192,7 @@ void ViewerMode::openInBuiltInDisplay(const QString& downloadId, const QString& 
     m_views.documentContainer->show();
     m_vellumViewController->GetVellumView()->setFocus(Qt::OtherFocusReason);
     m_zoomMenu->setView(m_vellumViewController->GetVellumView());
+    m_spreadMenu->setView(m_vellumViewController->GetVellumView());
     if (m_find)
         m_find->attach(m_vellumViewController->GetVellumView(), filePath);
 
@@ -241,18 +247,20 @@ void ViewerMode::rememberReadingPosition()
         return;
     const QString downloadId = std::exchange(m_openDownloadId, QString());
     std::optional<int> page;
-    std::optional<PageZoom> zoom; // the web display's zoom is not kept
+    std::optional<PageZoom> zoom; // the web display's zoom and spread are not kept
+    std::optional<PageSpread> spread;
     if (m_openInBuiltInDisplay) {
         const VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr;
         if (view && view->hasPages()) {
             page = view->currentPage();
             zoom = view->pageZoom();
+            spread = view->spread();
         }
     } else if (m_views.webview->pdfDocument()->pageCount() > 0) {
         page = m_views.webview->currentPage();
     }
     if (page)
-        ReadingPositions::forLibrary().remember(downloadId, *page, zoom);
+        ReadingPositions::forLibrary().remember(downloadId, *page, zoom, spread);
 }
 
 void ViewerMode::restoreReadingPosition(const QString& downloadId)
@@ -263,6 +271,7 @@ void ViewerMode::restoreReadingPosition(const QString& downloadId)
         if (page)
             m_views.webview->goToPage(*page);
     } else if (VellumView* view = m_vellumViewController ? m_vellumViewController->GetVellumView() : nullptr) {
+        view->setSpread(positions.spreadOf(downloadId).value_or(PageSpread::single()));
         if (page)
             view->goToPage(*page);
         if (const std::optional<PageZoom> zoom = positions.zoomOf(downloadId))
@@ -380,6 +389,7 @@ void ViewerMode::emptyDisplays()
     setHiddenCloseFullScreenBtn();
     m_views.webview->loadEmptyPage();
     m_zoomMenu->setView(nullptr);
+    m_spreadMenu->setView(nullptr);
     if (m_find)
         m_find->detach();
     m_outlinePanel->clear();

@@ -19,6 +19,7 @@ class QSplitter;
 class QWidget;
 class ToolbarItem;
 class ViewerWindow;
+class SpreadMenu;
 class ZoomMenu;
 
 // The library window's viewer mode: opening a content in the web display or the built-in
@@ -46,8 +47,8 @@ public:
     // On the way back to library mode: the page read is kept, the page indicator leaves the
     // toolbar and neither display keeps showing the content.
     void emptyDisplays();
-    // Keeps the page shown of the content open, and the built-in display's zoom, for its next
-    // opening (see ReadingPositions).
+    // Keeps the page shown of the content open, and the built-in display's zoom and spread, for
+    // its next opening (see ReadingPositions).
     // Called when another content opens, when viewer mode ends and when the window closes.
     void rememberReadingPosition();
     // The toolbar item this mode makes itself (the page indicator), nullptr for other identifiers.
@@ -81,6 +82,8 @@ public:
     QAction* printShortcut() const { return m_printShortcut; }
     QAction* fullScreenShortcut() const { return m_fullScreenShortcut; }
     ZoomMenu* zoomMenu() const { return m_zoomMenu; }
+    // The View menu's items that lay pages side by side (kept per content).
+    SpreadMenu* spreadMenu() const { return m_spreadMenu; }
     // The outline panel beside the built-in display, and the View menu's item (F9) that shows it.
     OutlinePanel* outlinePanel() const { return m_outlinePanel; }
     QAction* outlineItem() const { return m_outlineItem; }
@@ -131,6 +134,7 @@ private:
     QAction* m_printShortcut = nullptr;
     QAction* m_fullScreenShortcut = nullptr;
     ZoomMenu* m_zoomMenu = nullptr;
+    SpreadMenu* m_spreadMenu = nullptr;
     QSplitter* m_documentSplitter = nullptr; // the outline panel, then the document view
     OutlinePanel* m_outlinePanel = nullptr;
     QAction* m_outlineItem = nullptr;
