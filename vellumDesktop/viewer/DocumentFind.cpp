@@ -1,6 +1,7 @@
 #include "viewer/DocumentFind.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -56,7 +57,16 @@ void DocumentFind::attach(VellumView* view, const QString& filePath)
         m_libraryText = m_field->text();
         m_libraryPlaceholder = m_field->placeholderText();
     }
+    if (m_view && m_view != view) {
+        m_view->removeAction(m_next);
+        m_view->removeAction(m_previous);
+        m_view->removeEventFilter(this);
+    }
     m_view = view;
+    // In full screen the view is a window of its own, which the main window's keys do not reach.
+    m_view->addAction(m_next);
+    m_view->addAction(m_previous);
+    m_view->installEventFilter(this);
     m_filePath = filePath;
     m_field->setPlaceholderText(localized("VLSearchDocumentPlaceholder"));
     m_next->setEnabled(true);
@@ -70,8 +80,12 @@ void DocumentFind::detach()
     if (!isAttached())
         return;
     handleText(QString());
-    if (m_view)
+    if (m_view) {
         m_view->setHighlights({});
+        m_view->removeAction(m_next);
+        m_view->removeAction(m_previous);
+        m_view->removeEventFilter(this);
+    }
     m_view = nullptr;
     m_next->setEnabled(false);
     m_previous->setEnabled(false);
@@ -154,6 +168,17 @@ void DocumentFind::showCurrent(bool goThere)
     if (goThere && page >= 0)
         m_view->goToPage(page);
     m_view->setHighlights(byPage, page, indexOnPage);
+}
+
+bool DocumentFind::eventFilter(QObject* watched, QEvent* event)
+{
+    // The event first: a view being destroyed still sends events, and is no VellumView any more.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        watched == m_view && m_view->isInFullScreenMode() && m_field && !m_field->text().isEmpty()) {
+        m_field->clear(); // ends the find, as Escape in the field does
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void DocumentFind::updateStatus()

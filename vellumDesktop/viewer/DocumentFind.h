@@ -16,8 +16,9 @@ class VellumView;
 // Find in the document of the built-in display, through the toolbar's search field while a
 // content is shown there: what is typed is searched (off the main thread) and the first hit is
 // shown as soon as it is found; Enter and F3 go to the next hit, Shift+F3 to the previous one,
-// and Escape, which empties the field, ends. Beside the field: "3 of 17", "Not found" or "No text
-// in this document". At most kMaxHits hits are kept. Main thread only.
+// and Escape, which empties the field, ends. F3 and Shift+F3 also work while the view is in full
+// screen, where Escape ends a find before it leaves full screen. Beside the field: "3 of 17",
+// "Not found" or "No text in this document". At most kMaxHits hits are kept. Main thread only.
 class DocumentFind final : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +53,8 @@ private:
     // Highlights the hits on the view, and goes to the current one's page when asked.
     void showCurrent(bool goThere);
     void updateStatus();
+    // Escape on the view in full screen, where the field is out of reach, ends a find first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<QLineEdit> m_field;
     QLabel* m_status;

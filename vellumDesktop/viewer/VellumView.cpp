@@ -43,6 +43,7 @@ VellumView::VellumView(QWidget* parent) : QPdfView(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(false);
     viewport()->setCursor(Qt::IBeamCursor);
+    setAccessibleName(localized("VLTitleDocumentView"));
     m_copyItem = addItem("VLMenuCopy", "copyText", QKeySequence::Copy);
     m_selectAllItem = addItem("VLMenuSelectAll", "selectAllText", QKeySequence::SelectAll);
     connect(m_copyItem, &QAction::triggered, this, &VellumView::copySelection);
