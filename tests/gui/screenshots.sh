@@ -11,7 +11,10 @@
 # registration-download-error.png for a store that answers 404), and the browsing of the library:
 # window-search.png (a search being typed, the status bar counting "n of m contents"),
 # window-sorted-list.png (the list sorted by title after a click on its heading) and
-# window-details.png (the details pane beside the grid for the selected content).
+# window-details.png (the details pane beside the grid for the selected content), and reading in
+# the built-in display: reading-find.png (hits marked, "3 of 6" beside the field),
+# reading-outline.png, reading-spread-rtl.png (pages 5 and 4 of a book read from the right),
+# reading-selection.png and reading-night.png.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
