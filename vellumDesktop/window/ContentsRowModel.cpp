@@ -1,6 +1,8 @@
 #include "window/ContentsRowModel.h"
 
+#include <QApplication>
 #include <QMimeData>
+#include <QPalette>
 #include <algorithm>
 
 #include "window/ContentsDragData.h"
@@ -18,6 +20,11 @@ QString localTime(std::string_view utc)
     return utc.empty() ? QString() : QString::fromStdString(VellumUtil::ConvertFromUTCToLocalStr(std::string(utc)));
 }
 
+QString localized(const char* key)
+{
+    return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+}
+
 QImage typeImage(const QString& fileType)
 {
     const QString name = ContentsTypeIcon::name(fileType);
@@ -27,7 +34,10 @@ QImage typeImage(const QString& fileType)
 } // namespace
 
 ContentsRowModel::ContentsRowModel(QObject* parent)
-    : QAbstractTableModel(parent), m_salesIcon(QPixmap::fromImage(ResourceImage::image(ContentsTypeIcon::kSalesIcon)))
+    : QAbstractTableModel(parent),
+      m_salesIcon(QPixmap::fromImage(ResourceImage::image(ContentsTypeIcon::kSalesIcon))),
+      m_trashIcon(ResourceImage::fullTrashIcon()),
+      m_trashedMark(localized("VLMsgInTrashBox"))
 { }
 
 const QStringList& ContentsRowModel::columnKeys()
@@ -112,6 +122,17 @@ QVariant ContentsRowModel::data(const QModelIndex& index, int role) const
         if (role == Qt::UserRole)
             return icon.isNull() ? 0 : 1;
         return {};
+    }
+    // A content in the trash box stays under its label in the list, marked: greyed, the trash
+    // icon before its title, and said in its title's tooltip and accessible text.
+    const bool trashed = record.recycle == 1;
+    if (role == Qt::ForegroundRole)
+        return trashed ? QVariant(QApplication::palette().brush(QPalette::Disabled, QPalette::Text)) : QVariant();
+    if (index.column() == Title) {
+        if (role == Qt::DecorationRole)
+            return trashed ? QVariant(m_trashIcon) : QVariant();
+        if (trashed && (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole))
+            return m_records->string(record.title) + QStringLiteral(" (") + m_trashedMark + QStringLiteral(")");
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::UserRole)
         return {};

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QStringList>
@@ -49,5 +50,7 @@ private:
     std::shared_ptr<const Records> m_records = std::make_shared<Records>();
     std::vector<int> m_positions;
     QPixmap m_salesIcon;
+    QIcon m_trashIcon;
+    QString m_trashedMark;
     mutable std::map<QString, QPixmap> m_typeIcons;
 };

@@ -1,4 +1,5 @@
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -115,6 +116,30 @@ std::optional<std::string> tagOf(std::int32_t id)
 int recycleOf(std::int32_t id)
 {
     return ContentsReader().contentsOf(id)->recycle;
+}
+
+// The list's row showing the title, or -1.
+int rowOfTitle(QTableView* table, const QString& title)
+{
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (table->model()->index(row, 2).data().toString() == title)
+            return row;
+    return -1;
+}
+
+// What a screen reader is told of the list's cells (walked as the accessibility tree has them).
+QStringList accessibleNames(QTableView* table)
+{
+    QStringList names;
+    // Without an assistive technology listening Qt does not refresh a cached table after a
+    // model reset: a fresh interface stands for what a screen reader that was listening sees.
+    if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(table))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(table);
+    for (int i = 0; view && i < view->childCount(); ++i)
+        if (QAccessibleInterface* cell = view->child(i); cell && cell->role() == QAccessible::Cell)
+            names << cell->text(QAccessible::Name);
+    return names;
 }
 
 std::string filePathOf(std::int32_t id)
@@ -267,6 +292,39 @@ private slots:
         QCOMPARE(readFile(out.path() + "/Émile Zola - Germinal (2).pdf"), readFile(filePathOf(lib.a)));
         QCOMPARE(readFile(out.path() + "/Sanshiro.pdf"), readFile(filePathOf(lib.d)));
         QCOMPARE(QDir(QString::fromStdString(out.path())).entryList(QDir::Files).size(), 3);
+    }
+
+    // The list keeps a trashed content under its label: Delete must still visibly do something.
+    void deleteMarksTheRowAsTrashedInTheList()
+    {
+        ShelfLibrary lib;
+        auto window = shownWindow(true, {0});
+        QTableView* table = window->tableviewController()->tableView();
+        const int germinal = rowOfTitle(table, "Germinal");
+        QVERIFY(germinal >= 0);
+        const QModelIndex title = table->model()->index(germinal, 2);
+        QVERIFY(title.data(Qt::DecorationRole).isNull());
+        QVERIFY(accessibleNames(table).contains("Germinal"));
+
+        table->setFocus();
+        table->setCurrentIndex(title);
+        table->selectionModel()->select(title, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QCOMPARE(recycleOf(lib.a), 1);
+
+        const int row = rowOfTitle(table, "Germinal");
+        QVERIFY(row >= 0); // still under its label
+        const QModelIndex marked = table->model()->index(row, 2);
+        QVERIFY(!marked.data(Qt::DecorationRole).value<QIcon>().isNull());
+        const QStringList names = accessibleNames(table);
+        QVERIFY2(names.contains("Germinal (in the trash)"), qPrintable(names.join('|')));
+        QVERIFY(!names.contains("Germinal"));
+        QVERIFY(names.contains("Sanshiro"));
+        QCOMPARE(marked.data(Qt::ToolTipRole).toString(), QStringLiteral("Germinal (in the trash)"));
+        const QModelIndex other = table->model()->index(rowOfTitle(table, "Sanshiro"), 3);
+        QVERIFY(other.data(Qt::ForegroundRole).isNull());
+        QCOMPARE(table->model()->index(row, 3).data(Qt::ForegroundRole).value<QBrush>().color(),
+                 QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     }
 
     void theMenuBarHoldsTheSameCommands()
