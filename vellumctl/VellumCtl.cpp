@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <termios.h>
 #include <unistd.h>
@@ -21,7 +22,10 @@
 #include "library/LibraryDescription.h"
 #include "database/LibraryRunLock.h"
 #include "library/LibraryStartup.h"
+#include "vellumctl/LabelCommand.h"
 #include "vellumctl/ListCommand.h"
+#include "vellumctl/NotFoundError.h"
+#include "vellumctl/OrganiseCommand.h"
 #include "acquisition/OpenContentsFile.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
@@ -101,7 +105,18 @@ void VellumCtl::printUsage(std::FILE* out)
                "  info [ID] [--json]                     the library (place, IDs, server, debug mode), or\n"
                "                                         everything the library knows of one content\n"
                "  sync [--download]                      synchronise with the web library and cloud storage\n"
-               "  download (ID | --all)                  fetch content files that are not on this computer\n",
+               "  download (ID | --all)                  fetch content files that are not on this computer\n"
+               "  move ID... --label PATH [--json]       file contents under a label (or Unlabeled, or the trash)\n"
+               "  trash ID... [--json]                   move contents to the trash; they keep their label\n"
+               "  restore ID... [--json]                 take contents out of the trash, back under their label\n"
+               "  export ID... --to DIR [--json]         copy contents into DIR as \"Author - Title.pdf\",\n"
+               "                                         never overwriting a file there\n"
+               "  open ID [--json]                       open a content with the desktop's application (xdg-open)\n"
+               "  label add PATH [--json]                add a label (below an existing one for \"A/B\")\n"
+               "  label rename PATH NEWNAME [--json]     rename a label; the labels below it follow\n"
+               "  label remove PATH [--json]             remove a label and those below it; their contents go\n"
+               "                                         to the trash\n"
+               "Changes reach the web library at once, or with the next sync when it cannot be reached.\n",
                out);
 }
 
@@ -149,6 +164,9 @@ int VellumCtl::run(const std::vector<std::string>& arguments)
         std::fprintf(m_err, "vellumctl: %s\n", TerminalText::Printable(error.what(), true).c_str());
         printUsage(m_err);
         return 2;
+    } catch (const NotFoundError& error) {
+        std::fprintf(m_err, "vellumctl: %s\n", TerminalText::Printable(error.what(), true).c_str());
+        return 2;
     } catch (...) {
         reportError(std::current_exception());
     }
@@ -182,7 +200,17 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
         {"info", Grammar().operands(0, 1).flag("--json")},
         {"sync", Grammar().flag("--download")},
         {"download", Grammar().flag("--all").operands(0, 1)},
+        {"move", Grammar().option("--label").flag("--json").operands(1, SIZE_MAX)},
+        {"trash", Grammar().flag("--json").operands(1, SIZE_MAX)},
+        {"restore", Grammar().flag("--json").operands(1, SIZE_MAX)},
+        {"export", Grammar().option("--to").flag("--json").operands(1, SIZE_MAX)},
+        {"open", Grammar().flag("--json").operands(1, 1)},
+        {"label", Grammar().flag("--json").operands(2, 3)},
     };
+    // Commands that only read or change an existing library: a mistyped --library never
+    // creates one (only init does).
+    static const std::set<std::string> kNeedLibrary = {"list",  "search",  "labels", "info", "move",
+                                                       "trash", "restore", "export", "open", "label"};
     const auto grammar = kGrammars.find(command);
     if (grammar == kGrammars.end())
         throw UsageError("unknown command \"" + command + "\".");
@@ -198,6 +226,15 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
         LibraryStartup::Run();
         if (!AccountStore::HasAccount())
             failure("this library has no account yet: record it with \"vellumctl account --user ID\" first.");
+    }
+    if (kNeedLibrary.count(command)) {
+        requireLibrary();
+        LibraryStartup::Run();
+    }
+    // These tell the web library what they changed.
+    if (command == "move" || command == "restore" || command == "open" || command == "label") {
+        warnInDebugMode();
+        VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
     }
     if (command == "init")
         init();
@@ -217,7 +254,26 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
         return SyncCommand(m_out, m_err).run(arguments.flag("--download"));
     else if (command == "download")
         return DownloadCommand(m_out, m_err).run(arguments.flag("--all") ? "--all" : arguments.operands()[0]);
+    else if (command == "move")
+        OrganiseCommand(m_out, m_err).move(arguments);
+    else if (command == "trash")
+        OrganiseCommand(m_out, m_err).trash(arguments);
+    else if (command == "restore")
+        OrganiseCommand(m_out, m_err).restore(arguments);
+    else if (command == "export")
+        return OrganiseCommand(m_out, m_err).exportTo(arguments);
+    else if (command == "open")
+        OrganiseCommand(m_out, m_err).open(arguments);
+    else if (command == "label")
+        LabelCommand(m_out).run(arguments);
     return 0;
+}
+
+void VellumCtl::requireLibrary()
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(libraryPath(), error))
+        failure("no library in " + VellumUtil::GetMyAppPath() + " (\"vellumctl init\" creates one there).");
 }
 
 void VellumCtl::init()

@@ -11,10 +11,13 @@
 //           | search TEXT... [same options as list] | labels [--json] | info [ID] [--json]
 //           | sync [--download]
 //           | download (ID | --all)
+//           | move ID... --label PATH | trash ID... | restore ID... | export ID... --to DIR | open ID
+//           | label (add PATH | rename PATH NEWNAME | remove PATH)   (each with --json)
 // Errors are one sentence on standard error (with details under --verbose).
 // Exit status 0 on success; a failure is reported on standard error and gives 1; a command line
-// the command does not take (unknown option, missing value or operand) gives its usage and 2; a
-// cancelled sync or download (Ctrl-C) gives 130.
+// the command does not take (unknown option, missing value or operand) gives its usage and 2, a
+// label path that names no label a plain message and 2; a cancelled sync or download (Ctrl-C)
+// gives 130.
 class CommandArguments;
 
 class VellumCtl final {
@@ -25,6 +28,8 @@ public:
 
 private:
     int dispatch(const std::string& command, const std::vector<std::string>& args);
+    // Raises when the library does not exist yet: only init creates one.
+    static void requireLibrary();
     void init();
     void account(const CommandArguments& arguments);
     void add(const CommandArguments& arguments);

@@ -23,6 +23,7 @@
 #include "database/VellumDB_Label.h"
 #include "database/VellumDB_Sales.h"
 #include "database/VellumDB_UpdateContents.h"
+#include "database/VellumDB_UpdateContentsLabel.h"
 #include "common/VellumUtilFile.h"
 #include "common/VellumUtilPath.h"
 #include "common/WebLibVocabulary.h"
@@ -32,6 +33,14 @@ namespace {
 std::string libraryPath()
 {
     return *VellumUtil::GetFilePath(VellumUtil::LibraryDB);
+}
+
+// Whether the server took an UpdateContentsLabel message (all of it, or all but what it refused:
+// a refused filing is not sent again).
+bool isContentsLabelAnswer(const std::shared_ptr<VLDTO>& answer)
+{
+    return std::dynamic_pointer_cast<VLDTOUpdateContentsLabel>(answer) &&
+           (answer->hasStatus("16000") || answer->hasStatus("16001"));
 }
 
 template <typename Operation, typename... Args>
@@ -131,7 +140,42 @@ VLServerConnectionWrapper::UpdateContentsLabel(const std::vector<VLEntityContent
         return nullptr;
     const auto account = getUserAccountInfo();
     VLPRMUpdateContentsLabel params{account.getLibraryID(), account.getAccessCode(), assignments};
-    return send<VLOperationUpdateContentsLabel>(params);
+    auto answer = send<VLOperationUpdateContentsLabel>(params);
+    if (!isContentsLabelAnswer(answer)) {
+        std::vector<VellumDB_updateContentsLabelTable> entries;
+        for (const auto& assignment : assignments)
+            entries.push_back({assignment.DownloadID, assignment.LabelID});
+        VellumDB_UpdateContentsLabel queue(libraryPath());
+        queue.OpenContents_DB();
+        queue.CreateTable();
+        queue.SaveData(entries);
+    }
+    return answer;
+}
+
+std::shared_ptr<VLDTO> VLServerConnectionWrapper::OfflineUpdateContentsLabel()
+{
+    std::vector<VellumDB_updateContentsLabelTable> entries;
+    {
+        VellumDB_UpdateContentsLabel queue(libraryPath());
+        queue.OpenContents_DB();
+        queue.CreateTable();
+        queue.TakeAllData(entries);
+    }
+    if (entries.empty())
+        return nullptr;
+    const auto account = getUserAccountInfo();
+    VLPRMUpdateContentsLabel params{account.getLibraryID(), account.getAccessCode(), {}};
+    for (const auto& entry : entries)
+        params.ContentsLabelList.push_back({entry.label_id.value_or("0"), entry.download_id.value_or("")});
+    auto answer = send<VLOperationUpdateContentsLabel>(params);
+    if (!isContentsLabelAnswer(answer)) {
+        // Nothing reached the server: back for the next flush, unless filed again meanwhile.
+        VellumDB_UpdateContentsLabel queue(libraryPath());
+        queue.OpenContents_DB();
+        queue.RequeueData(entries);
+    }
+    return answer;
 }
 
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::AnnounceContents(const VLPRMSetContents& params)
@@ -333,6 +377,8 @@ void VLServerConnectionWrapper::SendOfflineLog()
 {
     OfflineUpdateContents();
     SendUnregisteredLabels(libraryPath());
+    // After the labels: a content filed under a new label needs that label on the server.
+    OfflineUpdateContentsLabel();
 }
 
 std::shared_ptr<VLDTO> VLServerConnectionWrapper::SendUnregisteredLabels(const std::string& libraryDBPath)

@@ -46,8 +46,12 @@ public:
     static std::shared_ptr<VLDTO> SetLabelWithList(const std::vector<VellumDB_labeltable>& rows);
     // Sends every label of the list (the trash label too) as UpdateLabel.
     static std::shared_ptr<VLDTO> UpdateLabelWithList(const std::vector<VellumDB_labeltable>& rows);
-    // Sends the assignments; nullptr when there are none.
+    // Sends the assignments; nullptr when there are none. When the server did not take the
+    // message (no connection, an error page), they wait in the offline queue.
     static std::shared_ptr<VLDTO> UpdateContentsLabel(const std::vector<VLEntityContentsLabel>& assignments);
+    // Sends every queued assignment in one message; those that did not reach the server wait
+    // for the next flush, unless the content was filed again meanwhile.
+    static std::shared_ptr<VLDTO> OfflineUpdateContentsLabel();
 
     // Registers contents. On "10000" every sent record's row gets registerd = 1 (and, when asked,
     // GetContentsInfo is applied for it); every refused record's row gets registerd = 0.
@@ -79,8 +83,8 @@ public:
     // leaves the queue only when the server's UpdateContents answer accepted its record and the
     // entry was not changed again meanwhile; every other entry is sent again by the next flush.
     static std::shared_ptr<VLDTO> OfflineUpdateContents();
-    // Sends the offline queues: the queued content changes, then the label changes the server
-    // has not accepted yet.
+    // Sends the offline queues: the queued content changes, the label changes the server has
+    // not accepted yet, then the queued filings of contents under labels.
     static void SendOfflineLog();
 
     // A label row changed here stays registerd = 0 until the server accepted it. These two send

@@ -19,8 +19,8 @@
 #include "common/QNBundle.h"
 #include "common/StringResource.h"
 #include "database/VellumDBStartup.h"
-#include "database/VellumDB_Label.h"
 #include "library/ContentsExport.h"
+#include "library/ContentsFiler.h"
 #include "library/ContentsReader.h"
 #include "platform/TreeController.h"
 #include "platform/TreeNode.h"
@@ -272,25 +272,20 @@ void ContentsCommands::restore()
     if (ids.isEmpty())
         return;
     // Each content goes back where its tag points, as a drag from the trash box onto that label.
+    std::vector<std::int32_t> rows;
+    for (const QString& id : ids)
+        rows.push_back(id.toInt());
+    const QStringList stored = m_window.labelManager()->GetAllLabel();
     std::map<QString, QStringList> byPath;
-    {
-        ContentsReader reader;
-        const QStringList stored = m_window.labelManager()->GetAllLabel();
-        std::map<std::string, QString> pathOfLabel;
-        VellumDB_Label labels(VellumDBStartup::DefaultPaths().library);
-        labels.OpenContents_DB();
-        for (const QString& id : ids) {
-            QString path = LabelNames::unlabeled();
-            if (const auto tag = reader.tagOf(id.toInt())) {
-                const auto row = labels.SelectDataByColumn("label_id", *tag);
-                if (row && row->delete_flag == 0 && row->name && *tag != LabelNames::trashBoxID().toStdString()) {
-                    const QString candidate = LabelNames::allContents() + "/" + QString::fromStdString(*row->name);
-                    if (stored.contains(candidate))
-                        path = candidate;
-                }
-            }
-            byPath[path] << id;
+    for (const auto& [name, contents] : VellumLibrary::RestoreTargets(VellumDBStartup::DefaultPaths().library, rows)) {
+        QString path = LabelNames::unlabeled();
+        if (name) {
+            const QString candidate = LabelNames::allContents() + "/" + QString::fromStdString(*name);
+            if (stored.contains(candidate))
+                path = candidate;
         }
+        for (std::int32_t id : contents)
+            byPath[path] << QString::number(id);
     }
     for (const auto& [path, contents] : byPath)
         m_window.UpdateContentsTagTable(path, contents);

@@ -6,22 +6,17 @@
 
 #include "window/ChildNode.h"
 #include "window/LabelManager.h"
+#include "library/LabelEditing.h"
 #include "library/LabelMessageQueue.h"
 #include "window/LabelNames.h"
 #include "window/LibraryView.h"
 #include "platform/QNAlertPanel.h"
 #include "common/QNBundle.h"
-#include "common/QNUtilCodec.h"
-#include "common/QNUtilSystem.h"
 #include "common/StringResource.h"
 #include "platform/TreeController.h"
 #include "protocol/VLServerConnectionWrapper.h"
 #include "platform/VellumAlertPanel.h"
 #include "database/VellumDBStartup.h"
-#include "database/VellumDBTransaction.h"
-#include "database/VellumDB_Contents.h"
-#include "database/VellumDB_ContentsTag.h"
-#include "database/VellumDB_Label.h"
 
 namespace {
 
@@ -32,33 +27,15 @@ std::string localized(const char* key, const std::optional<std::string>& fallbac
 
 void showAlert(const std::string& message)
 {
-    std::unique_ptr<QNAlertPanel> panel(
-        QNAlertPanel::alertWithMessageText(QString::fromStdString(QNBundle::mainBundle()->identifier()),
-                                           QString::fromStdString(message), QStringLiteral("OK")));
+    std::unique_ptr<QNAlertPanel> panel(QNAlertPanel::alertWithMessageText(
+        QString::fromStdString(QNBundle::mainBundle()->identifier()), QString::fromStdString(message),
+        QString::fromStdString(localized("VLButtonOK"))));
     panel->runModal();
 }
 
 std::string libraryPath()
 {
     return VellumDBStartup::DefaultPaths().library;
-}
-
-bool isTrashRow(const VellumDB_labeltable& row)
-{
-    return row.label_id == std::optional<std::string>(VellumDBStartup::kTrashLabelId);
-}
-
-// The label stored under `name`: a live user label. Deleted rows keep their names, and the trash
-// box's row carries its display name, which a user label may share.
-std::optional<VellumDB_labeltable> liveLabelNamed(VellumDB_Label& labels, const std::string& name)
-{
-    std::vector<VellumDB_labeltable> rows;
-    labels.SelectDataArrayByColumn(rows, "name", name);
-    for (const auto& row : rows) {
-        if (row.delete_flag == 0 && !isTrashRow(row))
-            return row;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -161,9 +138,10 @@ bool LabelCommands::CheckChangedLabelName(const QString& typedTitle, QString& ed
         // Shown once the edit is over: a modal panel inside the editor's commit would take the
         // editor's focus and close it under the commit.
         QTimer::singleShot(0, m_view.outlineView(), [] {
-            std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
-                QString::fromStdString(StringResource::getAppName()),
-                QString::fromStdString(localized("VErrCannotSlash")), 450, 130, QStringLiteral("OK")));
+            std::unique_ptr<VellumAlertPanel> panel(
+                VellumAlertPanel::alertWithMessageText(QString::fromStdString(StringResource::getAppName()),
+                                                       QString::fromStdString(localized("VErrCannotSlash")), 450, 130,
+                                                       QString::fromStdString(localized("VLButtonOK"))));
             panel->runModal();
         });
         setTitle(node, m_editBeforeTitle);
@@ -197,7 +175,8 @@ void LabelCommands::removeFolderAction()
         return;
     std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
         QString::fromStdString(StringResource::getAppName()), QString::fromStdString(localized("VLMsgDeleteFolder")),
-        500, 250, QStringLiteral("Cancel"), QStringLiteral("OK")));
+        500, 250, QString::fromStdString(localized("VLButtonCancel")),
+        QString::fromStdString(localized("VLButtonOK"))));
     if (panel->runModal() != 2)
         return;
     UpdateLabelTable(m_view.GetTotalPath(node), QString(), true);
@@ -224,112 +203,28 @@ void LabelCommands::UpdateLabelTable(const QString& oldPath, const QString& newP
 
 void LabelCommands::storeNewLabel(const QString& name)
 {
-    VellumDB_labeltable row;
-    row.label_id = QNUtil::base16enc(QNUtil::randomData(8), false);
-    row.name = name.toStdString();
-    row.last_modify = VellumDB::CurrentUTCTime();
-    row.delete_flag = 0;
-    row.registerd = 0; // until the server has taken it
     const std::string path = libraryPath();
-    VellumDB_Label labels(path);
-    labels.OpenContents_DB();
-    labels.InsertData(row);
+    const VellumDB_labeltable row = VellumLibrary::AddLabel(path, name.toStdString());
     m_isAddLabel = false;
-    m_messages.post("SetLabel", [path, row] {
-        auto answer = VLServerConnectionWrapper::SetLabel(row);
-        VLServerConnectionWrapper::MarkLabelsRegistered(path, {row}, answer);
-        return answer;
-    });
+    m_messages.post("SetLabel", [path, row] { return VellumLibrary::SendNewLabel(path, row); });
 }
 
 void LabelCommands::renameLabel(const std::string& oldName, const std::string& newName)
 {
     const std::string path = libraryPath();
-    // The label, those below it and their contents change together or not at all.
-    VellumDBTransaction transaction(path);
-    VellumDB_Label labels(transaction);
-    labels.OpenContents_DB();
-    std::optional<VellumDB_labeltable> row = liveLabelNamed(labels, oldName);
-    if (!row)
+    const std::vector<VellumDB_labeltable> changed = VellumLibrary::RenameLabel(path, oldName, newName);
+    if (changed.empty())
         return;
-
-    // The labels below first, then the label itself: the order in which they are sent.
-    std::vector<VellumDB_labeltable> changed;
-    std::vector<VellumDB_labeltable> below;
-    labels.GetChildrenByName(below, oldName);
-    for (auto& child : below) {
-        if (child.delete_flag != 0 || isTrashRow(child))
-            continue;
-        child.name = newName + child.name->substr(oldName.size());
-        child.registerd = 0;
-        labels.UpdateData(child);
-        changed.push_back(child);
-    }
-    row->name = newName;
-    row->last_modify = VellumDB::CurrentUTCTime();
-    row->registerd = 0;
-    labels.UpdateData(*row);
-    changed.push_back(*row);
-
-    VellumDB_ContentsTag tags(transaction);
-    VellumDB_Contents contents(transaction);
-    for (const auto& tag : tags.SelectDataByColumnToArray("label_id", row->label_id.value_or("")))
-        contents.UpdateLastModify(std::to_string(tag.id));
-    transaction.Commit();
-
-    m_messages.post("UpdateLabel", [path, changed] {
-        auto answer = VLServerConnectionWrapper::UpdateLabelWithList(changed);
-        VLServerConnectionWrapper::MarkLabelsRegistered(path, changed, answer);
-        return answer;
-    });
+    m_messages.post("UpdateLabel", [path, changed] { return VellumLibrary::SendChangedLabels(path, changed); });
 }
 
 void LabelCommands::markDeleted(const std::string& name)
 {
     const std::string path = libraryPath();
-    const std::string now = VellumDB::CurrentUTCTime();
-    // The labels, their contents' moves to the trash box and the lost tags: all or nothing.
-    VellumDBTransaction transaction(path);
-    VellumDB_Label labels(transaction);
-    std::vector<VellumDB_labeltable> rows;
-    labels.GetAllData(rows);
-    std::vector<VellumDB_labeltable> marked;
-    for (auto& row : rows) {
-        const std::string rowName = row.name.value_or("");
-        // The trash box's row is never a user label, whatever its display name.
-        if (isTrashRow(row) || !(rowName == name || rowName.starts_with(name + "/")))
-            continue;
-        row.last_modify = now;
-        row.delete_flag = 1;
-        row.registerd = 0;
-        labels.UpdateData(row);
-        marked.push_back(row);
-    }
-
-    // Their contents go to the trash box and lose their label.
-    VellumDB_ContentsTag tags(transaction);
-    VellumDB_Contents contents(transaction);
-    std::vector<VLEntityContentsLabel> unlabeled;
-    for (const auto& label : marked) {
-        const std::string labelId = label.label_id.value_or("");
-        const auto tagged = tags.SelectDataByColumnToArray("label_id", labelId);
-        tags.DeleteData("label_id", labelId);
-        for (const auto& tag : tagged) {
-            auto content = contents.SelectDataFromID(tag.id);
-            if (!content)
-                continue;
-            content->recycle = 1;
-            contents.UpdateData(*content);
-            contents.UpdateLastModify(std::to_string(tag.id));
-            unlabeled.push_back({"0", content->download_id.value_or("")});
-        }
-    }
-    transaction.Commit();
-    m_messages.post("UpdateLabel", [path, marked] {
-        auto answer = VLServerConnectionWrapper::UpdateLabelWithList(marked);
-        VLServerConnectionWrapper::MarkLabelsRegistered(path, marked, answer);
-        return answer;
+    const VellumLibrary::DeletedLabels deleted = VellumLibrary::MarkLabelDeleted(path, name);
+    m_messages.post("UpdateLabel",
+                    [path, marked = deleted.marked] { return VellumLibrary::SendChangedLabels(path, marked); });
+    m_messages.post("UpdateContentsLabel", [unlabeled = deleted.unlabeled] {
+        return VLServerConnectionWrapper::UpdateContentsLabel(unlabeled);
     });
-    m_messages.post("UpdateContentsLabel",
-                    [unlabeled] { return VLServerConnectionWrapper::UpdateContentsLabel(unlabeled); });
 }

@@ -17,6 +17,7 @@ using ctltest::CtlBundle;
 TEST(VellumCtlDebugMode, LibraryInformationTellsTheMode)
 {
     CtlBundle bundle;
+    ASSERT_EQ(bundle.run({"init"}).exitCode, 0); // info reads a library, never makes one
     auto info = bundle.run({"info"});
     ASSERT_EQ(info.exitCode, 0) << info.err;
     EXPECT_NE(info.out.find("debug mode: off\n"), std::string::npos) << info.out;
