@@ -54,6 +54,6 @@ void AppStartup::ShowInvalidOSVersionAlert()
     std::unique_ptr<VellumAlertPanel> panel(VellumAlertPanel::alertWithMessageText(
         QString::fromStdString(StringResource::getAppName()),
         QString::fromStdString(QNBundle::mainBundle()->localizedString("InvalidOSVer", std::nullopt)), 450, 150,
-        QStringLiteral("OK")));
+        QString::fromStdString(QNBundle::mainBundle()->localizedString("VLButtonOK", std::nullopt))));
     panel->runModal();
 }

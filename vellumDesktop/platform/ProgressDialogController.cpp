@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include "platform/MainThreadDispatcher.h"
+#include "common/QNBundle.h"
 #include "common/StringResource.h"
 #include "ui_ProgressDialog.h"
 
@@ -17,6 +18,11 @@ ProgressDialogController::ProgressDialogController(QObject* parent)
 {
     m_ui->setupUi(m_window.get());
     m_window->setWindowTitle(QString::fromStdString(StringResource::getAppName()));
+    const auto localized = [](const char* key) {
+        return QString::fromStdString(QNBundle::mainBundle()->localizedString(key, std::nullopt));
+    };
+    m_ui->_buttonOK->setText(localized("VLButtonOK"));
+    m_ui->_buttonCancel->setText(localized("VLButtonCancel"));
 }
 
 ProgressDialogController::~ProgressDialogController() = default;

@@ -2,11 +2,15 @@
 
 #include <QMouseEvent>
 
-BookStoreView::BookStoreView(const QImage& image, QWidget* parent) : QLabel(parent)
+BookStoreView::BookStoreView(const QImage& image, const QString& title, const QString& toolTip, QWidget* parent)
+    : QLabel(title, parent)
 {
     setObjectName(QStringLiteral("BookStoreView"));
     setFixedSize(98, 28);
     setCursor(Qt::PointingHandCursor);
+    setAlignment(Qt::AlignCenter);
+    setAccessibleName(title);
+    setToolTip(toolTip);
     if (!image.isNull())
         setPixmap(QPixmap::fromImage(image.scaled(98, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }

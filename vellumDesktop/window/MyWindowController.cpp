@@ -146,7 +146,8 @@ void MyWindowController::setUpWindow()
 
     // Buy item: the store image, hidden until a selected content has sales information.
     if (ToolbarItem* buy = m_toolbar->itemWithIdentifier(kBuyItem)) {
-        auto* store = new BookStoreView(ResourceImage::image(infoPlistString("kaenai_path")));
+        auto* store = new BookStoreView(ResourceImage::image(infoPlistString("kaenai_path")), localized("VLTitleStore"),
+                                        localized("VLTitleStoreSites"));
         connect(store, &BookStoreView::clicked, this, guarded(&MyWindowController::buyAction));
         buy->setView(store);
         buy->setMinSize(QSize(98, 28));
@@ -280,6 +281,24 @@ void MyWindowController::setUpMenus()
     appItems.at(0)->setText(QString::fromStdString(StringResource::getMenuAboutApp()));
     appItems.at(2)->setText(QString::fromStdString(StringResource::getMenuQuitApp()));
     appItems.at(2)->setMenuRole(QAction::QuitRole);
+    // Every title from the strings tables, in the user's language.
+    const std::pair<QMenu*, const char*> menus[] = {
+        {m_ui->menuLibrary, "VLMenuLibrary"}, {m_ui->menuView, "VLMenuView"}, {m_ui->menuHelp, "VLMenuHelp"}};
+    for (const auto& [menu, key] : menus)
+        menu->setTitle(localized(key));
+    const std::pair<QAction*, const char*> items[] = {{m_ui->actionSynchronize, "VLMenuSynchronize"},
+                                                      {m_ui->actionRestore, "VLMenuRestoreLibrary"},
+                                                      {m_ui->actionAddFolder, "VLMenuNewFolder"},
+                                                      {m_ui->actionEditFolder, "VLMenuRenameFolder"},
+                                                      {m_ui->actionRemoveFolder, "VLMenuDeleteFolder"},
+                                                      {m_ui->actionClearGarbage, "VLCMClearTrashbox"},
+                                                      {m_ui->actionThumbnail, "VLMenuThumbnails"},
+                                                      {m_ui->actionList, "VLMenuList"},
+                                                      {m_ui->actionPDFView, "VLMenuBuiltInView"},
+                                                      {m_ui->actionWebView, "VLMenuWebView"},
+                                                      {m_ui->actionHelp, "VLMenuHelpItem"}};
+    for (const auto& [item, key] : items)
+        item->setText(localized(key));
     connect(m_ui->actionAbout, &QAction::triggered, this, guarded(&MyWindowController::showVersion));
     connect(m_ui->actionQuit, &QAction::triggered, m_window.get(), &QMainWindow::close);
 

@@ -279,7 +279,7 @@ int main(int argc, char** argv)
              p.setPen(Qt::NoPen);
              p.setBrush(kRed);
              p.drawRoundedRect(QRectF(1, 1, 96, 26), 6, 6);
-             label(p, QRectF(1, 1, 96, 26), QStringLiteral("Store"), Qt::white, 14);
+             label(p, QRectF(1, 1, 96, 26), QStringLiteral("\u30b9\u30c8\u30a2"), Qt::white, 14);
          }},
     };
     int failures = 0;
