@@ -27,6 +27,7 @@
 #include "platform/VellumAlertPanel.h"
 #include "window/LabelManager.h"
 #include "window/LabelNames.h"
+#include "window/MoveToLabelDialog.h"
 #include "window/MyWindowController.h"
 
 namespace {
@@ -95,6 +96,8 @@ ContentsCommands::ContentsCommands(MyWindowController& window)
                              &ContentsCommands::openWithDefaultApplication);
     m_showInFolder =
         make("VLCMShowInFolder", {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)}, &ContentsCommands::showInFolder);
+    m_moveToLabelDialog = make("VLCMMoveToLabelDialog", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+                               &ContentsCommands::moveToLabelWithDialog);
     m_moveToTrash = make("VLCMMoveToTrash", {QKeySequence(Qt::Key_Delete)}, &ContentsCommands::moveToTrash);
     m_restore = make("VLCMRestore", {QKeySequence(Qt::CTRL | Qt::Key_Backspace)}, &ContentsCommands::restore);
     m_export = make("VLCMExport", {QKeySequence(Qt::CTRL | Qt::Key_E)}, &ContentsCommands::exportSelection);
@@ -126,6 +129,7 @@ void ContentsCommands::addItems(QMenu* menu)
     menu->addAction(m_showInFolder);
     menu->addSeparator();
     menu->addMenu(m_labelsMenu.get());
+    menu->addAction(m_moveToLabelDialog);
     menu->addAction(m_moveToTrash);
     menu->addAction(m_restore);
     menu->addSeparator();
@@ -135,7 +139,8 @@ void ContentsCommands::addItems(QMenu* menu)
 
 void ContentsCommands::attach(QAbstractItemView* view)
 {
-    for (QAction* action : {m_open, m_openWithDefault, m_showInFolder, m_moveToTrash, m_restore, m_export, m_copyTitle})
+    for (QAction* action : {m_open, m_openWithDefault, m_showInFolder, m_moveToLabelDialog, m_moveToTrash, m_restore,
+                            m_export, m_copyTitle})
         view->addAction(action);
     auto* menuKey = new QAction(view);
     menuKey->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
@@ -163,7 +168,7 @@ void ContentsCommands::validate()
 {
     const bool selected = !m_window.selectedContentIds().isEmpty();
     const bool inTrash = showsTrashBox();
-    for (QAction* action : {m_open, m_openWithDefault, m_showInFolder, m_export, m_copyTitle})
+    for (QAction* action : {m_open, m_openWithDefault, m_showInFolder, m_moveToLabelDialog, m_export, m_copyTitle})
         action->setEnabled(selected);
     m_labelsMenu->setEnabled(selected);
     m_moveToTrash->setEnabled(selected && !inTrash);
@@ -174,7 +179,8 @@ void ContentsCommands::validate()
 
 void ContentsCommands::enableAll()
 {
-    for (QAction* action : {m_open, m_openWithDefault, m_showInFolder, m_moveToTrash, m_restore, m_export, m_copyTitle})
+    for (QAction* action : {m_open, m_openWithDefault, m_showInFolder, m_moveToLabelDialog, m_moveToTrash, m_restore,
+                            m_export, m_copyTitle})
         action->setEnabled(true);
     m_labelsMenu->setEnabled(true);
 }
@@ -257,6 +263,24 @@ void ContentsCommands::moveToLabel(const QString& labelPath)
         return;
     m_window.UpdateContentsTagTable(labelPath, ids);
     m_window.UpdateAllView();
+}
+
+void ContentsCommands::moveToLabelWithDialog()
+{
+    if (m_window.selectedContentIds().isEmpty())
+        return;
+    // The labels that take contents: Unlabeled, then those with a row of their own, A to Z.
+    const QString prefix = LabelNames::allContents() + "/";
+    QStringList paths;
+    for (const QString& stored : m_window.labelManager()->GetAllLabel())
+        if (stored.startsWith(prefix))
+            paths << stored.mid(prefix.size());
+    paths.sort(Qt::CaseInsensitive);
+    paths.prepend(LabelNames::unlabeled());
+    MoveToLabelDialog dialog(paths, m_window.window());
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
+        return;
+    moveToLabel(prefix + dialog.chosenPath());
 }
 
 void ContentsCommands::moveToTrash()

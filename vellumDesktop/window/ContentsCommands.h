@@ -40,6 +40,8 @@ public:
     void showInFolder();
     // Files the selection under the label path (as a drop on that label does).
     void moveToLabel(const QString& labelPath);
+    // Asks for the label in a dialog with a filter field, then files the selection there.
+    void moveToLabelWithDialog();
     void moveToTrash();
     // Takes the selection out of the trash box back under its label (Unlabeled without one).
     void restore();
@@ -65,6 +67,7 @@ private:
     QAction* m_open = nullptr;
     QAction* m_openWithDefault = nullptr;
     QAction* m_showInFolder = nullptr;
+    QAction* m_moveToLabelDialog = nullptr;
     QAction* m_moveToTrash = nullptr;
     QAction* m_restore = nullptr;
     QAction* m_export = nullptr;

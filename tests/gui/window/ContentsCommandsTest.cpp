@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +25,7 @@
 #include "tests/support/ScopedTempDir.h"
 #include "window/ContentsCommands.h"
 #include "window/LabelManager.h"
+#include "window/MoveToLabelDialog.h"
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"
 #include "window/MyWindowController.h"
@@ -294,6 +296,44 @@ private slots:
         QCOMPARE(QDir(QString::fromStdString(out.path())).entryList(QDir::Files).size(), 3);
     }
 
+    // Large label trees: the dialog's filter narrows the labels as one types, the arrows choose
+    // among those left and Enter files there, not opening the selection as Return does in the
+    // views; all from the keyboard.
+    void moveToLabelDialogFiltersAndFilesByKeys()
+    {
+        ShelfLibrary lib;
+        DemoLibrary::addLabel("Comics");
+        DemoLibrary::addLabel("Comics/SF");
+        auto window = shownWindow(true, {0});
+        QAbstractItemView* view = currentView(*window, true);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QStringList shown;
+        bool typedIntoTheFilter = false;
+        QString chosen;
+        whenModalAppears([&](QWidget* modal) {
+            auto* dialog = qobject_cast<MoveToLabelDialog*>(modal);
+            if (!dialog)
+                return;
+            typedIntoTheFilter = dialog->focusWidget() == dialog->filterField();
+            QTest::keyClicks(dialog->filterField(), "sf");
+            for (int row = 0; row < dialog->labelList()->count(); ++row)
+                if (!dialog->labelList()->item(row)->isHidden())
+                    shown << dialog->labelList()->item(row)->text();
+            QTest::keyClick(dialog->filterField(), Qt::Key_Down); // from Comics/SF to Novels/SF
+            chosen = dialog->chosenPath();
+            QTest::keyClick(dialog->filterField(), Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject(); // never left waiting
+        });
+        QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(typedIntoTheFilter);
+        QCOMPARE(shown, QStringList({"Comics/SF", "Novels/SF"}));
+        QCOMPARE(chosen, QStringLiteral("Novels/SF"));
+        QCOMPARE(tagOf(lib.a), std::optional(lib.sf));
+        QCOMPARE(tagOf(lib.d), std::optional(lib.sf));
+    }
+
     // The list keeps a trashed content under its label: Delete must still visibly do something.
     void deleteMarksTheRowAsTrashedInTheList()
     {
@@ -338,7 +378,7 @@ private slots:
             if (!action->isSeparator())
                 items << action->text();
         QCOMPARE(items, QStringList({"Open", "Open With Default Application", "Show in Folder", "Move to Label",
-                                     "Move to Trash", "Restore", "Export…", "Copy Title"}));
+                                     "Move to Label…", "Move to Trash", "Restore", "Export…", "Copy Title"}));
     }
 };
 
