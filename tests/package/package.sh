@@ -33,19 +33,25 @@ check_binaries() {
     fail "the build was not configured with -DVELLUM_DISTRO_FLAGS=ON (test.sh and scripts/package do)"
   grep -q '^VELLUM_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=1
   for file in "$root"/usr/bin/* "$root"/usr/sbin/* "$root"/usr/lib/vellum-desktop/*; do
-    local name="${file#$root/}"
-    readelf -d "$file" | grep -q 'BIND_NOW\|FLAGS.*NOW' || fail "$name is not linked with -z now"
-    readelf -lW "$file" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
-    nm -D "$file" | grep -q ' U __stack_chk_fail' || fail "$name has no stack protector"
+    local name="${file#$root/}" dynamic symbols text
+    # Whole outputs first: "grep -q" on a pipe ends early, which pipefail reports as a failure.
+    dynamic="$(readelf -d "$file")"
+    symbols="$(nm -D "$file")"
+    text="$(strings -a "$file")"
+    grep -q 'BIND_NOW\|FLAGS.*NOW' <<<"$dynamic" || fail "$name is not linked with -z now"
+    grep -q GNU_RELRO <<<"$(readelf -lW "$file")" || fail "$name has no read-only relocations"
+    grep -q ' U __stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
     # A sanitizer build goes without fortified calls (cmake/DistroFlags.cmake says why).
-    if [ "$sanitized" -eq 0 ] && ! nm -D "$file" | grep -q ' U __[a-z0-9_]*_chk'; then
+    if [ "$sanitized" -eq 0 ] && ! grep -q ' U __[a-z0-9_]*_chk' <<<"$symbols"; then
       fail "$name calls no fortified function"
     fi
-    if strings -a "$file" | grep -F -e "$build" -e "$source_dir" | head -n 3 | grep .; then
-      fail "$name names the build's folders"
-    fi
-    if strings -a "$file" | grep -E '^(\.\./)+[A-Za-z]' | head -n 3 | grep .; then
-      fail "$name names its sources relative to the build folder"
+    local named
+    named="$(grep -F -e "$build" -e "$source_dir" <<<"$text" || true)"
+    [ -z "$named" ] || fail "$name names the build's folders: $(head -n 3 <<<"$named")"
+    # GCC keeps the sanitizers' source locations as the command line names them, unmapped.
+    if [ "$sanitized" -eq 0 ]; then
+      named="$(grep -E '^(\.\./)+[A-Za-z]' <<<"$text" || true)"
+      [ -z "$named" ] || fail "$name names its sources relative to the build folder: $(head -n 3 <<<"$named")"
     fi
   done
 }
