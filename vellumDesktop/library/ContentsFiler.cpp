@@ -5,29 +5,9 @@
 #include "database/VellumDB_Contents.h"
 #include "database/VellumDB_ContentsTag.h"
 #include "database/VellumDB_Label.h"
+#include "library/LabelEditing.h"
 
 namespace VellumLibrary {
-
-namespace {
-
-bool isTrashRow(const VellumDB_labeltable& row)
-{
-    return row.label_id == std::optional<std::string>(VellumDBStartup::kTrashLabelId);
-}
-
-// The live user label stored under `name`: deleted rows keep their names, and the trash box's
-// row carries its display name, which a user label may share.
-std::optional<VellumDB_labeltable> liveLabelNamed(VellumDB_Label& labels, const std::string& name)
-{
-    std::vector<VellumDB_labeltable> rows;
-    labels.SelectDataArrayByColumn(rows, "name", name);
-    for (const auto& row : rows)
-        if (row.delete_flag == 0 && !isTrashRow(row))
-            return row;
-    return std::nullopt;
-}
-
-} // namespace
 
 FilingResult FileContents(const std::string& libraryDBPath, const FilingTarget& target,
                           const std::vector<std::int32_t>& ids, const std::string& trashBoxName)
@@ -51,7 +31,7 @@ FilingResult FileContents(const std::string& libraryDBPath, const FilingTarget& 
             trash->last_modify = VellumDB::CurrentUTCTime();
             labels.UpdateData(*trash);
         }
-        label = target.kind == Kind::TrashBox ? trash : liveLabelNamed(labels, target.labelName);
+        label = target.kind == Kind::TrashBox ? trash : LiveLabelNamed(labels, target.labelName);
         result.labelFound = label.has_value();
         if (label)
             result.labelId = label->label_id.value_or("");

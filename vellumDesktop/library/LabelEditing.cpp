@@ -18,7 +18,9 @@ bool isTrashRow(const VellumDB_labeltable& row)
     return row.label_id == std::optional<std::string>(VellumDBStartup::kTrashLabelId);
 }
 
-std::optional<VellumDB_labeltable> liveLabelNamed(VellumDB_Label& labels, const std::string& name)
+} // namespace
+
+std::optional<VellumDB_labeltable> LiveLabelNamed(VellumDB_Label& labels, const std::string& name)
 {
     std::vector<VellumDB_labeltable> rows;
     labels.SelectDataArrayByColumn(rows, "name", name);
@@ -28,13 +30,11 @@ std::optional<VellumDB_labeltable> liveLabelNamed(VellumDB_Label& labels, const 
     return std::nullopt;
 }
 
-} // namespace
-
 std::optional<VellumDB_labeltable> LiveLabelNamed(const std::string& libraryDBPath, const std::string& name)
 {
     VellumDB_Label labels(libraryDBPath);
     labels.OpenContents_DB();
-    return liveLabelNamed(labels, name);
+    return LiveLabelNamed(labels, name);
 }
 
 VellumDB_labeltable AddLabel(const std::string& libraryDBPath, const std::string& name)
@@ -58,7 +58,7 @@ std::vector<VellumDB_labeltable> RenameLabel(const std::string& libraryDBPath, c
     VellumDBTransaction transaction(libraryDBPath);
     VellumDB_Label labels(transaction);
     labels.OpenContents_DB();
-    std::optional<VellumDB_labeltable> row = liveLabelNamed(labels, oldName);
+    std::optional<VellumDB_labeltable> row = LiveLabelNamed(labels, oldName);
     if (!row)
         return {};
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "database/VellumDB_labeltable.h"
+
+class VellumDB_Label;
 #include "protocol/VLEntityContentsLabel.h"
 
 class VLDTO;
@@ -18,6 +20,9 @@ namespace VellumLibrary {
 
 // The live user label stored under `name` (not deleted, not the trash box).
 std::optional<VellumDB_labeltable> LiveLabelNamed(const std::string& libraryDBPath, const std::string& name);
+// The same, through a label table already open (inside a caller's transaction). Deleted rows keep
+// their names, and the trash box's row carries its display name, which a user label may share.
+std::optional<VellumDB_labeltable> LiveLabelNamed(VellumDB_Label& labels, const std::string& name);
 
 // Inserts a label under a fresh random label ID and returns its row.
 VellumDB_labeltable AddLabel(const std::string& libraryDBPath, const std::string& name);
