@@ -29,6 +29,7 @@ vellum_dpkg_flags(LDFLAGS ldflags)
 # Sources are named on the command line relative to the build folder when it lies inside the
 # source tree ("../../common/VLLog.cpp"), else by their full path; either way they become "./...".
 file(RELATIVE_PATH source_from_build ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" source_from_build "${source_from_build}")
 add_compile_options(${cppflags} ${cxxflags} -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
                     -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 if(source_from_build MATCHES "^\\.\\.")
