@@ -44,8 +44,7 @@ std::vector<FileItem> makeItems(const ContentsSnapshot& snapshot, const std::vec
 } // namespace
 
 MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
-    : QObject(parent),
-      m_view(new QWidget),
+    : ContentsViewController(new QWidget, parent),
       m_ui(std::make_unique<Ui::ImageBrowserView>()),
       m_model(new FileItemModel(this))
 {
@@ -66,19 +65,11 @@ MyImageBrowserViewController::MyImageBrowserViewController(QObject* parent)
         [](const QModelIndex& index) { return index.data(FileItemModel::IdRole).toInt(); },
         [](std::int32_t id, QWidget* parent) -> ContentsDownloadStrip* { return new ContentsEntity(id, parent); },
         this);
-    connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] {
-        const QStringList ids = m_currentLabelIDs ? m_currentLabelIDs() : QStringList();
-        if (ids == QStringList{LabelNames::trashBoxID()})
-            updateThumbTrashBoxView();
-        else
-            updateThumbView(ids);
-    });
+    connect(m_downloads, &ContentViewDownloads::downloadEnded, this,
+            [this] { showLabels(m_currentLabelIDs ? m_currentLabelIDs() : QStringList()); });
 }
 
-MyImageBrowserViewController::~MyImageBrowserViewController()
-{
-    delete m_view.data();
-}
+MyImageBrowserViewController::~MyImageBrowserViewController() = default;
 
 QListView* MyImageBrowserViewController::getThumbView() const
 {
@@ -125,70 +116,20 @@ std::vector<FileItem> MyImageBrowserViewController::getTrashBoxContentsAndThumb(
     return makeItems(*records, ContentsCatalog::recycled(*records));
 }
 
-void MyImageBrowserViewController::setArrangement(ContentsArrangement* arrangement)
-{
-    m_arrangement = arrangement;
-    // The grid hidden behind the list catches up when it shows again.
-    m_refillWhenShown = new RefillWhenShown(
-        m_ui->ThumbView,
-        [this] {
-            sortAsArranged();
-            showMatching();
-        },
-        this);
-    connect(arrangement, &ContentsArrangement::searchTextChanged, this, [this] {
-        if (!m_refillWhenShown->held())
-            showMatching();
-    });
-    connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
-        if (m_refillWhenShown->held())
-            return;
-        sortAsArranged();
-        showMatching();
-    });
-}
-
-void MyImageBrowserViewController::sortAsArranged()
-{
-    if (m_records)
-        m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
-}
-
 void MyImageBrowserViewController::showMatching()
 {
     if (m_records)
         fill(m_arrangement ? m_arrangement->filtered(m_records, m_labelPositions) : m_labelPositions);
 }
 
-int MyImageBrowserViewController::shownCount() const
+QAbstractItemView* MyImageBrowserViewController::itemView() const
 {
-    return m_model->rowCount();
+    return m_ui->ThumbView;
 }
 
-int MyImageBrowserViewController::selectedCount() const
+int MyImageBrowserViewController::idAt(int row) const
 {
-    return static_cast<int>(m_ui->ThumbView->selectionModel()->selectedIndexes().size());
-}
-
-QStringList MyImageBrowserViewController::selectedIds() const
-{
-    QModelIndexList selected = m_ui->ThumbView->selectionModel()->selectedIndexes();
-    std::sort(selected.begin(), selected.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList ids;
-    for (const QModelIndex& index : selected)
-        ids << QString::number(m_model->idAt(index.row()));
-    return ids;
-}
-
-void MyImageBrowserViewController::openSelection()
-{
-    QModelIndexList selected = m_ui->ThumbView->selectionModel()->selectedIndexes();
-    if (selected.isEmpty())
-        return;
-    std::sort(selected.begin(), selected.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    handleDoubleClick(selected.first());
+    return m_model->idAt(row);
 }
 
 void MyImageBrowserViewController::fill(std::vector<int> positions)
@@ -203,29 +144,23 @@ void MyImageBrowserViewController::fill(std::vector<int> positions)
     emit shownChanged();
 }
 
+void MyImageBrowserViewController::showLabels(const QStringList& labelIDs)
+{
+    if (labelIDs == QStringList{LabelNames::trashBoxID()})
+        updateThumbTrashBoxView();
+    else
+        updateThumbView(labelIDs);
+}
+
 void MyImageBrowserViewController::updateThumbView(const QStringList& labelIDs)
 {
     const QStringList ids = labelIDs.isEmpty() && m_currentLabelIDs ? m_currentLabelIDs() : labelIDs;
-    m_catalog = ContentsCatalog::current();
-    m_records = m_catalog->records();
-    std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, false);
-    m_readPositions = std::move(positions);
-    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
-    if (m_refillWhenShown)
-        m_refillWhenShown->done();
-    showMatching();
+    refill([&ids](const ContentsSnapshot& records) { return ContentsCatalog::forLabels(records, ids, false); });
 }
 
 void MyImageBrowserViewController::updateThumbTrashBoxView()
 {
-    m_catalog = ContentsCatalog::current();
-    m_records = m_catalog->records();
-    std::vector<int> positions = ContentsCatalog::recycled(*m_records);
-    m_readPositions = std::move(positions);
-    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
-    if (m_refillWhenShown)
-        m_refillWhenShown->done();
-    showMatching();
+    refill([](const ContentsSnapshot& records) { return ContentsCatalog::recycled(records); });
 }
 
 QString MyImageBrowserViewController::haveSalesInfoInSelection() const

@@ -56,7 +56,9 @@ int columnOfField(ContentsSortOrder::Field field)
 } // namespace
 
 MyTableViewController::MyTableViewController(QObject* parent)
-    : QObject(parent), m_view(new QWidget), m_ui(std::make_unique<Ui::TableView>()), m_model(new ContentsRowModel(this))
+    : ContentsViewController(new QWidget, parent),
+      m_ui(std::make_unique<Ui::TableView>()),
+      m_model(new ContentsRowModel(this))
 {
     m_ui->setupUi(m_view);
     QTableView* table = m_ui->tableView;
@@ -85,10 +87,7 @@ MyTableViewController::MyTableViewController(QObject* parent)
     connect(m_downloads, &ContentViewDownloads::downloadEnded, this, [this] { updateTableView({}); });
 }
 
-MyTableViewController::~MyTableViewController()
-{
-    delete m_view.data();
-}
+MyTableViewController::~MyTableViewController() = default;
 
 QTableView* MyTableViewController::tableView() const
 {
@@ -104,40 +103,11 @@ std::vector<QVariantMap> MyTableViewController::getContentsInfo(const QStringLis
     return list;
 }
 
-void MyTableViewController::setArrangement(ContentsArrangement* arrangement)
+void MyTableViewController::showSortOrder()
 {
-    m_arrangement = arrangement;
-    // The list hidden behind the grid catches up when it shows again.
-    m_refillWhenShown = new RefillWhenShown(
-        m_ui->tableView,
-        [this] {
-            sortAsArranged();
-            showMatching();
-        },
-        this);
-    connect(arrangement, &ContentsArrangement::searchTextChanged, this, [this] {
-        if (!m_refillWhenShown->held())
-            showMatching();
-    });
-    connect(arrangement, &ContentsArrangement::sortOrderChanged, this, [this] {
-        showSortIndicator();
-        if (m_refillWhenShown->held())
-            return;
-        sortAsArranged();
-        showMatching();
-    });
+    if (!m_arrangement)
+        return;
     m_ui->tableView->horizontalHeader()->setSortIndicatorShown(true);
-    showSortIndicator();
-}
-
-void MyTableViewController::sortAsArranged()
-{
-    if (m_records)
-        m_labelPositions = m_arrangement->sorted(m_records, m_readPositions);
-}
-
-void MyTableViewController::showSortIndicator()
-{
     const ContentsSortOrder& order = m_arrangement->sortOrder();
     m_ui->tableView->horizontalHeader()->setSortIndicator(
         columnOfField(order.field()), order.descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -150,20 +120,13 @@ void MyTableViewController::sortByColumn(int column)
     if (const auto field = fieldOfColumn(column))
         m_arrangement->setSortOrder(m_arrangement->sortOrder().clicked(*field));
     // The heading shows the order in force, also after a click on a column that does not sort.
-    showSortIndicator();
+    showSortOrder();
 }
 
 void MyTableViewController::updateTableView(const QStringList& labelIDs)
 {
     const QStringList ids = labelIDs.isEmpty() && m_currentLabelIDs ? m_currentLabelIDs() : labelIDs;
-    m_catalog = ContentsCatalog::current();
-    m_records = m_catalog->records();
-    std::vector<int> positions = ContentsCatalog::forLabels(*m_records, ids, true);
-    m_readPositions = std::move(positions);
-    m_labelPositions = m_arrangement ? m_arrangement->sorted(m_records, m_readPositions) : m_readPositions;
-    if (m_refillWhenShown)
-        m_refillWhenShown->done();
-    showMatching();
+    refill([&ids](const ContentsSnapshot& records) { return ContentsCatalog::forLabels(records, ids, true); });
 }
 
 void MyTableViewController::showMatching()
@@ -175,33 +138,14 @@ void MyTableViewController::showMatching()
     emit shownChanged();
 }
 
-int MyTableViewController::shownCount() const
+QAbstractItemView* MyTableViewController::itemView() const
 {
-    return m_model->rowCount();
+    return m_ui->tableView;
 }
 
-int MyTableViewController::selectedCount() const
+int MyTableViewController::idAt(int row) const
 {
-    return static_cast<int>(m_ui->tableView->selectionModel()->selectedRows().size());
-}
-
-QStringList MyTableViewController::selectedIds() const
-{
-    QModelIndexList rows = m_ui->tableView->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList ids;
-    for (const QModelIndex& row : rows)
-        ids << QString::number(m_model->idAt(row.row()));
-    return ids;
-}
-
-void MyTableViewController::openSelection()
-{
-    QModelIndexList rows = m_ui->tableView->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return;
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    handleDoubleClick(rows.first());
+    return m_model->idAt(row);
 }
 
 QString MyTableViewController::haveSalesInfoInSelection() const

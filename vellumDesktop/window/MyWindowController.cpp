@@ -43,6 +43,7 @@
 #include "window/LabelNames.h"
 #include "window/ContentsCatalog.h"
 #include "window/LibraryCloudStatus.h"
+#include "window/ContentsViewController.h"
 #include "window/MyImageBrowserViewController.h"
 #include "window/MyTableViewController.h"
 #include "platform/ProgressDialogController.h"
@@ -71,7 +72,6 @@ const QString& kDownloadItem = MainToolbar::kDownloadItem;
 const QString& kBuyItem = MainToolbar::kBuyItem;
 
 const QString kListTabLabel = QStringLiteral("TableView");
-const QString kThumbnailTabLabel = QStringLiteral("Thumnail");
 constexpr int kListTab = 1;
 constexpr int kThumbnailTab = 2;
 
@@ -167,28 +167,18 @@ void MyWindowController::setUpWindow()
     }
     m_ui->TableView->hide();
     const auto current = [this] { return GetCurrentLabelID(); };
-    m_imageBrowserViewController->setCurrentLabelIDs(current);
-    m_tableviewController->setCurrentLabelIDs(current);
-    // Only the view on screen decides; the hidden one catches up with a search when it shows.
-    connect(m_imageBrowserViewController, &MyImageBrowserViewController::salesInfoInSelection, this,
-            [this](const QString& id) {
-                if (!showsList())
-                    SetBookStoreViewHidden(id.isEmpty());
-            });
-    connect(m_tableviewController, &MyTableViewController::salesInfoInSelection, this, [this](const QString& id) {
-        if (showsList())
-            SetBookStoreViewHidden(id.isEmpty());
-    });
-    connect(m_imageBrowserViewController, &MyImageBrowserViewController::openContents, this,
-            &MyWindowController::OpenPDFContents);
-    connect(m_tableviewController, &MyTableViewController::openContents, this, &MyWindowController::OpenPDFContents);
-    connect(m_imageBrowserViewController, &MyImageBrowserViewController::contentsOpened, this,
-            &MyWindowController::RecordContentsOpened);
-    connect(m_tableviewController, &MyTableViewController::contentsOpened, this,
-            &MyWindowController::RecordContentsOpened);
+    for (ContentsViewController* view : contentsViews()) {
+        view->setCurrentLabelIDs(current);
+        // Only the view on screen decides; the hidden one catches up with a search when it shows.
+        connect(view, &ContentsViewController::salesInfoInSelection, this, [this, view](const QString& id) {
+            if (view == &currentView())
+                SetBookStoreViewHidden(id.isEmpty());
+        });
+        connect(view, &ContentsViewController::openContents, this, &MyWindowController::OpenPDFContents);
+        connect(view, &ContentsViewController::contentsOpened, this, &MyWindowController::RecordContentsOpened);
+    }
     m_ui->Tabview->tabBar()->hide();
-    connect(m_ui->Tabview, &QTabWidget::currentChanged, this,
-            [this](int index) { runCommand([this, index] { handleTabChanged(index); }); });
+    connect(m_ui->Tabview, &QTabWidget::currentChanged, this, [this] { runCommand([this] { handleTabChanged(); }); });
     setUpBrowsing();
 
     // The label outline.
@@ -383,19 +373,11 @@ void MyWindowController::setUpBrowsing()
     m_window->menuBar()->insertMenu(m_ui->menuView->menuAction(), m_contentsCommands->menu());
 }
 
-bool MyWindowController::showsList() const
-{
-    return selectedTabLabel() == kListTabLabel;
-}
-
 QString MyWindowController::statusText() const
 {
-    if (showsList())
-        return ContentsStatusText::text(m_tableviewController->shownCount(), m_tableviewController->labelCount(),
-                                        m_arrangement->isFiltering(), m_tableviewController->selectedCount());
-    return ContentsStatusText::text(m_imageBrowserViewController->shownCount(),
-                                    m_imageBrowserViewController->labelCount(), m_arrangement->isFiltering(),
-                                    m_imageBrowserViewController->selectedCount());
+    const ContentsViewController& view = currentView();
+    return ContentsStatusText::text(view.shownCount(), view.labelCount(), m_arrangement->isFiltering(),
+                                    view.selectedCount());
 }
 
 void MyWindowController::updateStatus()
@@ -410,15 +392,12 @@ void MyWindowController::updateStatus()
 
 QStringList MyWindowController::selectedContentIds() const
 {
-    return showsList() ? m_tableviewController->selectedIds() : m_imageBrowserViewController->selectedIds();
+    return currentView().selectedIds();
 }
 
 void MyWindowController::openSelection()
 {
-    if (showsList())
-        m_tableviewController->openSelection();
-    else
-        m_imageBrowserViewController->openSelection();
+    currentView().openSelection();
 }
 
 void MyWindowController::moveSelectionToTrash()
@@ -577,9 +556,23 @@ void MyWindowController::UpdateOutlineView(const std::optional<QString>& labelPa
 
 // ---- Views
 
-QString MyWindowController::selectedTabLabel() const
+ContentsViewController& MyWindowController::currentView() const
 {
-    return m_ui->Tabview->tabText(m_ui->Tabview->currentIndex());
+    // The tab on show is the one record of the mode: the saved settings and the toolbar's view
+    // item choose it by selecting a tab, and the tab bar itself stays hidden.
+    if (m_ui->Tabview->tabText(m_ui->Tabview->currentIndex()) == kListTabLabel)
+        return *m_tableviewController;
+    return *m_imageBrowserViewController;
+}
+
+std::array<ContentsViewController*, 2> MyWindowController::contentsViews() const
+{
+    return {m_imageBrowserViewController, m_tableviewController};
+}
+
+bool MyWindowController::showsList() const
+{
+    return &currentView() == m_tableviewController;
 }
 
 void MyWindowController::UpdateAllView()
@@ -591,15 +584,7 @@ void MyWindowController::UpdateAllView()
 
 void MyWindowController::RefreshLibraryViews()
 {
-    const QStringList ids = GetCurrentLabelID();
-    if (selectedTabLabel() != kListTabLabel) {
-        if (ids.front() == LabelNames::trashBoxID())
-            m_imageBrowserViewController->updateThumbTrashBoxView();
-        else
-            m_imageBrowserViewController->updateThumbView(ids);
-    } else {
-        m_tableviewController->updateTableView(ids);
-    }
+    currentView().showLabels(GetCurrentLabelID());
     m_cloudStatus->setMissingCount(CountMissingPurchases());
 }
 
@@ -610,15 +595,12 @@ int MyWindowController::CountMissingPurchases() const
                                           [](const CatalogRecord& r) { return r.deleteFlag == 0 && !r.fileExists; }));
 }
 
-void MyWindowController::handleTabChanged(int index)
+void MyWindowController::handleTabChanged()
 {
-    if (m_ui->Tabview->tabText(index) != kListTabLabel) {
-        m_imageBrowserViewController->updateThumbView(GetCurrentLabelID());
-        m_ui->SizeRange->show();
-    } else {
-        m_tableviewController->updateTableView(GetCurrentLabelID());
+    currentView().showLabels(GetCurrentLabelID());
+    m_ui->SizeRange->setVisible(!showsList());
+    if (showsList()) {
         m_ui->TableView->show();
-        m_ui->SizeRange->hide();
         SetBookStoreViewHidden(m_tableviewController->haveSalesInfoInSelection().isEmpty());
     }
 }
@@ -626,7 +608,7 @@ void MyWindowController::handleTabChanged(int index)
 void MyWindowController::selectTab(int index)
 {
     if (m_ui->Tabview->currentIndex() == index)
-        handleTabChanged(index);
+        handleTabChanged();
     else
         m_ui->Tabview->setCurrentIndex(index);
 }
@@ -689,7 +671,7 @@ void MyWindowController::viewModeAction()
     if (isViewerMode()) {
         showLibraryViews();
         m_viewerMode->emptyDisplays();
-        if (selectedTabLabel() != kThumbnailTabLabel) {
+        if (showsList()) {
             image = "viewmode.tiff";
             toolTip = infoPlistString("thumbnail mode");
             m_ui->SizeRange->hide();
@@ -706,7 +688,7 @@ void MyWindowController::viewModeAction()
         }
         InitToolbarItem(true);
         m_toolbar->insertItemWithItemIdentifier(kDownloadItem, 3);
-    } else if (selectedTabLabel() != kThumbnailTabLabel) {
+    } else if (showsList()) {
         selectTab(kThumbnailTab);
         m_currentListviewMenuItemTag = 211;
         image = "listmode.tiff";
@@ -867,9 +849,7 @@ void MyWindowController::buyAction()
 {
     StoresitelistWinController store(m_window.get());
     store.DownloadIcon();
-    store.SetPrimaryKey(selectedTabLabel() == kThumbnailTabLabel
-                            ? m_imageBrowserViewController->haveSalesInfoInSelection()
-                            : m_tableviewController->haveSalesInfoInSelection());
+    store.SetPrimaryKey(currentView().haveSalesInfoInSelection());
     store.ShowWindow();
 }
 

@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ class LibraryCloudStatus;
 class LabelManager;
 class LabelMessageQueue;
 class MainToolbar;
+class ContentsViewController;
 class MyImageBrowserViewController;
 class MyTableViewController;
 class ProgressDialogController;
@@ -213,10 +215,12 @@ private:
     void setUpWindow();
     void setUpToolbar();
     void setUpMenus();
-    void handleTabChanged(int index);
+    void handleTabChanged();
     void selectTab(int index);
     void showLibraryViews();
-    QString selectedTabLabel() const;
+    // The view on show, grid or list: the one place that tells them apart.
+    ContentsViewController& currentView() const;
+    std::array<ContentsViewController*, 2> contentsViews() const;
     void validateMenus() const;
     void validateToolbar() const;
     // False, after telling the user, when the internet is not reachable.
