@@ -63,6 +63,7 @@
 #include "common/VellumUtilHelp.h"
 #include "window/ViewerMode.h"
 #include "ui_MainWindow.h"
+#include "window/MenuTag.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ void MyWindowController::setUpWindow()
     m_window->setWindowTitle(QString::fromStdString(DebugModeNotice::WindowTitle(StringResource::getAppName())));
 
     setUpToolbar();
-    m_currentListviewMenuItemTag = 211;
-    m_currentContentviewMenuItemTag = 222;
+    m_currentListviewMenuItemTag = MenuTag::kThumbnails;
+    m_currentContentviewMenuItemTag = MenuTag::kWebDisplay;
     setUpMenus();
 
     // Buy item: the store image, hidden until a selected content has sales information.
@@ -292,6 +293,11 @@ void MyWindowController::setUpMenus()
     connect(m_ui->actionAbout, &QAction::triggered, this, guarded(&MyWindowController::showVersion));
     connect(m_ui->actionQuit, &QAction::triggered, m_window.get(), &QMainWindow::close);
 
+    for (auto [item, tag] : {std::pair{m_ui->actionThumbnail, MenuTag::kThumbnails},
+                             {m_ui->actionList, MenuTag::kList},
+                             {m_ui->actionPDFView, MenuTag::kBuiltInDisplay},
+                             {m_ui->actionWebView, MenuTag::kWebDisplay}})
+        item->setProperty("tag", tag);
     auto* listGroup = new QActionGroup(this);
     listGroup->addAction(m_ui->actionThumbnail);
     listGroup->addAction(m_ui->actionList);
@@ -471,9 +477,9 @@ void MyWindowController::validateToolbar() const
 void MyWindowController::validateMenuItem(QAction* item) const
 {
     const int tag = item->property("tag").toInt();
-    if (tag == 211 || tag == 212)
+    if (tag == MenuTag::kThumbnails || tag == MenuTag::kList)
         item->setChecked(tag == m_currentListviewMenuItemTag);
-    else if (tag == 221 || tag == 222)
+    else if (tag == MenuTag::kBuiltInDisplay || tag == MenuTag::kWebDisplay)
         item->setChecked(tag == m_currentContentviewMenuItemTag);
     item->setEnabled(true);
 }
@@ -615,6 +621,8 @@ void MyWindowController::selectTab(int index)
 
 bool MyWindowController::isViewerMode() const
 {
+    // The view item's tooltip is the record of the mode: opening a content and going back each
+    // set the item's image and tooltip, and nothing else is kept that could disagree with them.
     const ToolbarItem* item = m_toolbar->itemWithIdentifier(kViewModeItem);
     return item && item->toolTip() == infoPlistString("back tip");
 }
@@ -632,7 +640,7 @@ void MyWindowController::showLibraryViews()
 
 void MyWindowController::selectThumbTabAction()
 {
-    m_currentListviewMenuItemTag = 211;
+    m_currentListviewMenuItemTag = MenuTag::kThumbnails;
     selectTab(kThumbnailTab);
     SetToolbarItemImage(kViewModeItem, ResourceImage::path("listmode.tiff"), infoPlistString("list mode"));
     if (m_ui->splitview->isHidden())
@@ -642,7 +650,7 @@ void MyWindowController::selectThumbTabAction()
 
 void MyWindowController::selectListTabAction()
 {
-    m_currentListviewMenuItemTag = 212;
+    m_currentListviewMenuItemTag = MenuTag::kList;
     selectTab(kListTab);
     SetToolbarItemImage(kViewModeItem, ResourceImage::path("viewmode.tiff"), infoPlistString("thumbnail mode"));
     if (m_ui->splitview->isHidden()) {
@@ -654,13 +662,13 @@ void MyWindowController::selectListTabAction()
 
 void MyWindowController::selectPDFViewAction()
 {
-    m_currentContentviewMenuItemTag = 221;
+    m_currentContentviewMenuItemTag = MenuTag::kBuiltInDisplay;
     validateMenus();
 }
 
 void MyWindowController::selectWebViewAction()
 {
-    m_currentContentviewMenuItemTag = 222;
+    m_currentContentviewMenuItemTag = MenuTag::kWebDisplay;
     validateMenus();
 }
 
@@ -690,12 +698,12 @@ void MyWindowController::viewModeAction()
         m_toolbar->insertItemWithItemIdentifier(kDownloadItem, 3);
     } else if (showsList()) {
         selectTab(kThumbnailTab);
-        m_currentListviewMenuItemTag = 211;
+        m_currentListviewMenuItemTag = MenuTag::kThumbnails;
         image = "listmode.tiff";
         toolTip = infoPlistString("list mode");
     } else {
         selectTab(kListTab);
-        m_currentListviewMenuItemTag = 212;
+        m_currentListviewMenuItemTag = MenuTag::kList;
         image = "viewmode.tiff";
         toolTip = infoPlistString("thumbnail mode");
     }

@@ -12,6 +12,7 @@
 #include "window/LibraryView.h"
 #include "window/SyncWindow.h"
 #include "window/ViewerWindow.h"
+#include "window/MenuTag.h"
 
 class ContentsArrangement;
 class ContentsCommands;
@@ -180,10 +181,10 @@ public slots:
     void editFolderNameAction();
     void removeFolderAction();
     void clearGarbage();
-    // View menu: the grid (tag 211) or the list (tag 212).
+    // View menu: the grid (MenuTag::kThumbnails) or the list (MenuTag::kList).
     void selectThumbTabAction();
     void selectListTabAction();
-    // Content display for the next opening: built-in view (221) or web view (222).
+    // Content display for the next opening: built-in or web view (MenuTag::kBuiltInDisplay, kWebDisplay).
     void selectPDFViewAction();
     void selectWebViewAction();
     void viewModeAction();
@@ -232,8 +233,8 @@ private:
 
     std::unique_ptr<QMainWindow> m_window;
     std::unique_ptr<Ui::MainWindow> m_ui;
-    int m_currentListviewMenuItemTag = 211;
-    int m_currentContentviewMenuItemTag = 222;
+    int m_currentListviewMenuItemTag = MenuTag::kThumbnails;
+    int m_currentContentviewMenuItemTag = MenuTag::kWebDisplay;
     MainToolbar* m_mainToolbar = nullptr;
     Toolbar* m_toolbar = nullptr; // the main toolbar's
     MyImageBrowserViewController* m_imageBrowserViewController = nullptr;

@@ -37,6 +37,7 @@
 #include "viewer/ViewerSettings.h"
 #include "viewer/SpreadMenu.h"
 #include "viewer/ZoomMenu.h"
+#include "window/MenuTag.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ const QString kSynchronizeItem = QStringLiteral("NSToolbarSynchronizeItem");
 const QString kDownloadItem = QStringLiteral("NSToolbarDownloadItem");
 constexpr int kDownloadPosition = 3;
 constexpr int kFirstDocumentItemPosition = 6;
-constexpr int kBuiltInDisplayTag = 221;
 constexpr int kPageNumberPosition = 11;
 
 QString localized(const char* key)
@@ -125,7 +125,7 @@ void ViewerMode::OpenPDFContents(const QString& downloadId, const QString& fileP
         widget->hide();
     try {
         enterToolbar();
-        if (m_window.currentContentviewMenuItemTag() != kBuiltInDisplayTag) {
+        if (m_window.currentContentviewMenuItemTag() != MenuTag::kBuiltInDisplay) {
             setHiddenCloseFullScreenBtn(); // left shown by full screen in the built-in display
             m_views.documentContainer->hide();
             m_views.webview->show();

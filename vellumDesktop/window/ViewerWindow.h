@@ -24,7 +24,7 @@ public:
     virtual void InitToolbarItem(bool libraryMode) = 0;
     // Whether the window shows a content (viewer mode) rather than the library.
     virtual bool isViewerMode() const = 0;
-    // The content-display menu's choice for the next opening: built-in (221) or web (222).
+    // The content-display menu's choice for the next opening: MenuTag::kBuiltInDisplay or MenuTag::kWebDisplay.
     virtual int currentContentviewMenuItemTag() const = 0;
     virtual void disableFullScreen() = 0;
 };

@@ -25,6 +25,7 @@
 #include "viewer/VellumView.h"
 #include "window/MyWindowController.h"
 #include "window/ViewerMode.h"
+#include "window/MenuTag.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     window.showWindow();
     settle(300);
     ViewerMode& viewer = *window.viewerMode();
-    window.menuItemWithTag(221)->trigger();
+    window.menuItemWithTag(MenuTag::kBuiltInDisplay)->trigger();
 
     // A find: every page says "Page n of 6"; the third hit is the one shown.
     window.OpenPDFContents(QStringLiteral("sea-roads"), book, QStringLiteral("2"));

@@ -24,6 +24,7 @@
 #include "platform/Toolbar.h"
 #include "platform/ToolbarItem.h"
 #include "window/ViewerMode.h"
+#include "window/MenuTag.h"
 
 using ScreenshotTools::save;
 using ScreenshotTools::settle;
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     failures += save(window.window(), out.filePath("viewer-web.png")) ? 0 : 1;
     window.viewModeAction();
 
-    window.menuItemWithTag(221)->trigger();
+    window.menuItemWithTag(MenuTag::kBuiltInDisplay)->trigger();
     clock.restart();
     window.OpenPDFContents(QStringLiteral("demo"), document, QStringLiteral("2"));
     std::fprintf(stderr, "built-in display opened in %lld ms\n", static_cast<long long>(clock.elapsed()));
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     failures += save(window.window(), out.filePath("viewer-builtin.png")) ? 0 : 1;
     window.viewModeAction();
 
-    window.menuItemWithTag(222)->trigger();
+    window.menuItemWithTag(MenuTag::kWebDisplay)->trigger();
     window.OpenPDFContents(QStringLiteral("demo"), document, QStringLiteral("2"));
     window.enableFullScreen();
     settle(800);
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
     window.viewModeAction();
 
     // The page indicator: page 12 of 40, reached as a reader would, through the field.
-    window.menuItemWithTag(221)->trigger();
+    window.menuItemWithTag(MenuTag::kBuiltInDisplay)->trigger();
     window.OpenPDFContents(QStringLiteral("atlas"), longDocument, QStringLiteral("2"));
     if (PageNumberField* field = window.viewerMode()->pageNumberField()) {
         field->field()->setText(QStringLiteral("12"));

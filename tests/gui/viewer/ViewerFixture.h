@@ -11,6 +11,7 @@
 #include "viewer/VellumView.h"
 #include "window/MyWindowController.h"
 #include "window/ViewerMode.h"
+#include "window/MenuTag.h"
 
 // A library window with sample documents beside it (the viewer's Qt tests share it).
 struct Viewer {
@@ -37,7 +38,7 @@ struct Viewer {
     void openBuiltIn(const QString& path, const QString& type = "2",
                      const QString& downloadId = "0123456789abcdef0123456789abcdef")
     {
-        window.menuItemWithTag(221)->trigger();
+        window.menuItemWithTag(MenuTag::kBuiltInDisplay)->trigger();
         window.OpenPDFContents(downloadId, path, type);
     }
 };

@@ -137,7 +137,7 @@ private slots:
         // A window opened later shows the panel with its first content.
         {
             MyWindowController later;
-            later.menuItemWithTag(221)->trigger();
+            later.menuItemWithTag(MenuTag::kBuiltInDisplay)->trigger();
             later.OpenPDFContents("id", v.pdf("later.pdf"), "2");
             QVERIFY(later.viewerMode()->outlinePanel()->isVisibleTo(later.window()));
             QVERIFY(later.viewerMode()->outlineItem()->isChecked());
@@ -208,3 +208,4 @@ private slots:
 
 QTEST_MAIN(ViewerOutlineTest)
 #include "ViewerOutlineTest.moc"
+#include "window/MenuTag.h"

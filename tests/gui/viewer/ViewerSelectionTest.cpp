@@ -144,7 +144,7 @@ private slots:
         };
         QCOMPARE(copyTitle(), QStringLiteral("Sanshiro"));
 
-        window.menuItemWithTag(221)->trigger();
+        window.menuItemWithTag(MenuTag::kBuiltInDisplay)->trigger();
         window.OpenPDFContents("0123456789abcdef0123456789abcdef", path, "2");
         VellumView* view = window.viewerMode()->vellumViewController()->GetVellumView();
         QTRY_VERIFY(view->hasFocus());
@@ -173,3 +173,4 @@ private slots:
 
 QTEST_MAIN(ViewerSelectionTest)
 #include "ViewerSelectionTest.moc"
+#include "window/MenuTag.h"

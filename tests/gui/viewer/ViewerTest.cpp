@@ -74,7 +74,7 @@ private slots:
     void webDisplayShowsTheFileWithoutDocumentItems()
     {
         Viewer v;
-        QCOMPARE(v.window.currentContentviewMenuItemTag(), 222);
+        QCOMPARE(v.window.currentContentviewMenuItemTag(), MenuTag::kWebDisplay);
         v.window.OpenPDFContents("id", v.pdf("three.pdf"), "2");
 
         QVERIFY(v.window.isViewerMode());
@@ -126,8 +126,8 @@ private slots:
     void leavingRestoresTheLibraryAndEmptiesBothDisplays_data()
     {
         QTest::addColumn<int>("display");
-        QTest::newRow("web display") << 222;
-        QTest::newRow("built-in display") << 221;
+        QTest::newRow("web display") << MenuTag::kWebDisplay;
+        QTest::newRow("built-in display") << MenuTag::kBuiltInDisplay;
     }
     void leavingRestoresTheLibraryAndEmptiesBothDisplays()
     {
@@ -138,7 +138,8 @@ private slots:
         v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
         v.window.menuItemWithTag(display)->trigger();
         v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
-        QCOMPARE(v.window.toolbar()->itemIdentifiers(), display == 221 ? kBuiltInToolbar : kWebToolbar);
+        QCOMPARE(v.window.toolbar()->itemIdentifiers(),
+                 display == MenuTag::kBuiltInDisplay ? kBuiltInToolbar : kWebToolbar);
 
         v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
         QVERIFY(!v.window.isViewerMode());
@@ -160,12 +161,12 @@ private slots:
         // opened from there must neither lose the help item nor double the document items.
         Viewer v;
         v.openBuiltIn(v.pdf("a.pdf"));
-        v.window.menuItemWithTag(211)->trigger();
+        v.window.menuItemWithTag(MenuTag::kThumbnails)->trigger();
         QVERIFY(!v.splitview()->isHidden());
         v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
         QCOMPARE(v.window.toolbar()->itemIdentifiers(), kBuiltInToolbar);
-        v.window.menuItemWithTag(211)->trigger();
-        v.window.menuItemWithTag(222)->trigger();
+        v.window.menuItemWithTag(MenuTag::kThumbnails)->trigger();
+        v.window.menuItemWithTag(MenuTag::kWebDisplay)->trigger();
         v.window.OpenPDFContents("id", v.pdf("c.pdf"), "1");
         QCOMPARE(v.window.toolbar()->itemIdentifiers(), kWebToolbar);
         v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
@@ -222,7 +223,7 @@ private slots:
     void unsupportedTypesLeaveTheWindowInLibraryMode()
     {
         QFETCH(QString, type);
-        for (int display : {222, 221}) {
+        for (int display : {MenuTag::kWebDisplay, MenuTag::kBuiltInDisplay}) {
             Viewer v;
             v.window.menuItemWithTag(display)->trigger();
             const QString expected = QString::fromStdString(
@@ -412,7 +413,7 @@ private slots:
         QVERIFY(!v.vellumView()->isInFullScreenMode());
         // A content opened next in the web display does not show the overlay left from then.
         v.window.toolbar()->itemWithIdentifier("NSToolbarViewModeItem")->trigger();
-        v.window.menuItemWithTag(222)->trigger();
+        v.window.menuItemWithTag(MenuTag::kWebDisplay)->trigger();
         v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
         QVERIFY(v.viewer().closeFullScreenView()->isHidden());
     }
@@ -501,8 +502,8 @@ private slots:
     {
         QTest::addColumn<int>("display");
         QTest::addColumn<QString>("closing");
-        for (const int display : {221, 222}) {
-            const char* name = display == 221 ? "built-in" : "web";
+        for (const int display : {MenuTag::kBuiltInDisplay, MenuTag::kWebDisplay}) {
+            const char* name = display == MenuTag::kBuiltInDisplay ? "built-in" : "web";
             for (const char* closing : {"back to the library", "another content", "window closed", "window restarted"})
                 QTest::addRow("%s, %s", name, closing) << display << QString(closing);
         }
@@ -524,7 +525,7 @@ private slots:
             window->OpenPDFContents(id, path, "2");
         };
         const auto page = [&] {
-            if (display == 222)
+            if (display == MenuTag::kWebDisplay)
                 return window->window()->findChild<FullScreenView*>("webview")->currentPage();
             return window->viewerMode()->vellumViewController()->GetVellumView()->currentPage();
         };
@@ -533,9 +534,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window->window()));
         open(bookId, book);
         QCOMPARE(page(), 0);
-        if (display == 221)
+        if (display == MenuTag::kBuiltInDisplay)
             window->viewerMode()->pageNumberField()->field()->setText("8");
-        if (display == 221)
+        if (display == MenuTag::kBuiltInDisplay)
             QTest::keyClick(window->viewerMode()->pageNumberField()->field(), Qt::Key_Return);
         else
             window->window()->findChild<FullScreenView*>("webview")->goToPage(7);
@@ -790,9 +791,9 @@ private slots:
                                                                       {Qt::Key_Up, "Up", 1},
                                                                       {Qt::Key_Home, "Home", 0},
                                                                       {Qt::Key_End, "End", 4}})
-            QTest::addRow("built-in, %s", name) << 221 << key << page;
-        QTest::addRow("web, Home") << 222 << int(Qt::Key_Home) << 0;
-        QTest::addRow("web, End") << 222 << int(Qt::Key_End) << 4;
+            QTest::addRow("built-in, %s", name) << MenuTag::kBuiltInDisplay << key << page;
+        QTest::addRow("web, Home") << MenuTag::kWebDisplay << int(Qt::Key_Home) << 0;
+        QTest::addRow("web, End") << MenuTag::kWebDisplay << int(Qt::Key_End) << 4;
     }
     void viewerKeysPage()
     {
@@ -805,7 +806,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(v.window.window()));
         v.window.menuItemWithTag(display)->trigger();
         v.window.OpenPDFContents("id", v.pdf("five.pdf", {.pages = 5}), "2");
-        if (display == 221) {
+        if (display == MenuTag::kBuiltInDisplay) {
             v.vellumView()->goToPage(2);
             QTest::keyClick(v.vellumView(), Qt::Key(key));
             QCOMPARE(v.vellumView()->currentPage(), expectedPage);
@@ -861,7 +862,7 @@ private slots:
 
         // The web display: F11 from anywhere in the window, the overlay as with the toolbar.
         v.window.viewModeAction();
-        v.window.menuItemWithTag(222)->trigger();
+        v.window.menuItemWithTag(MenuTag::kWebDisplay)->trigger();
         v.window.OpenPDFContents("id", v.pdf("b.pdf"), "2");
         QTest::keySequence(v.webview(), QKeySequence::Print); // no print in the web display
         QVERIFY(!v.viewer().printDialog());
@@ -878,8 +879,8 @@ private slots:
     void everyViewerToolbarItemHasANameAndATip_data()
     {
         QTest::addColumn<int>("display");
-        QTest::newRow("built-in display") << 221;
-        QTest::newRow("web display") << 222;
+        QTest::newRow("built-in display") << MenuTag::kBuiltInDisplay;
+        QTest::newRow("web display") << MenuTag::kWebDisplay;
     }
     void everyViewerToolbarItemHasANameAndATip()
     {
@@ -901,8 +902,8 @@ private slots:
             QVERIFY2(!widget->toolTip().isEmpty(), qPrintable(identifier));
             ++named;
         }
-        QCOMPARE(named, display == 221 ? 10 : 4);
-        if (display == 221) {
+        QCOMPARE(named, display == MenuTag::kBuiltInDisplay ? 10 : 4);
+        if (display == MenuTag::kBuiltInDisplay) {
             QLineEdit* edit = v.viewer().pageNumberField()->field();
             QVERIFY(!edit->accessibleName().isEmpty());
             QVERIFY(!edit->toolTip().isEmpty());
@@ -912,3 +913,4 @@ private slots:
 
 QTEST_MAIN(ViewerTest)
 #include "ViewerTest.moc"
+#include "window/MenuTag.h"

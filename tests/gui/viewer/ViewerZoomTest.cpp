@@ -195,7 +195,7 @@ private slots:
 
         // Read in the web display meanwhile: the page moves on, the built-in display's zoom stays.
         v.window.viewModeAction();
-        v.window.menuItemWithTag(222)->trigger();
+        v.window.menuItemWithTag(MenuTag::kWebDisplay)->trigger();
         v.window.OpenPDFContents(kBookId, book, "2");
         v.webview()->goToPage(1);
         v.window.viewModeAction();
@@ -249,3 +249,4 @@ private slots:
 
 QTEST_MAIN(ViewerZoomTest)
 #include "ViewerZoomTest.moc"
+#include "window/MenuTag.h"

@@ -263,7 +263,7 @@ private slots:
         ReadersLibrary lib;
         auto window = shownWindow();
         QTest::keyClick(window->window(), Qt::Key_2, Qt::ControlModifier);
-        QCOMPARE(window->currentListviewMenuItemTag(), 212);
+        QCOMPARE(window->currentListviewMenuItemTag(), MenuTag::kList);
         QTableView* table = window->tableviewController()->tableView();
         table->setFocus();
         table->setCurrentIndex(table->model()->index(0, 2));
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(table->currentIndex().row(), 0);
 
         QTest::keyClick(window->window(), Qt::Key_1, Qt::ControlModifier);
-        QCOMPARE(window->currentListviewMenuItemTag(), 211);
+        QCOMPARE(window->currentListviewMenuItemTag(), MenuTag::kThumbnails);
         QListView* grid = window->imageBrowserViewController()->getThumbView();
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 0));
@@ -414,3 +414,4 @@ int runBrowsingTest(int argc, char** argv)
 }
 
 #include "BrowsingTest.moc"
+#include "window/MenuTag.h"

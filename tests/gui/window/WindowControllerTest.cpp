@@ -141,12 +141,12 @@ private slots:
         QVERIFY(!buy->action()->isVisible());
 
         QCOMPARE(window.window()->windowTitle(), QString::fromStdString(StringResource::getAppName()));
-        QCOMPARE(window.currentListviewMenuItemTag(), 211);
-        QCOMPARE(window.currentContentviewMenuItemTag(), 222);
-        QVERIFY(window.menuItemWithTag(211)->isChecked());
-        QVERIFY(!window.menuItemWithTag(212)->isChecked());
-        QVERIFY(window.menuItemWithTag(222)->isChecked());
-        QVERIFY(!window.menuItemWithTag(221)->isChecked());
+        QCOMPARE(window.currentListviewMenuItemTag(), MenuTag::kThumbnails);
+        QCOMPARE(window.currentContentviewMenuItemTag(), MenuTag::kWebDisplay);
+        QVERIFY(window.menuItemWithTag(MenuTag::kThumbnails)->isChecked());
+        QVERIFY(!window.menuItemWithTag(MenuTag::kList)->isChecked());
+        QVERIFY(window.menuItemWithTag(MenuTag::kWebDisplay)->isChecked());
+        QVERIFY(!window.menuItemWithTag(MenuTag::kBuiltInDisplay)->isChecked());
         QCOMPARE(window.sizeRange()->value(), window.imageBrowserViewController()->zoomValue());
     }
 
@@ -191,25 +191,25 @@ private slots:
         QTest::addColumn<int>("tag");
         QTest::newRow("start") << QStringList{} << "Thumnail"
                                << "listmode.tiff"
-                               << "list mode" << 211;
+                               << "list mode" << MenuTag::kThumbnails;
         QTest::newRow("toolbar once") << QStringList{"mode"} << "TableView"
                                       << "viewmode.tiff"
-                                      << "thumbnail mode" << 212;
+                                      << "thumbnail mode" << MenuTag::kList;
         QTest::newRow("toolbar twice") << QStringList{"mode", "mode"} << "Thumnail"
                                        << "listmode.tiff"
-                                       << "list mode" << 211;
+                                       << "list mode" << MenuTag::kThumbnails;
         QTest::newRow("list menu") << QStringList{"list"} << "TableView"
                                    << "viewmode.tiff"
-                                   << "thumbnail mode" << 212;
+                                   << "thumbnail mode" << MenuTag::kList;
         QTest::newRow("list menu twice") << QStringList{"list", "list"} << "TableView"
                                          << "viewmode.tiff"
-                                         << "thumbnail mode" << 212;
+                                         << "thumbnail mode" << MenuTag::kList;
         QTest::newRow("list then grid menu") << QStringList{"list", "thumb"} << "Thumnail"
                                              << "listmode.tiff"
-                                             << "list mode" << 211;
+                                             << "list mode" << MenuTag::kThumbnails;
         QTest::newRow("list menu, then toolbar") << QStringList{"list", "mode"} << "Thumnail"
                                                  << "listmode.tiff"
-                                                 << "list mode" << 211;
+                                                 << "list mode" << MenuTag::kThumbnails;
     }
     void viewSwitchingAlwaysOffersTheOtherView()
     {
@@ -224,16 +224,17 @@ private slots:
             if (command == "mode")
                 item(window, "NSToolbarViewModeItem")->trigger();
             else if (command == "list")
-                window.menuItemWithTag(212)->trigger();
+                window.menuItemWithTag(MenuTag::kList)->trigger();
             else
-                window.menuItemWithTag(211)->trigger();
+                window.menuItemWithTag(MenuTag::kThumbnails)->trigger();
         }
         QCOMPARE(window.tabview()->tabText(window.tabview()->currentIndex()), tab);
         QCOMPARE(imageName(window, "NSToolbarViewModeItem"), image);
         QCOMPARE(item(window, "NSToolbarViewModeItem")->toolTip(), tip(toolTipKey.toUtf8().constData()));
         QCOMPARE(window.currentListviewMenuItemTag(), tag);
         QVERIFY(window.menuItemWithTag(tag)->isChecked());
-        QVERIFY(!window.menuItemWithTag(tag == 211 ? 212 : 211)->isChecked());
+        QVERIFY(
+            !window.menuItemWithTag(tag == MenuTag::kThumbnails ? MenuTag::kList : MenuTag::kThumbnails)->isChecked());
         // The slider belongs to the grid.
         QCOMPARE(window.sizeRange()->isHidden(), tab == "TableView");
     }
@@ -373,7 +374,7 @@ private slots:
         const std::string path = VellumDBStartup::DefaultPaths().library;
         std::filesystem::remove(path);
         std::filesystem::create_directory(path);
-        window.menuItemWithTag(212)->trigger();
+        window.menuItemWithTag(MenuTag::kList)->trigger();
         AlertPresenter::setCurrent(nullptr);
         QCOMPARE(alerts->count(), 1);
         QVERIFY(QString::fromStdString(alerts->messages().front()).contains("VellumDataBaseException"));
@@ -454,3 +455,4 @@ int runWindowControllerTest(int argc, char** argv)
 }
 
 #include "WindowControllerTest.moc"
+#include "window/MenuTag.h"
