@@ -1,6 +1,7 @@
 #include "common/VellumUtilFile.h"
 
 #include <cerrno>
+#include <iterator>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "common/QNUtilCodec.h"
 #include "common/QNUtilFile.h"
 #include "common/QNUtilSystem.h"
+#include "common/WebLibVocabulary.h"
 
 namespace VellumUtil {
 
@@ -112,6 +114,7 @@ int contentsTypeStrToEnum(const std::string& name)
 {
     static constexpr const char* kNames[] = {nullptr, "PDF",    "QNPDF", "XMDF",  ".BOOK", "QNM",
                                              "EPUB",  "QNEPUB", "VLC",   "QNVLC", "QNPDFX"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(ContentsType::Qnpdfx) + 1);
     for (int code = 1; code <= 10; ++code)
         if (::strcasecmp(name.c_str(), kNames[code]) == 0)
             return code;
@@ -125,7 +128,7 @@ std::string contentsTypeStrToNum(const std::string& name)
 
 bool isSupportedContentsType(int code)
 {
-    return code == 1 || code == 2 || code == 10;
+    return isSupported(static_cast<ContentsType>(code));
 }
 
 bool IsAlreadyBooted(const std::string& applicationPath)

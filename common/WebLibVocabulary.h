@@ -38,3 +38,31 @@ namespace WebLibLabel {
 // The trash box: a label every library has, whose ID the server and every client know.
 inline constexpr const char* kTrashBoxId = "_TRASH_BOX";
 } // namespace WebLibLabel
+
+// The type codes of a content's file ("file_type"), as data files, the library and the web
+// library number them. Only the three PDF kinds open here; the others are listed so that a code
+// read from a peer is named, not guessed.
+enum class ContentsType : int {
+    Unknown = 0,
+    Pdf = 1,
+    Qnpdf = 2,
+    Xmdf = 3,
+    DotBook = 4,
+    Qnm = 5,
+    Epub = 6,
+    Qnepub = 7,
+    Vlc = 8,
+    Qnvlc = 9,
+    Qnpdfx = 10,
+};
+
+// The PDF kinds whose metadata carries the content's ID and that open mapped, page by page.
+inline constexpr bool carriesContentsId(ContentsType type)
+{
+    return type == ContentsType::Qnpdf || type == ContentsType::Qnpdfx;
+}
+
+inline constexpr bool isSupported(ContentsType type)
+{
+    return type == ContentsType::Pdf || carriesContentsId(type);
+}

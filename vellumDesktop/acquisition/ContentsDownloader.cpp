@@ -177,7 +177,7 @@ std::optional<std::string> ContentsDownloader::GetDownloadID() const
 
 std::string ContentsDownloader::GetContentsID(const std::string& contentsPath, int fileType) const
 {
-    if ((fileType == 2 || fileType == 10) && m_metaData)
+    if (carriesContentsId(static_cast<ContentsType>(fileType)) && m_metaData)
         return m_metaData->GetContentsID();
     return VellumUtil::GetFileHash(contentsPath);
 }

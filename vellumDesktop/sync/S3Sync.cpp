@@ -460,6 +460,9 @@ void S3Sync::MergeLabels(const std::string& libraryDBPath, const VLDTOGetLabel& 
         label.label_id = record.LabelID;
         label.name = record.Name;
         label.last_modify = record.LastModify;
+        // Exactly "true", letter case counting, unlike a content's Delete (isTrue): the two
+        // messages define their flags differently, and deleting a label on a looser reading would
+        // take the filing of its contents with it.
         label.delete_flag = record.DeleteFlag == "true" ? 1 : 0;
         label.registerd = 1;
         if (exists)

@@ -9,6 +9,7 @@
 #include "viewer/VellumView.h"
 #include "QNPdfLib/XrefEntry.h"
 #include "ui_VellumView.h"
+#include "common/WebLibVocabulary.h"
 
 MyVellumViewController::MyVellumViewController(QObject* parent)
     : QObject(parent),
@@ -39,9 +40,10 @@ VellumView* MyVellumViewController::GetVellumView() const
 void MyVellumViewController::ShowPDF(int fileType, const QString& downloadId)
 {
     clear();
-    if (fileType == 1)
+    const auto type = static_cast<ContentsType>(fileType);
+    if (type == ContentsType::Pdf)
         m_document->load(m_fileName); // a failure leaves the document, and the view, empty
-    else if (fileType == 2 || fileType == 10)
+    else if (carriesContentsId(type))
         loadMapped();
     if (VellumView* view = GetVellumView()) {
         view->pageNavigator()->jump(0, QPointF(), 0);
