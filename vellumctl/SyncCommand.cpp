@@ -2,11 +2,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 
 #include "vellumctl/InterruptWatcher.h"
 #include "library/ContentsReader.h"
 #include "library/LibraryStartup.h"
-#include "common/QNException.h"
+#include "library/SyncOutcome.h"
 #include "common/QNHttpCancelScope.h"
 #include "sync/S3Sync.h"
 #include "vellumctl/TerminalProgress.h"
@@ -19,8 +20,7 @@ int SyncCommand::run(bool download)
 {
     LibraryStartup::Run();
     VellumServerUtil::ApplyCABundleSetting(VellumConfigFile());
-    bool done = false;
-    bool cancelled = false;
+    std::optional<SyncOutcome> outcome;
     {
         TerminalProgress progress(m_err);
         S3Sync sync(&progress);
@@ -31,22 +31,20 @@ int SyncCommand::run(bool download)
             interrupted = true;
             sync.SetCancel();
         });
-        try {
-            done = download ? sync.DownloadProcess() : sync.UploadProcess();
-        } catch (const QNException& error) {
-            if (!watcher.interrupted())
-                throw S3Sync::LocalizeStorageError(error);
-        }
-        cancelled = watcher.interrupted();
-        if (!done && sync.liveDatabaseKeptChanging())
-            std::fputs("The library kept changing during the synchronisation; run it again.\n", m_err);
+        outcome = SyncOutcome::Run(sync, download, [&watcher] { return watcher.interrupted(); });
     }
-    if (cancelled) {
-        std::fputs("Synchronisation cancelled; the library is unchanged.\n", m_err);
+    switch (outcome->kind()) {
+    case SyncOutcome::Kind::Merged:
+        break;
+    case SyncOutcome::Kind::Cancelled:
+        std::fprintf(m_err, "%s\n", outcome->message().c_str());
         return 130;
-    }
-    if (!done) {
-        std::fputs("Synchronisation failed; the library is unchanged.\n", m_err);
+    case SyncOutcome::Kind::Failed:
+        if (outcome->cause())
+            std::rethrow_exception(outcome->cause());
+        [[fallthrough]];
+    case SyncOutcome::Kind::LibraryKeptChanging:
+        std::fprintf(m_err, "%s\n", outcome->message().c_str());
         return 1;
     }
     int missing = 0;

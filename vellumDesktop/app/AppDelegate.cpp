@@ -38,6 +38,7 @@
 #include "common/QNHttpCancelScope.h"
 #include "app/QueuedProgressControl.h"
 #include "sync/S3Sync.h"
+#include "library/SyncOutcome.h"
 #include "window/MyWindowController.h"
 #include "platform/ProgressDialogController.h"
 #include "common/QNUtilFile.h"
@@ -80,29 +81,14 @@ AppDelegate::~AppDelegate()
 void AppDelegate::RunSync(QNProgress::IControl* progress, bool isDownload, CancelRequest& cancel)
 {
     S3Sync sync(progress);
-    bool done = false;
-    {
-        // Every exchange of the run, messages included, ends within a second of a cancel.
-        QNHttpCancelScope exchanges(cancel.flag());
-        cancel.setHandler([&sync] { sync.SetCancel(); });
-        struct HandlerRelease {
-            CancelRequest& cancel;
-            ~HandlerRelease() { cancel.setHandler(nullptr); }
-        } release{cancel};
-        try {
-            done = isDownload ? sync.DownloadProcess() : sync.UploadProcess();
-        } catch (const QNException&) {
-            if (!cancel.requested())
-                throw;
-        }
-    }
-    if (cancel.requested())
-        throw QNException(QNExceptionName::kCancel, 0, "synchronisation cancelled");
-    if (!done)
-        throw QNException(
-            QNExceptionName::kDesktop, 0,
-            QNBundle::mainBundle()->localizedString(
-                sync.liveDatabaseKeptChanging() ? "VLErrSyncLibraryChanging" : "VLErrSyncFailed", std::nullopt));
+    // Every exchange of the run, messages included, ends within a second of a cancel.
+    QNHttpCancelScope exchanges(cancel.flag());
+    cancel.setHandler([&sync] { sync.SetCancel(); });
+    struct HandlerRelease {
+        CancelRequest& cancel;
+        ~HandlerRelease() { cancel.setHandler(nullptr); }
+    } release{cancel};
+    SyncOutcome::Run(sync, isDownload, [&cancel] { return cancel.requested(); }).raise();
 }
 
 void AppDelegate::InitFolderAndDataBase()

@@ -177,7 +177,8 @@ TEST_F(VellumCtlSyncTest, CtrlCEndsAStalledMessageExchangePromptly)
     const std::string synced = libraryState();
     const auto run = interruptedRun({"sync", "--download"}, "GetLabel", 12000);
     EXPECT_EQ(run.exitCode, 130);
-    EXPECT_NE(run.err.find("Synchronisation cancelled; the library is unchanged."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The synchronisation was cancelled; the library is unchanged."), std::string::npos)
+        << run.err;
     EXPECT_LT(run.secondsAfterSignal, 5.0) << "the server holds its answer back 12 s";
     std::printf("vellumctl sync ended %.2f s after Ctrl-C\n", run.secondsAfterSignal);
     EXPECT_EQ(libraryState(), synced);
