@@ -1,6 +1,7 @@
 // Draws the window's images and the application icon into a Resources folder:
 // vellum_make_images <folder>.
 // Simple flat drawings, so that the application carries no binary artwork in its sources.
+#include <QDataStream>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
 #include <cstdio>
 #include <functional>
 
@@ -69,6 +71,45 @@ void label(QPainter& p, const QRectF& r, const QString& text, const QColor& colo
     p.drawText(r, Qt::AlignCenter, text);
 }
 
+// One 32-bit image in an icon file. Qt's own ICO writer leaves the padding at the end of each
+// row of the transparency mask as it found it in memory, so two builds would not give the same
+// bytes; here the mask is written in full (a set bit: a transparent pixel) and its padding zeroed.
+bool writeIco(const QString& path, const QImage& drawn)
+{
+    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    const int width = image.width();
+    const int height = image.height();
+    if (width > 255 || height > 255)
+        return false;
+    const int maskRowBytes = (width + 31) / 32 * 4;
+    const quint32 pixelBytes = quint32(width * height * 4 + maskRowBytes * height);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint16(0) << quint16(1) << quint16(1); // an icon file of one image
+    out << quint8(width) << quint8(height) << quint8(0) << quint8(0) << quint16(1) << quint16(32)
+        << quint32(40 + pixelBytes) << quint32(6 + 16);
+    // The bitmap header counts the mask's rows in the height.
+    out << quint32(40) << qint32(width) << qint32(2 * height) << quint16(1) << quint16(32) << quint32(0) << pixelBytes
+        << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+    for (int y = height - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            out << quint8(qBlue(line[x])) << quint8(qGreen(line[x])) << quint8(qRed(line[x]))
+                << quint8(qAlpha(line[x]));
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        QByteArray row(maskRowBytes, '\0');
+        for (int x = 0; x < width; ++x)
+            if (qAlpha(line[x]) == 0)
+                row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+        out.writeRawData(row.constData(), int(row.size()));
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
 bool save(const QString& folder, const QString& name, QSize size, const Draw& draw)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -78,10 +119,14 @@ bool save(const QString& folder, const QString& name, QSize size, const Draw& dr
         p.setRenderHint(QPainter::Antialiasing);
         draw(p);
     }
+    if (name.endsWith(QLatin1String(".ico"))) {
+        if (writeIco(QDir(folder).filePath(name), image))
+            return true;
+        std::fprintf(stderr, "vellum_make_images: %s: not written\n", qPrintable(QDir(folder).filePath(name)));
+        return false;
+    }
     QImageWriter writer(QDir(folder).filePath(name));
-    if (name.endsWith(QLatin1String(".ico")))
-        writer.setFormat("ico");
-    else if (name.endsWith(QLatin1String(".png")))
+    if (name.endsWith(QLatin1String(".png")))
         writer.setFormat("png");
     else
         writer.setFormat("tiff");
