@@ -94,8 +94,12 @@ bool StorageObjectPolicy::allows(WebLibDatabase& db, const std::string& userId, 
     static const std::string kBackups = "/db/backup/";
     static const std::string kDatabases = "/db/";
     static const std::string kContents = "/contents/";
+    static const std::string kReadingStates = "/reading/";
     if (path.rfind(kBackups, 0) == 0) {
         return isBackupOf(path.substr(kBackups.size()), userId);
+    }
+    if (path.rfind(kReadingStates, 0) == 0) {
+        return withoutTemporarySuffix(path.substr(kReadingStates.size())) == userId;
     }
     if (path.rfind(kDatabases, 0) == 0) {
         return withoutTemporarySuffix(path.substr(kDatabases.size())) == userId;

@@ -6,7 +6,8 @@ namespace weblibd {
 class WebLibDatabase;
 
 // Which storage objects an account may have signed requests for: its own library database
-// "/db/<user>" and the temporary copies of it ("/db/<user>_<8 hex>~"), its backups
+// "/db/<user>" and the temporary copies of it ("/db/<user>_<8 hex>~"), its reading state
+// "/reading/<user>" and the temporary copies of that ("/reading/<user>_<8 hex>~"), its backups
 // "/db/backup/<user>_<12 digits>", the content objects and thumbnails of contents the store sold
 // to it ("/contents/<first two>/<contents ID>[_thumb][_<8 hex>~]"), and the bucket listing "/"
 // (GET). A content object under its final name is shared by every buyer of the content: PUT

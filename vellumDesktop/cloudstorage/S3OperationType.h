@@ -13,4 +13,8 @@ enum S3OperationType : int {
     S3CopyContents = 8, // copy a temporary content object to its final name (public-read)
     S3CopyDatabase = 9, // copy a temporary database object to its final name (private)
     S3CopyDatabaseBackup = 10, // copy the database object to a backup name (private)
+    S3HeadReadingState = 11, // HEAD the account's reading-state object
+    S3GetReadingState = 12, // GET the account's reading-state object
+    S3PutReadingState = 13, // PUT a reading state (private)
+    S3CopyReadingState = 14, // copy a temporary reading-state object to its final name (private)
 };

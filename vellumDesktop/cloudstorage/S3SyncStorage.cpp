@@ -98,6 +98,27 @@ bool IsSingleObjectFailure(const QNException& error)
            error.name() == QNExceptionName::kInvalidParam;
 }
 
+// The kinds of request that store and check one kind of object.
+struct ObjectKinds {
+    int put;
+    int head;
+    int copy;
+};
+
+ObjectKinds kindsOf(int kind)
+{
+    switch (kind) {
+    case S3PutDatabase:
+    case S3GetDatabase:
+        return {S3PutDatabase, S3HeadDatabase, S3CopyDatabase};
+    case S3PutReadingState:
+    case S3GetReadingState:
+        return {S3PutReadingState, S3HeadReadingState, S3CopyReadingState};
+    default:
+        return {S3PutContents, S3HeadContents, S3CopyContents};
+    }
+}
+
 } // namespace
 
 S3SyncStorage::S3SyncStorage(QNProgress::IControl* progress)
@@ -186,20 +207,20 @@ std::shared_ptr<VLOperationExchangeWithAmazonS3> S3SyncStorage::Exchange(int kin
 bool S3SyncStorage::SetObjectToS3(int kind, const std::string& name, const std::string& scratchFile,
                                   const std::string& sourceFile)
 {
-    const bool database = kind == S3PutDatabase;
+    const ObjectKinds kinds = kindsOf(kind);
     const std::string temporaryName = TemporaryObjectName(name);
-    const std::string temporaryPath = VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(
-        database ? S3PutDatabase : S3PutContents, temporaryName);
-    auto put = Exchange(database ? S3PutDatabase : S3PutContents, temporaryName, scratchFile, sourceFile);
+    const std::string temporaryPath =
+        VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(kinds.put, temporaryName);
+    auto put = Exchange(kinds.put, temporaryName, scratchFile, sourceFile);
     std::error_code ignored;
     fs::remove(scratchFile, ignored);
     bool stored = false;
     if (put->statusCode() == 200) {
         std::string bucket;
-        const auto size = StoredObjectSize(database ? S3HeadDatabase : S3HeadContents, temporaryName, &bucket);
+        const auto size = StoredObjectSize(kinds.head, temporaryName, &bucket);
         if (size && *size == fileSizeOf(sourceFile)) {
             // The final name changes only when the copy really happened.
-            stored = CopyObjectOnS3(database ? S3CopyDatabase : S3CopyContents, temporaryPath, name, bucket);
+            stored = CopyObjectOnS3(kinds.copy, temporaryPath, name, bucket);
         }
     }
     DeleteObjectOnS3(temporaryPath);
@@ -221,6 +242,7 @@ bool S3SyncStorage::FetchChecked(int kind, const std::string& name, const std::s
 {
     const bool database = kind == S3GetDatabase;
     const std::string objectName = database ? m_userId : name;
+    const int headKind = kindsOf(kind).head;
     const std::string scratch =
         QNUtil::appendPathComponent(QNUtil::deletingLastPathComponent(destination), RandomHex(4));
     std::error_code ignored;
@@ -232,7 +254,7 @@ bool S3SyncStorage::FetchChecked(int kind, const std::string& name, const std::s
             setCurrentExchange(get);
         get->start();
         if (get->statusCode() == 200 && !(cancellable && m_cancelled)) {
-            const auto size = StoredObjectSize(database ? S3HeadDatabase : S3HeadContents, objectName);
+            const auto size = StoredObjectSize(headKind, objectName);
             if (size && *size == fileSizeOf(scratch) && !(cancellable && m_cancelled)) {
                 // A file that is not what the library knows never replaces anything.
                 if (accept && !accept(scratch)) {

@@ -23,6 +23,12 @@ namespace {
 // Answers are parsed for an error document only up to this size; storage error documents are small.
 constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
+bool isCopy(int kind)
+{
+    return kind == S3CopyContents || kind == S3CopyDatabase || kind == S3CopyDatabaseBackup ||
+           kind == S3CopyReadingState;
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -73,6 +79,11 @@ std::string VLOperationExchangeWithAmazonS3::convertLocalNameToS3Name(int kind, 
         return "/db/" + S3ObjectName::EncodeSegment(name);
     case S3CopyDatabaseBackup:
         return "/db/backup/" + S3ObjectName::EncodeSegment(name);
+    case S3HeadReadingState:
+    case S3GetReadingState:
+    case S3PutReadingState:
+    case S3CopyReadingState:
+        return "/reading/" + S3ObjectName::EncodeSegment(name);
     case S3ListContents:
         return "/";
     default:
@@ -93,9 +104,12 @@ std::string VLOperationExchangeWithAmazonS3::methodOf(int kind)
     case S3CopyContents:
     case S3CopyDatabase:
     case S3CopyDatabaseBackup:
+    case S3PutReadingState:
+    case S3CopyReadingState:
         return "PUT";
     case S3HeadContents:
     case S3HeadDatabase:
+    case S3HeadReadingState:
         return "HEAD";
     case S3Delete:
         return "DELETE";
@@ -113,6 +127,8 @@ std::string VLOperationExchangeWithAmazonS3::aclOf(int kind)
     case S3PutDatabase:
     case S3CopyDatabase:
     case S3CopyDatabaseBackup:
+    case S3PutReadingState:
+    case S3CopyReadingState:
         return "private";
     default:
         return {};
@@ -144,7 +160,7 @@ std::string VLOperationExchangeWithAmazonS3::amzHeaders(int kind, const std::str
     if (acl.empty())
         return {};
     std::string lines = "x-amz-acl:" + acl + "\n";
-    if (kind == S3CopyContents || kind == S3CopyDatabase || kind == S3CopyDatabaseBackup)
+    if (isCopy(kind))
         lines += "x-amz-copy-source:" + copySource(bucket, sourcePath) + "\n";
     return lines;
 }
@@ -204,7 +220,7 @@ QNURLRequest VLOperationExchangeWithAmazonS3::makeS3Request(const VLDTOGetAwsInf
                                                             "Authorization");
     request.setValueForHTTPHeaderFieldWithoutCapitalisation(date, "Date");
     request.setValueForHTTPHeaderFieldWithoutCapitalisation(kContentType, "Content-Type");
-    if (m_kind == S3PutContents || m_kind == S3PutDatabase) {
+    if (m_kind == S3PutContents || m_kind == S3PutDatabase || m_kind == S3PutReadingState) {
         // The file is sent as it is read, so that a large content takes no more memory than a small one.
         if (m_uploadPath) {
             struct stat info { };
@@ -213,7 +229,7 @@ QNURLRequest VLOperationExchangeWithAmazonS3::makeS3Request(const VLDTOGetAwsInf
             request.setHTTPBodyFile(*m_uploadPath);
         }
         request.setValueForHTTPHeaderFieldWithoutCapitalisation(aclOf(m_kind), "x-amz-acl");
-    } else if (m_kind == S3CopyContents || m_kind == S3CopyDatabase || m_kind == S3CopyDatabaseBackup) {
+    } else if (isCopy(m_kind)) {
         request.setValueForHTTPHeaderFieldWithoutCapitalisation(aclOf(m_kind), "x-amz-acl");
         request.setValueForHTTPHeaderFieldWithoutCapitalisation(copySource(m_bucketName, m_sourcePath),
                                                                 "x-amz-copy-source");
@@ -223,7 +239,7 @@ QNURLRequest VLOperationExchangeWithAmazonS3::makeS3Request(const VLDTOGetAwsInf
 
 void VLOperationExchangeWithAmazonS3::start()
 {
-    const bool copy = m_kind == S3CopyContents || m_kind == S3CopyDatabase || m_kind == S3CopyDatabaseBackup;
+    const bool copy = isCopy(m_kind);
     if (!IsSafeObjectPath(m_target) || (copy && !IsSafeObjectPath(m_sourcePath)))
         throw QNException(QNExceptionName::kInvalidParam, 0, "Not a storage object name: " + m_target);
     const std::string date = dateText(QNUtil::now());

@@ -7,6 +7,7 @@
 #include "sync/ContentsFileNames.h"
 #include "database/LibraryRunLock.h"
 #include "sync/LiveDatabaseSwap.h"
+#include "sync/ReadingStateSync.h"
 #include "common/QNBundle.h"
 #include "common/QNException.h"
 #include "common/QNProgress.h"
@@ -124,6 +125,8 @@ bool S3Sync::UploadProcess()
     UploadLocalContents();
     const bool merged = SyncServerDBProcess();
     DeleteTempFile();
+    if (merged)
+        ExchangeReadingState();
     return merged;
 }
 
@@ -136,10 +139,17 @@ bool S3Sync::DownloadProcess()
     DeleteTempFile();
     if (!merged)
         return false;
+    ExchangeReadingState();
     VellumUtil::ProgressUpdate(progress(), 10, "VLS3SyncDownloadThumb", true);
     DownloadS3Thumbnail(LibraryPath());
     VellumUtil::ProgressUpdate(progress(), 100, "VLS3SyncComplete", false);
     return true;
+}
+
+void S3Sync::ExchangeReadingState()
+{
+    // After the merge, so that contents new to this computer keep their reading state.
+    ReadingStateSync(*this, LocalReadingState()).Run(LibraryPath());
 }
 
 void S3Sync::RegistContentsData()

@@ -14,6 +14,7 @@
 #include "protocol/VLDTOGetContents.h"
 #include "protocol/VLDTOGetLabel.h"
 #include "protocol/VLDTOGetSales.h"
+#include "sync/ReadingStateFile.h"
 
 class LibraryRunLock;
 
@@ -34,11 +35,15 @@ public:
     // Both directions first wait for any other synchronisation or registration of the library
     // (LibraryRunLock), in this process or another, showing why on the progress control.
     //
-    // Upload direction: first-run registration, storing local content files, merge. True when
-    // the merge was swapped in.
+    // Upload direction: first-run registration, storing local content files, merge, then the
+    // reading state. True when the merge was swapped in.
     bool UploadProcess();
-    // Download direction: first-run registration, merge, then missing thumbnails.
+    // Download direction: first-run registration, merge, the reading state, then missing
+    // thumbnails.
     bool DownloadProcess();
+    // Exchanges the reading state with the account's other computers (ReadingStateSync); what
+    // goes wrong there is logged and never fails the synchronisation.
+    void ExchangeReadingState();
 
     // First run of this library: fetches the cloud copy of the database and registers its
     // contents and labels, moves the cloud copy to a backup name, registers the live database.
@@ -111,6 +116,8 @@ public:
 protected:
     // Called when a working copy holds the merge, just before the swap is tried (attempt 0 first).
     virtual void OnWorkingCopyMerged(int /*attempt*/) { }
+    // The reading state this computer keeps for the library.
+    virtual ReadingStateFile LocalReadingState() const { return ReadingStateFile::forLibrary(); }
 
 private:
     std::unique_ptr<LibraryRunLock> TakeLibrary();
