@@ -11,7 +11,6 @@ namespace {
 
 // The deepest a valid document nests: root, "contents", an entry, "b", a bookmark.
 constexpr int kMaxDepth = 4;
-constexpr double kMaxScale = 64;
 
 struct StopReading { };
 
@@ -63,7 +62,7 @@ bool readZoom(const json& value, std::size_t libraries, ReadingZoom& zoom)
         zoom.mode = ReadingZoom::Mode::FitPage;
     else if (value[0] == "fitWidth")
         zoom.mode = ReadingZoom::Mode::FitWidth;
-    else if (value[0].is_number() && value[0].get<double>() > 0 && value[0].get<double>() <= kMaxScale) {
+    else if (value[0].is_number() && value[0].get<double>() > 0) {
         zoom.mode = ReadingZoom::Mode::Scale;
         zoom.scale = value[0].get<double>();
     } else

@@ -144,9 +144,10 @@ ReadingState ReadingStateFile::migrateLegacy() const
         const std::int64_t time =
             readAt != entry.end() && readAt->is_number_integer() ? std::min(readAt->get<std::int64_t>(), now) : 0;
         const auto page = entry.find("page");
-        if (page != entry.end() && page->is_number_integer() && page->get<std::int64_t>() >= 0 &&
-            page->get<std::int64_t>() <= INT32_MAX)
-            state.setPlace(id, page->get<std::int32_t>(), -1, time, m_libraryId);
+        // A page beyond any document shows the last page, as it always did.
+        if (page != entry.end() && page->is_number_integer() && page->get<std::int64_t>() >= 0)
+            state.setPlace(id, static_cast<std::int32_t>(std::min<std::int64_t>(page->get<std::int64_t>(), INT32_MAX)),
+                           -1, time, m_libraryId);
         const auto zoom = entry.find("zoom");
         if (zoom != entry.end()) {
             if (*zoom == "fitPage")

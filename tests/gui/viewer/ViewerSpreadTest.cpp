@@ -146,7 +146,7 @@ private slots:
         QFETCH(std::optional<PageSpread>, kept);
         Viewer v;
         const ReadingPositions positions = ReadingPositions::forLibrary();
-        QFile file(positions.filePath());
+        QFile file(positions.legacyFilePath()); // as an earlier version kept it
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"" + kBookId.toLatin1() + "\": " + entry + "}");
         file.close();

@@ -596,7 +596,7 @@ private slots:
         QTest::newRow("page beyond the end")
             << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2000000000000}})") << 3;
         QTest::newRow("too large") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2}, "x": ")") +
-                                          QByteArray(ReadingPositions::kMaxFileSize, 'x') + "\"}"
+                                          QByteArray(256 * 1024, 'x') + "\"}"
                                    << 0;
         QTest::newRow("kept page") << QByteArray(R"({"0123456789abcdef0123456789abcdef": {"page": 2}})") << 2;
     }
@@ -605,63 +605,36 @@ private slots:
         QFETCH(QByteArray, sideFile);
         QFETCH(int, expectedPage);
         Viewer v;
-        const QString path = ReadingPositions::forLibrary().filePath();
-        QVERIFY(!path.isEmpty());
+        const ReadingPositions positions = ReadingPositions::forLibrary();
+        QVERIFY(!positions.filePath().isEmpty());
+        // Positions an earlier version kept are taken over from its file.
         if (!sideFile.isNull()) {
-            QFile file(path);
+            QFile file(positions.legacyFilePath());
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(sideFile);
         }
         v.openBuiltIn(v.pdf("four.pdf", {.pages = 4}));
         QCOMPARE(v.vellumView()->currentPage(), expectedPage);
-        // Leaving writes a sound file in place of a damaged one.
+        // Leaving keeps the page in the reading state.
         v.window.goToPreviousPage();
         v.window.viewModeAction();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject kept = QJsonDocument::fromJson(file.readAll()).object();
-        QCOMPARE(kept.value("0123456789abcdef0123456789abcdef").toObject().value("page").toInt(-1),
-                 std::max(expectedPage - 1, 0));
-        QCOMPARE(QDir(QFileInfo(path).path()).entryList({"reading-positions*"}, QDir::Files | QDir::Hidden),
-                 QStringList{"reading-positions.json"}); // written whole, no leftovers
+        QCOMPARE(positions.pageOf("0123456789abcdef0123456789abcdef"), std::optional(std::max(expectedPage - 1, 0)));
+        QCOMPARE(QDir(QFileInfo(positions.filePath()).path()).entryList({"reading-state*"}, QDir::Files | QDir::Hidden),
+                 (QStringList{"reading-state.json", "reading-state.json.lock"})); // written whole, no leftovers
     }
 
-    void keptPositionsAreBoundedByCountAndIdLength()
+    void keptPositionsAreAllKeptAndIdsBounded()
     {
         LibraryFixture library;
         const ReadingPositions positions = ReadingPositions::forLibrary();
-        const int total = ReadingPositions::kMaxEntries + 20;
+        // More contents than the earlier file's cap of 500: a position is kept for every one.
+        const int total = 520;
         for (int i = 0; i < total; ++i)
             positions.remember(QString("id-%1").arg(i), i);
-        QCOMPARE(positions.pageOf("id-0"), std::nullopt); // read longest ago: gone first
-        QCOMPARE(positions.pageOf("id-19"), std::nullopt);
-        QCOMPARE(positions.pageOf("id-20"), std::optional<int>(20));
+        QCOMPARE(positions.pageOf("id-0"), std::optional<int>(0));
         QCOMPARE(positions.pageOf(QString("id-%1").arg(total - 1)), std::optional<int>(total - 1));
-        QFile file(positions.filePath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().size(), ReadingPositions::kMaxEntries);
-        QVERIFY(file.size() < ReadingPositions::kMaxFileSize);
-        file.close();
-        // Reading again keeps a content: it is then the newest.
         positions.remember("id-20", 21);
-        positions.remember("one more", 1);
         QCOMPARE(positions.pageOf("id-20"), std::optional<int>(21));
-        QCOMPARE(positions.pageOf("id-21"), std::nullopt);
-        // A file written with more entries (by hand, by another build) is brought to the bound at once.
-        QJsonObject many;
-        for (int i = 0; i < 3 * ReadingPositions::kMaxEntries; ++i)
-            many.insert(QString("old-%1").arg(i), QJsonObject{{"page", 1}, {"readAt", i}});
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(many).toJson(QJsonDocument::Compact));
-        file.close();
-        positions.remember("newest", 2);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject trimmed = QJsonDocument::fromJson(file.readAll()).object();
-        file.close();
-        QCOMPARE(trimmed.size(), ReadingPositions::kMaxEntries);
-        QVERIFY(trimmed.contains("newest"));
-        QVERIFY(trimmed.contains(QString("old-%1").arg(3 * ReadingPositions::kMaxEntries - 1)));
-        QVERIFY(!trimmed.contains(QString("old-%1").arg(2 * ReadingPositions::kMaxEntries)));
         // An ID no store gives is not kept.
         const QString huge(ReadingPositions::kMaxIdLength + 1, 'a');
         positions.remember(huge, 3);

@@ -232,7 +232,7 @@ private slots:
         QFETCH(PageZoom, shown);
         Viewer v;
         const ReadingPositions positions = ReadingPositions::forLibrary();
-        QFile file(positions.filePath());
+        QFile file(positions.legacyFilePath()); // as an earlier version kept it
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"" + kBookId.toLatin1() + "\": " + entry + "}");
         file.close();
