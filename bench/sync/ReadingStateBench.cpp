@@ -67,8 +67,7 @@ void BM_MergeReadingState(benchmark::State& state)
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = residentKiB();
         state.ResumeTiming();
-        auto reading = ReadingStateCodec::Read(remote, known);
-        mine.merge(reading.state);
+        ReadingStateCodec::MergeInto(mine, remote, known);
         mine.prune(known, kT);
         const std::string merged = ReadingStateCodec::Write(mine);
         benchmark::DoNotOptimize(merged.data());

@@ -49,6 +49,8 @@ public:
     // Takes an entry as read from a file or object, its stamps naming indexes of `libraries` of
     // that document. Used by the reader; the entry's fields are already checked.
     void adopt(const std::string& downloadId, ReadingEntry entry, const std::vector<std::uint32_t>& libraryMap);
+    // Forgets every entry; the library IDs stay.
+    void clearEntries() { m_entries.clear(); }
     // Index of the library ID in the table, added when missing.
     std::uint32_t libraryIndex(const std::string& libraryId);
 

@@ -156,6 +156,18 @@ json stampTail(json array, const ReadingStamp& stamp, const std::vector<std::uin
 ReadingStateCodec::Reading ReadingStateCodec::Read(std::string_view text, const KnownContent& known,
                                                    std::size_t maxEntries)
 {
+    return ReadInto(nullptr, text, known, maxEntries);
+}
+
+ReadingStateCodec::Reading ReadingStateCodec::MergeInto(ReadingState& target, std::string_view text,
+                                                        const KnownContent& known, std::size_t maxEntries)
+{
+    return ReadInto(&target, text, known, maxEntries);
+}
+
+ReadingStateCodec::Reading ReadingStateCodec::ReadInto(ReadingState* target, std::string_view text,
+                                                       const KnownContent& known, std::size_t maxEntries)
+{
     Reading reading;
     if (text.size() > kMaxBytes) {
         reading.problem = "larger than " + std::to_string(kMaxBytes) + " bytes";
@@ -251,6 +263,10 @@ ReadingStateCodec::Reading ReadingStateCodec::Read(std::string_view text, const 
                     throw StopReading{};
                 }
                 reading.state.adopt(entryId, readEntry(parsed, libraryMap.size(), wrongFields), libraryMap);
+                if (target) {
+                    target->merge(reading.state);
+                    reading.state.clearEntries();
+                }
                 wrongFields += entryClipped ? 1 : 0;
                 ++taken;
                 return false; // converted: the parsed value is not kept

@@ -29,6 +29,11 @@ public:
     // Reads a document; `known` (when given) keeps only the contents it accepts. Reading stops
     // after `maxEntries` entries, kept or not; what was read is kept (the state is usable).
     static Reading Read(std::string_view text, const KnownContent& known = {}, std::size_t maxEntries = kMaxEntries);
+    // The same, each entry merged into `target` (ReadingState::merge) as it is read rather than
+    // kept: the reading's state then stays empty, and the memory is the target's. Entries read
+    // before the document turns out unusable are merged already: each was checked on its own.
+    static Reading MergeInto(ReadingState& target, std::string_view text, const KnownContent& known = {},
+                             std::size_t maxEntries = kMaxEntries);
     // The document of the state, its contents in the order of their IDs.
     static std::string Write(const ReadingState& state);
 
@@ -36,4 +41,8 @@ public:
     static constexpr std::size_t kMaxEntries = 500000;
     static constexpr std::size_t kMaxLibraries = 1000;
     static constexpr int kFormat = 1;
+
+private:
+    static Reading ReadInto(ReadingState* target, std::string_view text, const KnownContent& known,
+                            std::size_t maxEntries);
 };

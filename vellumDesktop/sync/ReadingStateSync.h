@@ -13,8 +13,9 @@ class S3SyncStorage;
 // the library no longer holds, and stores the merged state when it differs from the object,
 // through a temporary object and a copy as the database's copy is stored.
 // The object is another computer's work and is checked as such: one larger than
-// ReadingStateCodec::kMaxBytes is not fetched, a damaged one is not used (the merged local state
-// then replaces it), each with a log line; nothing of the library database is touched.
+// ReadingStateCodec::kMaxBytes is not fetched, and of a damaged one only the entries read and
+// checked before the damage are merged (the merged local state then replaces it), each with a
+// log line; nothing of the library database is touched.
 // A web library that will not sign requests for the object (one without reading states) leaves
 // the state on this computer; that is no error. Runs on the synchronisation's worker thread.
 class ReadingStateSync final {

@@ -44,6 +44,25 @@ TEST(ReadingStateCodec, WhatIsWrittenIsReadBack)
     EXPECT_EQ(reading.state.find("dl-2")->zoom.mode, ReadingZoom::Mode::FitWidth);
 }
 
+// A synchronisation merges another computer's document entry by entry as it reads it.
+TEST(ReadingStateCodec, MergeIntoMergesEachEntryAsItIsRead)
+{
+    ReadingState mine;
+    mine.setPlace("dl-1", 5, -1, kT + 10, "lib-A");
+    mine.setPlace("dl-2", 5, -1, kT, "lib-A");
+    ReadingState theirs;
+    theirs.setPlace("dl-1", 9, -1, kT, "lib-B"); // older than mine
+    theirs.setPlace("dl-2", 9, -1, kT + 10, "lib-B");
+    theirs.setBookmark("dl-3", 1, "new", kT, "lib-B");
+    const auto reading = ReadingStateCodec::MergeInto(mine, ReadingStateCodec::Write(theirs));
+    ASSERT_TRUE(reading.usable) << reading.problem;
+    EXPECT_TRUE(reading.state.empty());
+    EXPECT_EQ(mine.find("dl-1")->place.page, 5);
+    EXPECT_EQ(mine.find("dl-2")->place.page, 9);
+    EXPECT_EQ(mine.libraryOf(mine.find("dl-2")->place.stamp), "lib-B");
+    EXPECT_EQ(mine.find("dl-3")->bookmarks.size(), 1u);
+}
+
 TEST(ReadingStateCodec, DocumentsRefusedWhole)
 {
     struct Case {
