@@ -131,7 +131,7 @@ install)
   root="$(unpack "$work")"
   before="$(snapshot "$root")"
   for program in usr/bin/vellumDesktop usr/bin/vellumctl usr/bin/verstamp usr/sbin/weblibd \
-    usr/lib/vellum-desktop/vellum-restart; do
+    usr/lib/vellum-desktop/vellum-restart usr/lib/vellum-desktop/vellum-textextract; do
     [ -x "$root/$program" ] || fail "$program is not installed"
   done
   [ -f "$root/usr/share/vellum-desktop/Resources/Info.plist" ] || fail "no resources under share/vellum-desktop"
