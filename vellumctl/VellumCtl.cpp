@@ -22,6 +22,7 @@
 #include "library/LibraryDescription.h"
 #include "database/LibraryRunLock.h"
 #include "library/LibraryStartup.h"
+#include "vellumctl/IndexCommand.h"
 #include "vellumctl/LabelCommand.h"
 #include "vellumctl/ListCommand.h"
 #include "vellumctl/NotFoundError.h"
@@ -32,6 +33,7 @@
 #include "vellumctl/SyncCommand.h"
 #include "vellumctl/TerminalProgress.h"
 #include "vellumctl/TerminalText.h"
+#include "vellumctl/TextSearchCommand.h"
 #include "vellumctl/UsageError.h"
 #include "common/VellumConfigFile.h"
 #include "common/VellumServerUtil.h"
@@ -101,6 +103,10 @@ void VellumCtl::printUsage(std::FILE* out)
                "                                         hold every word (case and accents do not matter)\n"
                "                                         FIELD: title, author, distributor, downloaded, last-opened\n"
                "                                         (texts A to Z, dates newest first, never opened last)\n"
+               "  search --text WORDS... [--json]        the contents whose text holds every word (\"a phrase\" in\n"
+               "                                         quotes), best first, with the page and a snippet\n"
+               "  index [--status | --rebuild] [--json]  read new and changed contents into the text index (Ctrl-C\n"
+               "                                         stops, the next run goes on); --status: what it holds\n"
                "  labels [--json]                        label ID and name of every label\n"
                "  info [ID] [--json]                     the library (place, IDs, server, debug mode), or\n"
                "                                         everything the library knows of one content\n"
@@ -195,7 +201,9 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
                        .option("--sort")
                        .flag("--reverse")
                        .flag("--json")
+                       .flag("--text")
                        .operands(1, SIZE_MAX)},
+        {"index", Grammar().flag("--status").flag("--rebuild").flag("--json")},
         {"labels", Grammar().flag("--json")},
         {"info", Grammar().operands(0, 1).flag("--json")},
         {"sync", Grammar().flag("--download")},
@@ -209,8 +217,8 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
     };
     // Commands that only read or change an existing library: a mistyped --library never
     // creates one (only init does).
-    static const std::set<std::string> kNeedLibrary = {"list",  "search",  "labels", "info", "move",
-                                                       "trash", "restore", "export", "open", "label"};
+    static const std::set<std::string> kNeedLibrary = {"list",    "search", "labels", "info",  "move", "trash",
+                                                       "restore", "export", "open",   "label", "index"};
     const auto grammar = kGrammars.find(command);
     if (grammar == kGrammars.end())
         throw UsageError("unknown command \"" + command + "\".");
@@ -218,6 +226,11 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
     Grammar accepted = grammar->second;
     const CommandArguments arguments(command, args, accepted.flag("--verbose"));
     m_verbose = m_verbose || arguments.flag("--verbose");
+    if (command == "search" && arguments.flag("--text") &&
+        (arguments.value("--label") || arguments.flag("--trash") || arguments.value("--sort") ||
+         arguments.flag("--reverse")))
+        throw UsageError("search --text: the text index covers the whole library, best hits first (no --label, "
+                         "--trash, --sort or --reverse).");
     if (command == "download" && arguments.flag("--all") == !arguments.operands().empty())
         throw UsageError("download: give a content id or --all.");
     if (command == "add" || command == "sync" || command == "download") {
@@ -244,8 +257,12 @@ int VellumCtl::dispatch(const std::string& command, const std::vector<std::strin
         add(arguments);
     else if (command == "list")
         ListCommand(m_out).run(arguments, std::nullopt);
+    else if (command == "search" && arguments.flag("--text"))
+        TextSearchCommand(m_out).run(arguments);
     else if (command == "search")
         ListCommand(m_out).run(arguments, searchTextOf(arguments));
+    else if (command == "index")
+        return IndexCommand(m_out, m_err).run(arguments);
     else if (command == "labels")
         labels(arguments);
     else if (command == "info")

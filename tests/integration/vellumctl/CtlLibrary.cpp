@@ -59,8 +59,11 @@ std::int32_t CtlLibrary::addContent(const TestContent& content) const
     static int counter = 0;
     const std::string stem = "content" + std::to_string(++counter);
     const std::string db = VellumDBStartup::DefaultPaths().library;
-    if (content.withFile) {
-        std::ofstream pdf(*VellumUtil::GetDirPath(VellumUtil::ContentsDir) + "/" + stem + ".pdf", std::ios::binary);
+    const std::string file = *VellumUtil::GetDirPath(VellumUtil::ContentsDir) + "/" + stem + ".pdf";
+    if (content.withFile && !content.fileFrom.empty()) {
+        std::filesystem::copy_file(content.fileFrom, file);
+    } else if (content.withFile) {
+        std::ofstream pdf(file, std::ios::binary);
         pdf << "%PDF-1.4\n%%EOF\n";
     }
     VellumDB_Contents contents(db);

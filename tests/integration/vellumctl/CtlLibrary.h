@@ -34,6 +34,7 @@ struct TestContent {
     std::string keywords{};
     std::string lastAccessDate{};
     bool withFile = true;
+    std::string fileFrom{}; // a file copied as the content's file (else a tiny placeholder PDF)
     int recycle = 0;
     int deleteFlag = 0;
 };
