@@ -66,9 +66,12 @@ void WriteFont(PdfWriter& pdf, const std::map<unsigned, unsigned>& codes)
     pdf.object(kToUnicode, Stream(cmap));
 }
 
-void WritePages(PdfWriter& pdf, const std::vector<std::string>& contents, bool sharedContent)
+// One content per page, or with `count` given, one content that every page draws.
+void WritePages(PdfWriter& pdf, const std::vector<std::string>& contents, int count = 0)
 {
-    const int count = static_cast<int>(contents.size());
+    const bool sharedContent = count > 0;
+    if (!sharedContent)
+        count = static_cast<int>(contents.size());
     std::string kids;
     for (int page = 0; page < count; ++page)
         kids += std::to_string(kFirstPage + 2 * page) + " 0 R ";
@@ -81,7 +84,7 @@ void WritePages(PdfWriter& pdf, const std::vector<std::string>& contents, bool s
                                               " 0 R /Resources << /Font << /F1 " + std::to_string(kFont) +
                                               " 0 R >> >> >>");
         if (!sharedContent || page == 0)
-            pdf.object(kFirstPage + 2 * page + 1, Stream(contents[static_cast<std::size_t>(page)]));
+            pdf.object(kFirstPage + 2 * page + 1, Stream(contents[sharedContent ? 0 : static_cast<std::size_t>(page)]));
     }
     const int objects = kFirstPage + 2 * count;
     pdf.classicSection(0, objects, "<< /Size " + std::to_string(objects) + " /Root 1 0 R >>");
@@ -111,7 +114,7 @@ void TextPdf::write(const std::string& path, const std::vector<std::vector<std::
     }
     PdfWriter pdf("%PDF-1.7\n");
     WriteFont(pdf, codes);
-    WritePages(pdf, contents, false);
+    WritePages(pdf, contents);
     pdf.save(path);
 }
 
@@ -123,6 +126,6 @@ void TextPdf::writeEndless(const std::string& path, int pages, int operations)
     content += "ET";
     PdfWriter pdf("%PDF-1.7\n");
     WriteFont(pdf, {{'a', 1}, {'b', 2}});
-    WritePages(pdf, std::vector<std::string>(static_cast<std::size_t>(pages), content), true);
+    WritePages(pdf, {content}, pages);
     pdf.save(path);
 }
