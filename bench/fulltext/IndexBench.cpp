@@ -2,7 +2,7 @@
 // Writes `documents` PDFs (default 40) of `pages` pages (default 50) of text, 40 lines of ten
 // words each, and reads them into a fresh full-text index through the text reader, one process
 // at a time as the indexer always runs; the anchor is `pdftotext FILE -` run over the same files
-// one after the other in the same run. Prints pages per second of each and their ratio, the size
+// one after the other in the same run, at the usual priority and at the reader's (nice 10). Prints pages per second of each and their ratio, the size
 // of the index against the size of the text, and the largest resident memory a text reader used.
 // Release build, idle machine.
 #include <chrono>
@@ -98,23 +98,34 @@ int main(int argc, char** argv)
         const long readerPeak = ChildrenPeakKiB();
         IndexStatus status = TextIndex(indexPath).status();
 
-        start = Clock::now();
-        for (const TextSource& source : sources) {
-            ChildProcess::Options options;
-            options.searchPath = true;
-            options.output = ChildProcess::Stream::null();
-            options.error = ChildProcess::Stream::null();
-            ChildProcess({"pdftotext", source.filePath, "-"}, options).wait();
+        // The anchor at the usual priority, and at the reader's own (nice 10), which is what
+        // counts on a machine that has other work.
+        double anchors[2] = {0, 0};
+        for (int niced = 0; niced < 2; ++niced) {
+            start = Clock::now();
+            for (const TextSource& source : sources) {
+                ChildProcess::Options options;
+                options.searchPath = true;
+                options.output = ChildProcess::Stream::null();
+                options.error = ChildProcess::Stream::null();
+                std::vector<std::string> argv = {"pdftotext", source.filePath, "-"};
+                if (niced)
+                    argv.insert(argv.begin(), {"nice", "-n", "10"});
+                ChildProcess(argv, options).wait();
+            }
+            anchors[niced] = Seconds(Clock::now() - start);
         }
-        const double anchor = Seconds(Clock::now() - start);
-        std::printf("run %d: indexed %zu (%zu not); ours %.0f pages/s (%.2f s), pdftotext %.0f pages/s (%.2f s): "
-                    "%.2fx its throughput; index %.1f MB for %.1f MB of text (%.2fx); text reader peak RSS %.1f MB\n",
-                    run + 1, summary.indexed, summary.notIndexed, totalPages / ours, ours, totalPages / anchor, anchor,
-                    anchor / ours, double(status.fileBytes) / 1e6, double(status.textBytes) / 1e6,
+        std::printf("run %d: indexed %zu (%zu not); ours %.0f pages/s (%.2f s); pdftotext %.0f pages/s (%.2f s): "
+                    "%.2fx its throughput; at nice 10 %.0f pages/s (%.2f s): %.2fx\n",
+                    run + 1, summary.indexed, summary.notIndexed, totalPages / ours, ours, totalPages / anchors[0],
+                    anchors[0], anchors[0] / ours, totalPages / anchors[1], anchors[1], anchors[1] / ours);
+        std::printf("       index %.1f MB for %.1f MB of text (%.2fx); text reader peak RSS %.1f MB\n",
+                    double(status.fileBytes) / 1e6, double(status.textBytes) / 1e6,
                     double(status.fileBytes) / double(std::max<std::int64_t>(1, status.textBytes)),
                     double(readerPeak) / 1024.0);
         TextIndex::Delete(indexPath);
     }
-    std::filesystem::remove_all(folder);
+    if (argc <= 3) // a folder given keeps the PDFs for a look
+        std::filesystem::remove_all(folder);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "common/ChildProcess.h"
@@ -23,6 +24,8 @@ namespace Protocol = ExtractorProtocol;
 
 // How often a wait looks at the cancel flag.
 constexpr std::chrono::milliseconds kCancelCheck{100};
+// How often the end of a reader whose output has ended is looked for.
+constexpr std::chrono::milliseconds kExitCheck{1};
 // The framing around the text: a line per page.
 constexpr std::size_t kFramingBytes = 64;
 
@@ -166,7 +169,10 @@ ExtractedText TextExtractor::extract(const std::string& pdfPath, const std::atom
             timedOut = true;
             break;
         }
-        status = reader->waitFor(std::min(left, kCancelCheck));
+        // Its output has ended, so it is exiting: look often rather than sleep through it.
+        status = reader->waitFor(std::chrono::milliseconds(0));
+        if (!status)
+            std::this_thread::sleep_for(std::min(left, kExitCheck));
     }
     if (!status) {
         reader->signal(SIGKILL);

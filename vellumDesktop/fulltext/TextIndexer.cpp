@@ -1,5 +1,6 @@
 #include "fulltext/TextIndexer.h"
 
+#include <future>
 #include <map>
 #include <set>
 
@@ -57,15 +58,27 @@ TextIndexer::Summary TextIndexer::run(const std::vector<TextSource>& sources, co
         work.emplace_back(&source, *file);
     }
 
+    // The next document is read while this one is stored: still one reader process at a time,
+    // but the index's work no longer waits for it, nor it for the index.
+    const auto read = [this, &work, cancel](std::size_t at) {
+        return std::async(std::launch::async, [this, cancel, path = work[at].first->filePath] {
+            return m_extractor.extract(path, cancel);
+        });
+    };
+    std::future<ExtractedText> reading;
+    if (!work.empty())
+        reading = read(0);
     for (std::size_t done = 0; done < work.size(); ++done) {
         const auto& [source, file] = work[done];
+        if (progress)
+            progress(done, work.size(), *source);
+        ExtractedText text = reading.get();
         if (cancel && cancel->load()) {
             summary.cancelled = true;
             break;
         }
-        if (progress)
-            progress(done, work.size(), *source);
-        ExtractedText text = m_extractor.extract(source->filePath, cancel);
+        if (done + 1 < work.size())
+            reading = read(done + 1);
         if (text.outcome == ExtractedText::Outcome::Cancelled) {
             summary.cancelled = true;
             break;

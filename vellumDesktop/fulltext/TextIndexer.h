@@ -21,7 +21,8 @@ struct TextSource {
 // read (TextExtractor) and stored, those no longer in the library forgotten, and unchanged ones
 // (indexed, or not indexed with a reason) left alone. Every content is committed on its own, so
 // a run stopped at any point (cancel, a crash, the computer switched off) goes on where it was
-// the next time. One owner thread.
+// the next time. While one content is stored the next is read (on a thread of the indexer's own,
+// still one reader process at a time). One owner thread.
 class TextIndexer final {
 public:
     struct Summary {
