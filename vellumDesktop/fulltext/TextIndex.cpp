@@ -12,6 +12,7 @@
 #include "fulltext/TextQuery.h"
 #include "fulltext/TextTokenizer.h"
 #include "common/QNUtilFile.h"
+#include "sqlite/SqliteError.h"
 #include "sqlite/SqliteStatement.h"
 
 namespace VellumText {
@@ -70,6 +71,21 @@ std::optional<FileState> FileState::Of(const std::string& path)
 }
 
 TextIndex::TextIndex(std::string path) : m_path(std::move(path)), m_db(m_path)
+{
+    try {
+        open();
+    } catch (const sqlite::SqliteError& error) {
+        const int primary = error.code() & 0xff;
+        if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT)
+            throw;
+        // The index only ever repeats what the contents hold: a damaged one is made again.
+        m_db.close();
+        Delete(m_path);
+        open();
+    }
+}
+
+void TextIndex::open()
 {
     PrepareFile(m_path);
     sqlite::SqliteConnection::OpenOptions options;

@@ -57,7 +57,8 @@ struct IndexStatus {
 class TextIndex final {
 public:
     // Opens the index at `path`, creating it (and its folder) when missing. An index made with
-    // another layout or word splitting is emptied, so that it is built again.
+    // another layout or word splitting is emptied, and a damaged one made anew, so that it is
+    // built again.
     explicit TextIndex(std::string path);
     TextIndex(const TextIndex&) = delete;
     TextIndex& operator=(const TextIndex&) = delete;
@@ -86,6 +87,7 @@ public:
     static constexpr std::int32_t kMaxPages = (1 << 20) - 1;
 
 private:
+    void open();
     void createSchema();
 
     std::string m_path;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sys/stat.h>
 
 #include "fulltext/TextIndex.h"
@@ -134,6 +135,19 @@ TEST_F(TextIndexTest, TheIndexIsPrivateToTheUserAndOpensAgain)
     TextIndex again(m_index.path());
     EXPECT_EQ(again.documents().size(), 4u);
     EXPECT_EQ(again.search("lazy", 10).size(), 1u);
+}
+
+TEST(TextIndexFileTest, ADamagedIndexIsMadeAnew)
+{
+    const ScopedTempDir folder;
+    const std::string path = folder.file("index.sqlite");
+    std::ofstream(path, std::ios::binary) << std::string(8192, 'x');
+    TextIndex index(path);
+    EXPECT_TRUE(index.documents().empty());
+    IndexedDocument document;
+    document.contentId = 7;
+    index.store(document, {"found again"});
+    EXPECT_EQ(index.search("again", 10).size(), 1u);
 }
 
 } // namespace
