@@ -104,8 +104,16 @@ ReadingStateSync::Outcome ReadingStateSync::exchange(const std::string& libraryD
         } else {
             const ScratchFile download(folder + "/" + S3SyncStorage::RandomHex(4));
             if (m_storage.GetObjectFromS3(S3GetReadingState, name, download.path())) {
-                std::ifstream in(download.path(), std::ios::binary);
-                fetched.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                // The size the storage announced is its word only: what arrived is measured before
+                // it is read, so a longer answer is refused without being held.
+                std::error_code error;
+                const auto bytes = std::filesystem::file_size(download.path(), error);
+                if (!error && bytes <= ReadingStateCodec::kMaxBytes) {
+                    std::ifstream in(download.path(), std::ios::binary);
+                    fetched.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                } else {
+                    log("the fetched object is larger than a reading state may be; ignored");
+                }
             }
             auto reading = fetched.size() <= ReadingStateCodec::kMaxBytes ? ReadingStateCodec::Read(fetched, known)
                                                                           : ReadingStateCodec::Reading{};
